@@ -1,0 +1,126 @@
+#include "PluginProcessor.h"
+
+#include "Parameters.h"
+
+namespace
+{
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+NimbReverbAudioProcessor::NimbReverbAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", nimb::param::createLayout()),
+      snapshot (parameters)
+{
+}
+
+NimbReverbAudioProcessor::~NimbReverbAudioProcessor() = default;
+
+const juce::String NimbReverbAudioProcessor::getName() const { return "Nimb Reverb"; }
+
+bool NimbReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    return isMonoOrStereo (input) && isMonoOrStereo (output) && input.size() <= output.size();
+}
+
+void NimbReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    publishedSampleRate.store (sampleRate, std::memory_order_relaxed);
+    engine.prepare (sampleRate, samplesPerBlock);
+}
+
+void NimbReverbAudioProcessor::releaseResources() {}
+
+double NimbReverbAudioProcessor::readHostTempo() const noexcept
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+
+    return 0.0;
+}
+
+void NimbReverbAudioProcessor::copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() > 0
+        && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
+void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    copyMonoInputToRight (buffer);
+
+    const auto bpm = readHostTempo();
+    const auto params = snapshot.read (bpm);
+    hostBpm.store (params.hostBpm, std::memory_order_relaxed);
+
+    if (resetPending.exchange (false, std::memory_order_acq_rel))
+        engine.resetState();
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    engine.process (params,
+                    buffer.getWritePointer (0),
+                    numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
+                    numSamples);
+
+    // Channels beyond the stereo pair carry nothing of ours.
+    for (int channel = 2; channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+}
+
+double NimbReverbAudioProcessor::getTailLengthSeconds() const { return snapshot.tailLengthSeconds(); }
+
+juce::AudioProcessorParameter* NimbReverbAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (nimb::param::bypass);
+}
+
+juce::AudioProcessorEditor* NimbReverbAudioProcessor::createEditor()
+{
+    // The product editor sits on this processor later; until then hosts get
+    // JUCE's generic parameter editor.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int NimbReverbAudioProcessor::getNumPrograms() { return 1; }
+int NimbReverbAudioProcessor::getCurrentProgram() { return 0; }
+void NimbReverbAudioProcessor::setCurrentProgram (int) {}
+const juce::String NimbReverbAudioProcessor::getProgramName (int) { return "Default"; }
+void NimbReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void NimbReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void NimbReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    requestReset();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NimbReverbAudioProcessor();
+}

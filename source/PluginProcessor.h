@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ParameterSnapshot.h"
+#include "engine/NimbEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class NimbReverbAudioProcessor : public juce::AudioProcessor
+{
+public:
+    NimbReverbAudioProcessor();
+    ~NimbReverbAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    // Published for the editor; written by the audio thread once per block.
+    const nimb::dsp::Meters& getMeters() const noexcept { return engine.meters; }
+    nimb::dsp::LightFifo& getLightFifo() noexcept { return engine.lightFifo; }
+    int getNonFiniteCount() const noexcept { return engine.nonFiniteCount.load (std::memory_order_relaxed); }
+    double getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+    double getPublishedSampleRate() const noexcept { return publishedSampleRate.load (std::memory_order_relaxed); }
+
+    // Asks the audio thread to silence the tails at the start of its next block.
+    void requestReset() noexcept { resetPending.store (true, std::memory_order_release); }
+
+private:
+    double readHostTempo() const noexcept;
+    void copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    nimb::ParameterSnapshot snapshot;
+    nimb::dsp::NimbEngine engine;
+
+    std::atomic<bool> resetPending { false };
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<double> publishedSampleRate { 48000.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbReverbAudioProcessor)
+};

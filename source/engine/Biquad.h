@@ -1,0 +1,38 @@
+#pragma once
+
+namespace nimb::dsp
+{
+
+// Biquad in transposed direct form II, coefficients normalised by a0.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+
+    float process (float x) noexcept
+    {
+        const float y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clearState() noexcept { z1 = z2 = 0.0f; }
+
+    void makePassThrough() noexcept
+    {
+        b0 = 1.0f;
+        b1 = b2 = a1 = a2 = 0.0f;
+    }
+
+    // Audio-EQ cookbook designs; frequencies are clamped by the caller.
+    void setHighPass (double frequency, double sampleRate) noexcept;
+    void setLowPass (double frequency, double sampleRate) noexcept;
+    void setLowShelf (double frequency, double sampleRate, float gainDb) noexcept;
+    void setHighShelf (double frequency, double sampleRate, float gainDb) noexcept;
+
+private:
+    void setNormalised (float nb0, float nb1, float nb2, float na0, float na1, float na2) noexcept;
+};
+
+} // namespace nimb::dsp

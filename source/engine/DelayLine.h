@@ -1,0 +1,103 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace nimb::dsp
+{
+
+// Four-point Catmull-Rom interpolation. y0 is the newer neighbour of y1, y3 the
+// older neighbour of y2; f in [0, 1) moves from y1 towards y2.
+inline float cubicRead (float y0, float y1, float y2, float y3, float f) noexcept
+{
+    const float c1 = (y2 - y0) * 0.5f;
+    const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
+    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+    return ((c3 * f + c2) * f + c1) * f + y1;
+}
+
+// Power-of-two ring buffer. `write` is the slot the next sample goes to.
+// A line of integer length L is read before the new sample is written, at
+// (write - L - 1) & mask, so the sample travels L + 1 samples through it.
+class DelayLine
+{
+public:
+    // Sizes the buffer to the next power of two at or above minimumSize and
+    // zeroes it. Allocates: call from prepare only.
+    void prepare (int minimumSize)
+    {
+        std::size_t size = 1;
+        while (size < static_cast<std::size_t> (minimumSize > 1 ? minimumSize : 1))
+            size <<= 1;
+        buffer.assign (size, 0.0f);
+        mask = static_cast<int> (size) - 1;
+        writeIndex = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        writeIndex = 0;
+    }
+
+    int size() const noexcept { return mask + 1; }
+
+    // Zeroes `count` samples starting `firstBack` positions behind the newest
+    // one, leaving the write position alone. Lets an owner clear only the part
+    // of a long line that can still be read instead of the whole buffer.
+    void zeroBehindNewest (int firstBack, int count) noexcept
+    {
+        count = std::min (count, size() - firstBack);
+        if (firstBack < 0 || count <= 0)
+            return;
+
+        // The span runs backwards in time, so it ends (in memory order) at the
+        // slot of the newest of its samples and may wrap below index 0.
+        const int newestSlot = (writeIndex - 1 - firstBack) & mask;
+        const int oldestSlot = (newestSlot - (count - 1)) & mask;
+        auto* data = buffer.data();
+        if (oldestSlot <= newestSlot)
+        {
+            std::fill (data + oldestSlot, data + newestSlot + 1, 0.0f);
+        }
+        else
+        {
+            std::fill (data, data + newestSlot + 1, 0.0f);
+            std::fill (data + oldestSlot, data + size(), 0.0f);
+        }
+    }
+
+    void write (float x) noexcept
+    {
+        buffer[static_cast<std::size_t> (writeIndex)] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    // The sample `back` positions behind the newest one written (0 = newest).
+    float behindNewest (int back) const noexcept
+    {
+        return buffer[static_cast<std::size_t> ((writeIndex - 1 - back) & mask)];
+    }
+
+    // Integer read of a line of length L, taken before the next write.
+    float read (int length) const noexcept { return behindNewest (length); }
+
+    // Fractional read `delay` samples behind the newest sample, Catmull-Rom
+    // around it. Called before a write it realises a line of length `delay`
+    // (total delay + 1); called after a write it reads `delay` samples back
+    // from the value just written. Needs delay >= 1 and delay + 2 < size().
+    float readCubic (float delay) const noexcept
+    {
+        const int k = static_cast<int> (delay);
+        const float f = delay - static_cast<float> (k);
+        return cubicRead (behindNewest (k - 1), behindNewest (k), behindNewest (k + 1), behindNewest (k + 2), f);
+    }
+
+private:
+    std::vector<float> buffer { 0.0f };
+    int mask = 0;
+    int writeIndex = 0;
+};
+
+} // namespace nimb::dsp

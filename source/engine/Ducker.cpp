@@ -1,0 +1,39 @@
+#include "engine/Ducker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nimb::dsp
+{
+namespace
+{
+float smoothingCoefficient (float timeMs, double sampleRate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-1.0 / (timeMs * 0.001 * sampleRate)));
+}
+} // namespace
+
+void Ducker::configure (float amountPercent, float attackMs, float releaseMs, double sampleRate) noexcept
+{
+    attackCoef = smoothingCoefficient (attackMs, sampleRate);
+    releaseCoef = smoothingCoefficient (releaseMs, sampleRate);
+    depthDb = amountPercent * 0.01f * 24.0f;
+}
+
+float Ducker::reductionDb() const noexcept
+{
+    // Full depth from an envelope of 0.25 (about -12 dBFS), proportional below.
+    return std::min (1.0f, std::max (0.0f, 4.0f * envelope)) * depthDb;
+}
+
+float Ducker::process (float dryLeft, float dryRight) noexcept
+{
+    const float x = std::max (std::abs (dryLeft), std::abs (dryRight));
+    envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
+
+    const float reduction = reductionDb();
+    // 10^(-dB / 20) written as an exponential, the cheaper call per sample.
+    return reduction > 0.01f ? std::exp (reduction * -0.115129255f) : 1.0f;
+}
+
+} // namespace nimb::dsp

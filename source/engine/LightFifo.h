@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+namespace nimb::dsp
+{
+
+// Single-producer single-consumer ring carrying the mono wet signal from the
+// audio thread to the display. The storage exists from construction, so a
+// reader may attach at any time; only the consumer ever moves the read index.
+class LightFifo
+{
+public:
+    static constexpr int capacity = 16384;
+
+    LightFifo() : storage (static_cast<std::size_t> (capacity), 0.0f) {}
+
+    // Producer: appends what fits and drops the rest. Returns the number written.
+    int push (const float* values, int count) noexcept
+    {
+        const int write = writeIndex.load (std::memory_order_relaxed);
+        const int read = readIndex.load (std::memory_order_acquire);
+        int free = read - write;
+        if (free <= 0)
+            free += capacity;
+        free -= 1;
+
+        const int toWrite = count < free ? count : free;
+        for (int i = 0; i < toWrite; ++i)
+            storage[static_cast<std::size_t> ((write + i) & (capacity - 1))] = values[i];
+
+        int newWrite = write + toWrite;
+        if (newWrite >= capacity)
+            newWrite -= capacity;
+        writeIndex.store (newWrite, std::memory_order_release);
+        return toWrite;
+    }
+
+    // Producer: asks the consumer to discard whatever is pending (after a
+    // restart of the stream), instead of touching the read index itself.
+    void requestSkip() noexcept { skipRequested.store (true, std::memory_order_release); }
+
+    // Consumer: copies up to maxCount values out. Returns the number read.
+    int pop (float* destination, int maxCount) noexcept
+    {
+        const int write = writeIndex.load (std::memory_order_acquire);
+
+        if (skipRequested.exchange (false, std::memory_order_acq_rel))
+        {
+            readIndex.store (write, std::memory_order_release);
+            return 0;
+        }
+
+        const int read = readIndex.load (std::memory_order_relaxed);
+        int ready = write - read;
+        if (ready < 0)
+            ready += capacity;
+
+        const int toRead = maxCount < ready ? maxCount : ready;
+        for (int i = 0; i < toRead; ++i)
+            destination[i] = storage[static_cast<std::size_t> ((read + i) & (capacity - 1))];
+
+        readIndex.store ((read + toRead) & (capacity - 1), std::memory_order_release);
+        return toRead;
+    }
+
+    int getNumReady() const noexcept
+    {
+        const int ready = writeIndex.load (std::memory_order_acquire) - readIndex.load (std::memory_order_acquire);
+        return ready < 0 ? ready + capacity : ready;
+    }
+
+private:
+    static_assert ((capacity & (capacity - 1)) == 0, "capacity must be a power of two");
+
+    std::vector<float> storage;
+    std::atomic<int> readIndex { 0 };
+    std::atomic<int> writeIndex { 0 };
+    std::atomic<bool> skipRequested { false };
+};
+
+} // namespace nimb::dsp

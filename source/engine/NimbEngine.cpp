@@ -1,0 +1,302 @@
+#include "engine/NimbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr float monoFoldGain = 0.70710677f;
+constexpr float halfPi = 1.5707964f;
+
+float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+float levelDb (double linear) noexcept
+{
+    if (linear <= 0.0)
+        return Meters::floorDb;
+
+    return std::max (Meters::floorDb, static_cast<float> (20.0 * std::log10 (linear)));
+}
+} // namespace
+
+NimbEngine::NimbEngine()
+{
+    lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
+}
+
+void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = std::max (16, hostBlockSize);
+
+    predelay.prepare (sampleRate);
+    for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
+    {
+        filter->makePassThrough();
+        filter->clearState();
+    }
+    eraInput.setCutoff (20000.0, sampleRate);
+    eraOutput.setCutoff (20000.0, sampleRate);
+
+    freezeCoef = static_cast<float> (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
+    freezeAmount = 0.0f;
+
+    const int rampSteps = static_cast<int> (std::floor (0.03 * sampleRate));
+    for (auto* ramp : { &mixRamp, &widthRamp, &outGainRamp, &earlyGainRamp, &lateGainRamp, &bypassRamp })
+    {
+        ramp->setLengthInSteps (rampSteps);
+        ramp->jumpToTarget();
+    }
+
+    lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
+    lightFifo.requestSkip();
+
+    resetState();
+}
+
+void NimbEngine::resetState() noexcept
+{
+    predelay.clear();
+    for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
+        filter->clearState();
+    eraInput.clearState();
+    eraOutput.clearState();
+    ducker.clearState();
+    freezeAmount = 0.0f;
+}
+
+void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
+{
+    predelay.setTargetMs (Predelay::effectiveMs (params.predelayMs, params.predelayQuarters, params.hostBpm));
+    setupSendFilters (params);
+    setupToneShelves (params);
+    setupEra (params);
+    ducker.configure (params.duckAmount, params.duckAttack, params.duckRelease, sampleRate);
+}
+
+void NimbEngine::setupSendFilters (const BlockParameters& params) noexcept
+{
+    // The ends of both ranges mean "off": the reverb input stays unfiltered.
+    if (params.lowCut > 21.0f)
+    {
+        const double f = std::min (0.49 * sampleRate, static_cast<double> (params.lowCut));
+        lowCutL.setHighPass (f, sampleRate);
+        lowCutR.setHighPass (f, sampleRate);
+    }
+    else
+    {
+        for (auto* filter : { &lowCutL, &lowCutR })
+        {
+            filter->makePassThrough();
+            filter->clearState();
+        }
+    }
+
+    if (params.highCut < 19900.0f)
+    {
+        const double f = std::min (0.49 * sampleRate, static_cast<double> (params.highCut));
+        highCutL.setLowPass (f, sampleRate);
+        highCutR.setLowPass (f, sampleRate);
+    }
+    else
+    {
+        for (auto* filter : { &highCutL, &highCutR })
+        {
+            filter->makePassThrough();
+            filter->clearState();
+        }
+    }
+}
+
+void NimbEngine::setupToneShelves (const BlockParameters& params) noexcept
+{
+    // A flat shelf keeps its state so that moving away from 0 dB does not click.
+    const double lowFrequency = std::min (0.45 * sampleRate, 150.0);
+    const double highFrequency = std::min (0.45 * sampleRate, 6000.0);
+
+    if (std::abs (params.loTone) < 0.0001f)
+    {
+        lowToneL.makePassThrough();
+        lowToneR.makePassThrough();
+    }
+    else
+    {
+        lowToneL.setLowShelf (lowFrequency, sampleRate, params.loTone);
+        lowToneR.setLowShelf (lowFrequency, sampleRate, params.loTone);
+    }
+
+    if (std::abs (params.hiTone) < 0.0001f)
+    {
+        highToneL.makePassThrough();
+        highToneR.makePassThrough();
+    }
+    else
+    {
+        highToneL.setHighShelf (highFrequency, sampleRate, params.hiTone);
+        highToneR.setHighShelf (highFrequency, sampleRate, params.hiTone);
+    }
+}
+
+void NimbEngine::setupEra (const BlockParameters& params) noexcept
+{
+    eraOn = params.era > 0;
+    if (! eraOn)
+        return;
+
+    const double cutoff = params.era == 1 ? 15000.0 : 10000.0;
+    eraInput.setCutoff (cutoff, sampleRate);
+    eraOutput.setCutoff (cutoff, sampleRate);
+}
+
+void NimbEngine::setupOutputRamps (const BlockParameters& params) noexcept
+{
+    mixRamp.setTarget (params.mix * 0.01f);
+    widthRamp.setTarget (std::clamp (params.width * 0.01f, 0.0f, 2.0f));
+    outGainRamp.setTarget (params.outTrim > -100.0f ? std::pow (10.0f, params.outTrim / 20.0f) : 0.0f);
+
+    const float theta = params.earlyLate * 0.01f * halfPi;
+    earlyGainRamp.setTarget (std::cos (theta) * 0.85f);
+    lateGainRamp.setTarget (std::sin (theta));
+
+    bypassRamp.setTarget (params.bypass ? 1.0f : 0.0f);
+}
+
+float NimbEngine::advanceFreeze (bool frozen) noexcept
+{
+    const float target = frozen ? 1.0f : 0.0f;
+    freezeAmount += (target - freezeAmount) * freezeCoef;
+
+    // The exponential approach never arrives by itself; snapping lets the
+    // tanks treat freeze as really off as soon as it is released.
+    if (std::abs (target - freezeAmount) < 1.0e-4f)
+        freezeAmount = target;
+
+    return freezeAmount;
+}
+
+void NimbEngine::filterSend (float& left, float& right) noexcept
+{
+    left = highCutL.process (lowCutL.process (left));
+    right = highCutR.process (lowCutR.process (right));
+
+    if (eraOn)
+        eraInput.process (left, right);
+}
+
+NimbEngine::StereoPair NimbEngine::processEarly (float, float) noexcept
+{
+    return {};
+}
+
+NimbEngine::StereoPair NimbEngine::processLate (float, float, float) noexcept
+{
+    return {};
+}
+
+NimbEngine::StereoPair NimbEngine::assembleWet (StereoPair early, StereoPair late, float duckGain, bool monoBuffer) noexcept
+{
+    const float earlyGain = earlyGainRamp.next();
+    const float lateGain = lateGainRamp.next();
+    float left = early.left * earlyGain + late.left * lateGain;
+    float right = early.right * earlyGain + late.right * lateGain;
+
+    if (eraOn)
+        eraOutput.process (left, right);
+
+    left = highToneL.process (lowToneL.process (left));
+    right = highToneR.process (lowToneR.process (right));
+
+    const float mid = (left + right) * 0.5f;
+    const float side = (left - right) * 0.5f * widthRamp.next();
+    left = (mid + side) * duckGain;
+    right = (mid - side) * duckGain;
+
+    if (monoBuffer)
+        left = right = (left + right) * monoFoldGain;
+
+    return { left, right };
+}
+
+void NimbEngine::process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept
+{
+    setupWetPath (params);
+    setupOutputRamps (params);
+
+    const bool monoBuffer = right == nullptr;
+    const int scratchSize = static_cast<int> (lightScratch.size());
+    BlockLevels levels;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float dryL = finiteOrZero (left[i]);
+        const float dryR = monoBuffer ? dryL : finiteOrZero (right[i]);
+        levels.inPeak = std::max (levels.inPeak, std::max (std::abs (dryL), std::abs (dryR)));
+        levels.inEnergy += (static_cast<double> (dryL) * dryL + static_cast<double> (dryR) * dryR) * 0.5;
+
+        const float duckGain = ducker.process (dryL, dryR);
+        const float inputGain = 1.0f - advanceFreeze (params.freeze);
+
+        float sendL = dryL, sendR = dryR;
+        predelay.process (sendL, sendR);
+        filterSend (sendL, sendR);
+
+        const auto early = processEarly (sendL, sendR);
+        const auto late = processLate (sendL, sendR, inputGain);
+        const auto wet = assembleWet (early, late, duckGain, monoBuffer);
+
+        const float display = (wet.left + wet.right) * 0.5f;
+        if (i < scratchSize)
+            lightScratch[static_cast<std::size_t> (i)] = display;
+        levels.wetEnergy += static_cast<double> (display) * display;
+
+        const float m = mixRamp.next();
+        const float g = outGainRamp.next();
+        const float b = bypassRamp.next();
+        const bool bypassed = bypassRamp.isRestingAt (1.0f);
+
+        const auto outputOf = [&] (float dry, float wetValue) {
+            // Once bypass has settled the dry signal passes untouched, bit for bit.
+            if (bypassed)
+                return dry;
+            const float processed = g * (dry * (1.0f - m) + wetValue * m);
+            const float out = processed + b * (dry - processed);
+            if (std::isfinite (out))
+                return out;
+            ++levels.nonFinite;
+            return 0.0f;
+        };
+
+        const float outL = outputOf (dryL, wet.left);
+        left[i] = outL;
+        float outR = outL;
+        if (! monoBuffer)
+            right[i] = outR = outputOf (dryR, wet.right);
+
+        levels.outPeak = std::max (levels.outPeak, std::max (std::abs (outL), std::abs (outR)));
+        levels.outEnergy += (static_cast<double> (outL) * outL + static_cast<double> (outR) * outR) * 0.5;
+    }
+
+    publish (levels, numSamples);
+}
+
+void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
+{
+    lightFifo.push (lightScratch.data(), std::min (static_cast<int> (lightScratch.size()), numSamples));
+
+    if (levels.nonFinite > 0)
+        nonFiniteCount.fetch_add (levels.nonFinite, std::memory_order_relaxed);
+
+    Meters::publish (meters.duckDb, ducker.reductionDb());
+    Meters::publish (meters.freezeAmount, freezeAmount);
+
+    const double n = std::max (1, numSamples);
+    Meters::publish (meters.inPeakDb, levelDb (levels.inPeak));
+    Meters::publish (meters.outPeakDb, levelDb (levels.outPeak));
+    Meters::publish (meters.inRmsDb, levelDb (std::sqrt (levels.inEnergy / n)));
+    Meters::publish (meters.outRmsDb, levelDb (std::sqrt (levels.outEnergy / n)));
+    Meters::publish (meters.wetRmsDb, levelDb (std::sqrt (levels.wetEnergy / n)));
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+namespace nimb::dsp
+{
+
+// Stereo predelay whose length glides at a bounded rate, so changes never click.
+class Predelay
+{
+public:
+    static constexpr float maxMs = 500.0f;
+
+    // Milliseconds from the free value, or from the tempo when a note value is
+    // chosen and the host reports a usable tempo.
+    static float effectiveMs (float freeMs, float syncQuarters, double hostBpm) noexcept;
+
+    void prepare (double sampleRate);
+    void clear() noexcept;
+    void setTargetMs (float ms) noexcept;
+
+    // Writes the dry pair and replaces it by the delayed pair.
+    void process (float& left, float& right) noexcept;
+
+    float getCurrentSamples() const noexcept { return current; }
+    float getTargetSamples() const noexcept { return target; }
+
+private:
+    DelayLine lineL, lineR;
+    double sampleRate = 48000.0;
+    float target = 960.0f;
+    float current = 960.0f;
+};
+
+} // namespace nimb::dsp

@@ -1,0 +1,236 @@
+#include "engine/Biquad.h"
+#include "engine/Ducker.h"
+#include "engine/LightFifo.h"
+#include "engine/LinearRamp.h"
+#include "engine/NimbEngine.h"
+#include "engine/Predelay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+using namespace nimb::dsp;
+
+namespace
+{
+// Delay (in samples) at which an impulse comes out of a settled predelay.
+int measuredPredelay (float ms, double sampleRate)
+{
+    Predelay predelay;
+    predelay.prepare (sampleRate);
+    predelay.setTargetMs (ms);
+    for (int i = 0; i < 400000 && predelay.getCurrentSamples() != predelay.getTargetSamples(); ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        predelay.process (l, r);
+    }
+
+    int peakAt = -1;
+    float peak = 0.0f;
+    for (int i = 0; i < static_cast<int> (sampleRate); ++i)
+    {
+        float l = i == 0 ? 1.0f : 0.0f, r = l;
+        predelay.process (l, r);
+        if (std::abs (l) > peak)
+        {
+            peak = std::abs (l);
+            peakAt = i;
+        }
+    }
+    return peakAt;
+}
+
+double magnitudeAt (const Biquad& f, double frequency, double sampleRate)
+{
+    const auto z = std::polar (1.0, -2.0 * M_PI * frequency / sampleRate);
+    const auto numerator = (double) f.b0 + (double) f.b1 * z + (double) f.b2 * z * z;
+    const auto denominator = 1.0 + (double) f.a1 * z + (double) f.a2 * z * z;
+    return std::abs (numerator / denominator);
+}
+} // namespace
+
+TEST (Predelay, TempoDivisionsAndFallbacks)
+{
+    const struct
+    {
+        float freeMs, quarters;
+        double bpm;
+        float expectedMs;
+    } cases[] = {
+        { 20.0f, 1.0f, 120.0, 500.0f },    // a quarter at 120 BPM
+        { 20.0f, 0.75f, 120.0, 375.0f },   // dotted eighth
+        { 20.0f, 1.0f, 60.0, 500.0f },     // 1000 ms capped
+        { 20.0f, 0.125f, 150.0, 50.0f },
+        { 20.0f, 1.0f, 20.0, 20.0f },      // 20 BPM is not a usable tempo
+        { 35.0f, 0.5f, 0.0, 35.0f },       // no tempo from the host
+        { 35.0f, 0.0f, 120.0, 35.0f },     // sync off
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (Predelay::effectiveMs (c.freeMs, c.quarters, c.bpm), c.expectedMs) << c.quarters << " at " << c.bpm;
+}
+
+TEST (Predelay, DelaysByTheRequestedTimeAndAtLeastOneSample)
+{
+    EXPECT_EQ (measuredPredelay (0.0f, 48000.0), 1);
+    EXPECT_EQ (measuredPredelay (10.0f, 48000.0), 480);
+    EXPECT_EQ (measuredPredelay (500.0f, 44100.0), 22050);
+    EXPECT_EQ (measuredPredelay (250.0f, 192000.0), 48000);
+}
+
+TEST (Predelay, GlidesAtEightHundredthsOfASamplePerSample)
+{
+    Predelay predelay;
+    predelay.prepare (48000.0);
+    predelay.setTargetMs (0.0f);
+    int steps = 0;
+    for (; predelay.getCurrentSamples() != predelay.getTargetSamples(); ++steps)
+    {
+        float l = 0.0f, r = 0.0f;
+        predelay.process (l, r);
+    }
+    EXPECT_NEAR (steps, (960 - 1) / 0.08, 2);
+
+    predelay.setTargetMs (500.0f);
+    for (steps = 0; predelay.getCurrentSamples() != predelay.getTargetSamples(); ++steps)
+    {
+        float l = 0.0f, r = 0.0f;
+        predelay.process (l, r);
+    }
+    EXPECT_NEAR (steps, (24000 - 1) / 0.08, 60); // about 6.25 s
+}
+
+TEST (SendFilters, CookbookResponses)
+{
+    Biquad highPass, lowPass;
+    highPass.setHighPass (200.0, 48000.0);
+    lowPass.setLowPass (5000.0, 48000.0);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (highPass, 200.0, 48000.0)), -3.01, 0.05);
+    EXPECT_LT (magnitudeAt (highPass, 20.0, 48000.0), 0.011);
+    EXPECT_NEAR (magnitudeAt (highPass, 10000.0, 48000.0), 1.0, 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (lowPass, 5000.0, 48000.0)), -3.01, 0.05);
+    EXPECT_NEAR (magnitudeAt (lowPass, 100.0, 48000.0), 1.0, 0.01);
+
+    Biquad lowShelf, highShelf;
+    lowShelf.setLowShelf (150.0, 48000.0, 9.0f);
+    highShelf.setHighShelf (6000.0, 48000.0, -6.0f);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (lowShelf, 10.0, 48000.0)), 9.0, 0.05);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (lowShelf, 8000.0, 48000.0)), 0.0, 0.05);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (highShelf, 23999.0, 48000.0)), -6.0, 0.05);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (highShelf, 50.0, 48000.0)), 0.0, 0.05);
+}
+
+TEST (Ducker, ReductionFollowsDepthAndEnvelope)
+{
+    const struct
+    {
+        float amount, input, expectedDb;
+    } cases[] = {
+        { 0.0f, 1.0f, 0.0f },       // no duck at all
+        { 100.0f, 0.25f, 24.0f },   // full depth from -12 dBFS
+        { 100.0f, 0.9f, 24.0f },
+        { 50.0f, 0.5f, 12.0f },
+        { 100.0f, 0.125f, 12.0f },  // proportional below 0.25
+    };
+
+    for (const auto& c : cases)
+    {
+        Ducker ducker;
+        ducker.configure (c.amount, 1.0f, 400.0f, 48000.0);
+        float gain = 1.0f;
+        for (int i = 0; i < 48000; ++i)
+            gain = ducker.process (c.input, -c.input);
+        EXPECT_NEAR (ducker.reductionDb(), c.expectedDb, 0.01f) << c.amount << "% at " << c.input;
+        EXPECT_NEAR (20.0f * std::log10 (gain), -c.expectedDb, 0.01f);
+        if (c.amount == 0.0f)
+            EXPECT_EQ (gain, 1.0f);
+    }
+}
+
+TEST (LinearRamp, ArrivesExactlyAndNeverHasZeroLength)
+{
+    LinearRamp ramp;
+    ramp.setLengthInSteps (0); // a tiny sample rate gives floor(0.03 x sr) = 0
+    ramp.setTarget (1.0f);
+    EXPECT_EQ (ramp.next(), 1.0f);
+
+    ramp.setLengthInSteps (3);
+    ramp.setTarget (0.0f);
+    EXPECT_FLOAT_EQ (ramp.next(), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ (ramp.next(), 1.0f / 3.0f);
+    EXPECT_EQ (ramp.next(), 0.0f);
+    EXPECT_TRUE (ramp.isRestingAt (0.0f));
+}
+
+TEST (LightFifo, KeepsOrderDropsOverflowAndSkipsOnRequest)
+{
+    LightFifo fifo;
+    std::vector<float> values (LightFifo::capacity + 100);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float> (i);
+
+    EXPECT_EQ (fifo.push (values.data(), 10000), 10000);
+    EXPECT_EQ (fifo.push (values.data() + 10000, 10000), LightFifo::capacity - 1 - 10000);
+
+    std::vector<float> out (LightFifo::capacity);
+    EXPECT_EQ (fifo.pop (out.data(), 5), 5);
+    EXPECT_EQ (out[4], 4.0f);
+    EXPECT_EQ (fifo.push (values.data() + 20000, 3), 3); // wraps around the end
+    const int rest = fifo.pop (out.data(), LightFifo::capacity);
+    EXPECT_EQ (rest, LightFifo::capacity - 1 - 5 + 3);
+    EXPECT_EQ (out[0], 5.0f);
+    EXPECT_EQ (out[(std::size_t) rest - 1], 20002.0f);
+
+    fifo.push (values.data(), 100);
+    fifo.requestSkip();
+    EXPECT_EQ (fifo.pop (out.data(), 100), 0);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+    fifo.push (values.data(), 7);
+    EXPECT_EQ (fifo.pop (out.data(), 100), 7);
+}
+
+TEST (NimbEngine, FreezeRampSettlesExactlyAfterRelease)
+{
+    NimbEngine engine;
+    engine.prepare (48000.0, 512);
+    BlockParameters params;
+    std::vector<float> left (512, 0.0f), right (512, 0.0f);
+
+    params.freeze = true;
+    for (int b = 0; b < 200; ++b)
+        engine.process (params, left.data(), right.data(), 512);
+    EXPECT_EQ (engine.getFreezeAmount(), 1.0f);
+
+    params.freeze = false;
+    for (int b = 0; b < 200; ++b)
+        engine.process (params, left.data(), right.data(), 512);
+    EXPECT_EQ (engine.getFreezeAmount(), 0.0f);
+    EXPECT_EQ (engine.meters.freezeAmount.load(), 0.0f);
+}
+
+TEST (NimbEngine, WidthAndToneShapeOnlyTheWetSignal)
+{
+    // Mix 0 with the tone and width at their extremes still returns the dry input.
+    NimbEngine engine;
+    engine.prepare (44100.0, 64);
+    BlockParameters params;
+    params.mix = 0.0f;
+    params.width = 200.0f;
+    params.loTone = 12.0f;
+    params.hiTone = -12.0f;
+    std::vector<float> left (64), right (64);
+    for (int b = 0; b < 100; ++b)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            left[(std::size_t) i] = std::sin (0.01f * (b * 64 + i));
+            right[(std::size_t) i] = 0.5f * left[(std::size_t) i];
+        }
+        const auto dryLeft = left;
+        engine.process (params, left.data(), right.data(), 64);
+        if (b > 30)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (left[(std::size_t) i], dryLeft[(std::size_t) i]);
+    }
+}

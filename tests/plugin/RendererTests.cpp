@@ -1,0 +1,162 @@
+#include "render/DemoSignal.h"
+#include "render/RenderJob.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+struct CommandResult
+{
+    int exitCode;
+    std::string out, err;
+};
+
+class Renderer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("nimb-render-test");
+        ASSERT_TRUE (folder.createDirectory());
+        stereoInput = folder.getChildFile ("in.wav");
+        writeWav (stereoInput, 2, 4800, 48000.0);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static void writeWav (const juce::File& file, int channels, int length, double sampleRate)
+    {
+        juce::AudioBuffer<float> audio (channels, length);
+        nimb::test::fillNoise (audio, 5, 0.25f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned) channels, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+    }
+
+    CommandResult run (juce::StringArray args) const
+    {
+        std::ostringstream out, err;
+        const int code = nimb::render::runCommandLine (args, out, err, false);
+        return { code, out.str(), err.str() };
+    }
+
+    static std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    }
+
+    juce::File folder, stereoInput;
+};
+} // namespace
+
+TEST_F (Renderer, RefusesBadRequestsWithOneLineAndNoOutput)
+{
+    const auto emptyWav = folder.getChildFile ("empty.wav");
+    writeWav (emptyWav, 2, 0, 48000.0);
+    const auto threeChannels = folder.getChildFile ("three.wav");
+    writeWav (threeChannels, 3, 480, 48000.0);
+    const auto notAudio = folder.getChildFile ("text.wav");
+    notAudio.replaceWithText ("not audio at all");
+
+    const auto in = stereoInput.getFullPathName();
+    const auto out = folder.getChildFile ("out.wav");
+    const auto outPath = out.getFullPathName();
+
+    const struct
+    {
+        juce::StringArray args;
+        const char* expectedInMessage;
+    } cases[] = {
+        { { folder.getChildFile ("missing.wav").getFullPathName(), outPath }, "cannot find" },
+        { { notAudio.getFullPathName(), outPath }, "cannot read" },
+        { { emptyWav.getFullPathName(), outPath }, "no audio" },
+        { { threeChannels.getFullPathName(), outPath }, "3 channels" },
+        { { in, outPath, "--set", "reverbiness=3" }, "unknown parameter ID" },
+        { { in, outPath, "--set", "mix=101" }, "outside its range" },
+        { { in, outPath, "--set", "decay=abc" }, "not a number" },
+        { { in, outPath, "--set", "space=Garage" }, "not a number" },
+        { { in, outPath, "--set", "mix" }, "ID=VALUE" },
+        { { in, outPath, "--block", "0" }, "--block" },
+        { { in, outPath, "--rate", "nan" }, "--rate" },
+        { { in, outPath, "--tail", "-1" }, "--tail" },
+        { { in, outPath, "--tail" }, "needs a value" },
+        { { in, outPath, "--bogus" }, "unknown option" },
+        { { in }, "expected an input and an output" },
+        { { in, in }, "must not be the input" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.args);
+        SCOPED_TRACE (c.args.joinIntoString (" ").toStdString());
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_NE (result.err.find (c.expectedInMessage), std::string::npos) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE (out.exists());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "a temporary file was left behind";
+    }
+}
+
+TEST_F (Renderer, AFailedRenderLeavesAnExistingOutputAlone)
+{
+    const auto out = folder.getChildFile ("keep.wav");
+    out.replaceWithText ("previous result");
+    const auto result = run ({ stereoInput.getFullPathName(), out.getFullPathName(), "--set", "size=10" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (out.loadFileAsString(), "previous result");
+}
+
+TEST_F (Renderer, RendersInputPlusTailThroughTheProcessor)
+{
+    const auto out = folder.getChildFile ("dry.wav");
+    const auto result = run ({ stereoInput.getFullPathName(), out.getFullPathName(), "--set", "mix=0",
+                               "--set", "space=Plate", "--tail", "0.5", "--block", "100", "--float" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    auto reader = readerFor (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 4800 + 24000);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+
+    // Mix 0 passes the dry signal, once the start-up ramp has finished.
+    juce::AudioBuffer<float> rendered (2, 4800), original (2, 4800);
+    reader->read (&rendered, 0, 4800, 0, true, true);
+    readerFor (stereoInput)->read (&original, 0, 4800, 0, true, true);
+    for (int i = 2000; i < 4800; ++i)
+        ASSERT_FLOAT_EQ (rendered.getSample (1, i), original.getSample (1, i)) << i;
+}
+
+TEST_F (Renderer, ConvertsRateAndTakesMonoInput)
+{
+    const auto monoInput = folder.getChildFile ("mono.wav");
+    writeWav (monoInput, 1, 4410, 44100.0);
+    const auto out = folder.getChildFile ("resampled.wav");
+    const auto result = run ({ monoInput.getFullPathName(), out.getFullPathName(), "--rate", "96000", "--tail", "0" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    auto reader = readerFor (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 96000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), 9600.0, 1.0);
+}
+
+TEST (DemoSignal, HasItsThreeEventsAndStaysBelowFullScale)
+{
+    const auto demo = nimb::render::makeDemoSignal (48000.0);
+    EXPECT_EQ (demo.getNumChannels(), 2);
+    EXPECT_EQ (demo.getNumSamples(), 4 * 48000);
+    EXPECT_LT (demo.getMagnitude (0, demo.getNumSamples()), 1.0f);
+    for (const double at : { 0.05, 1.0, 2.3 })
+        EXPECT_GT (demo.getMagnitude (0, static_cast<int> (at * 48000), 9600), 0.05f) << at;
+    EXPECT_LT (demo.getMagnitude (0, static_cast<int> (3.4 * 48000), 4800), 1.0e-3f);
+}

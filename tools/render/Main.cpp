@@ -1,0 +1,15 @@
+#include "render/RenderJob.h"
+
+#include <iostream>
+#include <unistd.h>
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    return nimb::render::runCommandLine (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
+}

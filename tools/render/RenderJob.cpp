@@ -1,0 +1,415 @@
+#include "render/RenderJob.h"
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace nimb::render
+{
+namespace
+{
+constexpr double minimumRate = 8000.0;
+constexpr double maximumRate = 768000.0;
+constexpr int maximumBlock = 65536;
+constexpr double maximumTailSeconds = 600.0;
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto* start = trimmed.toRawUTF8();
+    char* end = nullptr;
+    const double value = std::strtod (start, &end);
+    if (end == start || *end != '\0' || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::String parseOption (const juce::StringArray& args, int& index, Options& options)
+{
+    const auto& flag = args[index];
+    const auto needValue = [&]() -> std::optional<juce::String> {
+        if (index + 1 >= args.size())
+            return std::nullopt;
+        return args[++index];
+    };
+
+    if (flag == "--float")
+    {
+        options.floatOutput = true;
+        return {};
+    }
+
+    const auto value = needValue();
+    if (! value)
+        return flag + " needs a value";
+
+    if (flag == "--set")
+    {
+        const int equals = value->indexOfChar ('=');
+        if (equals <= 0)
+            return "--set expects ID=VALUE, got \"" + *value + "\"";
+        options.settings.push_back ({ value->substring (0, equals).trim(), value->substring (equals + 1).trim() });
+        return {};
+    }
+
+    const auto number = parseNumber (*value);
+
+    if (flag == "--tail")
+    {
+        if (! number || *number < 0.0 || *number > maximumTailSeconds)
+            return "--tail must be a number of seconds from 0 to " + juce::String (maximumTailSeconds);
+        options.tailSeconds = *number;
+        return {};
+    }
+
+    if (flag == "--block")
+    {
+        if (! number || *number < 1.0 || *number > maximumBlock || std::floor (*number) != *number)
+            return "--block must be a whole number of samples from 1 to " + juce::String (maximumBlock);
+        options.blockSize = static_cast<int> (*number);
+        return {};
+    }
+
+    if (flag == "--rate")
+    {
+        if (! number || *number < minimumRate || *number > maximumRate)
+            return "--rate must be a sample rate from " + juce::String (minimumRate) + " to " + juce::String (maximumRate) + " Hz";
+        options.sampleRate = *number;
+        return {};
+    }
+
+    return "unknown option " + flag;
+}
+
+// Finds the parameter and turns the text into a normalised value, or explains why not.
+juce::String normalisedValueFor (juce::AudioProcessorValueTreeState& tree, const ParameterSetting& setting, float& normalised)
+{
+    auto* parameter = tree.getParameter (setting.id);
+    if (parameter == nullptr)
+        return "unknown parameter ID \"" + setting.id + "\"";
+
+    const auto& range = parameter->getNormalisableRange();
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        const int named = choice->choices.indexOf (setting.value, true);
+        if (named >= 0)
+        {
+            normalised = range.convertTo0to1 (static_cast<float> (named));
+            return {};
+        }
+    }
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    {
+        const auto text = setting.value.toLowerCase();
+        if (text == "on" || text == "true")
+        {
+            normalised = 1.0f;
+            return {};
+        }
+        if (text == "off" || text == "false")
+        {
+            normalised = 0.0f;
+            return {};
+        }
+    }
+
+    const auto number = parseNumber (setting.value);
+    if (! number)
+        return "value \"" + setting.value + "\" for " + setting.id + " is not a number";
+
+    if (*number < range.start || *number > range.end)
+        return "value " + setting.value + " for " + setting.id + " is outside its range "
+             + juce::String (range.start) + " to " + juce::String (range.end);
+
+    normalised = range.convertTo0to1 (static_cast<float> (*number));
+    return {};
+}
+
+juce::String applySettings (NimbReverbAudioProcessor& processor, const std::vector<ParameterSetting>& settings)
+{
+    auto& tree = processor.getParameterTree();
+    for (const auto& setting : settings)
+    {
+        float normalised = 0.0f;
+        if (auto error = normalisedValueFor (tree, setting, normalised); error.isNotEmpty())
+            return error;
+        tree.getParameter (setting.id)->setValueNotifyingHost (normalised);
+    }
+    return {};
+}
+
+struct LoadedInput
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    juce::String error;
+};
+
+LoadedInput loadInput (const juce::File& file)
+{
+    LoadedInput loaded;
+    if (! file.existsAsFile())
+    {
+        loaded.error = "cannot find input file " + file.getFullPathName();
+        return loaded;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        loaded.error = "cannot read " + file.getFullPathName() + " as WAV, AIFF or FLAC audio";
+        return loaded;
+    }
+
+    if (reader->numChannels > 2)
+    {
+        loaded.error = "the input has " + juce::String (reader->numChannels) + " channels; at most 2 are supported";
+        return loaded;
+    }
+
+    if (reader->lengthInSamples <= 0 || reader->numChannels == 0)
+    {
+        loaded.error = "the input " + file.getFileName() + " holds no audio";
+        return loaded;
+    }
+
+    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+    {
+        loaded.error = "the input is too long";
+        return loaded;
+    }
+
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    loaded.audio.setSize (static_cast<int> (reader->numChannels), length);
+    if (! reader->read (&loaded.audio, 0, length, 0, true, true))
+    {
+        loaded.error = "reading " + file.getFullPathName() + " failed";
+        return loaded;
+    }
+
+    loaded.sampleRate = reader->sampleRate;
+    if (! (loaded.sampleRate >= minimumRate && loaded.sampleRate <= maximumRate))
+        loaded.error = "the input's sample rate " + juce::String (loaded.sampleRate) + " Hz is not supported";
+
+    return loaded;
+}
+
+juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& source, double fromRate, double toRate)
+{
+    if (fromRate == toRate)
+        return source;
+
+    const double ratio = fromRate / toRate;
+    const int length = std::max (1, static_cast<int> (std::ceil (source.getNumSamples() / ratio)));
+    juce::AudioBuffer<float> result (source.getNumChannels(), length);
+    result.clear();
+
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        // Pad the source so the interpolator never reads past its end.
+        std::vector<float> padded (static_cast<std::size_t> (source.getNumSamples() + 64), 0.0f);
+        std::copy_n (source.getReadPointer (channel), source.getNumSamples(), padded.begin());
+        juce::WindowedSincInterpolator interpolator;
+        interpolator.process (ratio, padded.data(), result.getWritePointer (channel), length);
+    }
+    return result;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* stream, double rate, int channels, bool floatOutput)
+{
+    juce::WavAudioFormat wav;
+    const int bits = floatOutput ? 32 : 24;
+    return std::unique_ptr<juce::AudioFormatWriter> (
+        wav.createWriterFor (stream, rate, static_cast<unsigned int> (channels), bits, {}, 0));
+}
+
+} // namespace
+
+juce::String usage()
+{
+    return "usage: nimb-render IN OUT [--set ID=VALUE]... [--tail SECONDS] [--block N] [--rate HZ] [--float]\n"
+           "  Renders IN (WAV, AIFF or FLAC, mono or stereo) through Nimb Reverb into OUT (WAV).\n"
+           "  --set ID=VALUE  sets a parameter in its own units (choices also by name, e.g. space=Plate)\n"
+           "  --tail SECONDS  audio rendered after the input ends (default: the reverb's tail length)\n"
+           "  --block N       processing block size in samples (default 512)\n"
+           "  --rate HZ       processing and output rate (default: the input's rate)\n"
+           "  --float         writes 32-bit float instead of 24-bit PCM";
+}
+
+ParsedArguments parseArguments (const juce::StringArray& args)
+{
+    ParsedArguments parsed;
+    Options options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            parsed.helpRequested = true;
+            return parsed;
+        }
+
+        if (arg.startsWith ("--"))
+        {
+            if (auto error = parseOption (args, i, options); error.isNotEmpty())
+            {
+                parsed.error = error;
+                return parsed;
+            }
+            continue;
+        }
+
+        positional.add (arg);
+    }
+
+    if (positional.size() != 2)
+    {
+        parsed.error = "expected an input and an output file";
+        return parsed;
+    }
+
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+
+    if (options.input == options.output)
+    {
+        parsed.error = "the output must not be the input file";
+        return parsed;
+    }
+
+    parsed.options = std::move (options);
+    return parsed;
+}
+
+juce::String render (const Options& options, const ProgressCallback& progress)
+{
+    auto input = loadInput (options.input);
+    if (input.error.isNotEmpty())
+        return input.error;
+
+    NimbReverbAudioProcessor processor;
+    if (auto error = applySettings (processor, options.settings); error.isNotEmpty())
+        return error;
+
+    const double rate = options.sampleRate.value_or (input.sampleRate);
+    const auto dry = resampled (input.audio, input.sampleRate, rate);
+    const int inputChannels = dry.getNumChannels();
+    constexpr int outputChannels = 2;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (! processor.setBusesLayout (layout))
+        return "the processor refused a " + juce::String (inputChannels) + "-channel input";
+
+    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+    const auto tailSamples = static_cast<juce::int64> (std::ceil (tail * rate));
+    const auto total = static_cast<juce::int64> (dry.getNumSamples()) + tailSamples;
+
+    juce::TemporaryFile temporary (options.output);
+    auto stream = temporary.getFile().createOutputStream();
+    if (stream == nullptr)
+        return "cannot write next to " + options.output.getFullPathName();
+
+    auto writer = createWavWriter (stream.get(), rate, outputChannels, options.floatOutput);
+    if (writer == nullptr)
+        return "cannot create a WAV writer for " + options.output.getFullPathName();
+    stream.release(); // the writer owns the stream now
+
+    processor.setRateAndBufferSizeDetails (rate, options.blockSize);
+    processor.prepareToPlay (rate, options.blockSize);
+
+    juce::AudioBuffer<float> block (outputChannels, options.blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    {
+        const int n = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
+        block.setSize (outputChannels, n, false, false, true);
+        block.clear();
+
+        for (int channel = 0; channel < inputChannels; ++channel)
+            if (position < dry.getNumSamples())
+                block.copyFrom (channel, 0, dry, channel, static_cast<int> (position),
+                                static_cast<int> (std::min<juce::int64> (n, dry.getNumSamples() - position)));
+
+        processor.processBlock (block, midi);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return "writing " + options.output.getFullPathName() + " failed (disk full?)";
+
+        if (progress)
+            progress (static_cast<double> (position + n) / static_cast<double> (total));
+    }
+
+    processor.releaseResources();
+    writer.reset(); // flushes and closes the temporary file
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "cannot move the result into " + options.output.getFullPathName();
+
+    return {};
+}
+
+int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress)
+{
+    const auto parsed = parseArguments (args);
+    if (parsed.helpRequested)
+    {
+        out << usage() << std::endl;
+        return 0;
+    }
+
+    if (! parsed.options)
+    {
+        err << "nimb-render: " << parsed.error << " (try --help)" << std::endl;
+        return 2;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    bool progressShown = false;
+    int lastPercent = -1;
+
+    const auto progress = [&] (double fraction) {
+        if (! showProgress)
+            return;
+        // A bar only for renders that take noticeable time.
+        if (! progressShown && std::chrono::steady_clock::now() - started < std::chrono::seconds (1))
+            return;
+        const int percent = static_cast<int> (fraction * 100.0);
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        progressShown = true;
+        const int filled = percent * 40 / 100;
+        err << "\r[" << std::string (static_cast<std::size_t> (filled), '#')
+            << std::string (static_cast<std::size_t> (40 - filled), ' ') << "] " << percent << "%" << std::flush;
+    };
+
+    const auto error = render (*parsed.options, progress);
+    if (progressShown)
+        err << std::endl;
+
+    if (error.isNotEmpty())
+    {
+        err << "nimb-render: " << error << std::endl;
+        return 1;
+    }
+
+    out << "wrote " << parsed.options->output.getFullPathName() << std::endl;
+    return 0;
+}
+
+} // namespace nimb::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace nimb::render
+{
+
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String value;
+};
+
+struct Options
+{
+    juce::File input;
+    juce::File output;
+    std::vector<ParameterSetting> settings;
+    std::optional<double> tailSeconds;   // default: the processor's own tail length
+    int blockSize = 512;
+    std::optional<double> sampleRate;    // default: the input's rate
+    bool floatOutput = false;            // 32-bit float instead of 24-bit PCM
+};
+
+struct ParsedArguments
+{
+    std::optional<Options> options;
+    juce::String error;   // set when the arguments cannot be used
+    bool helpRequested = false;
+};
+
+ParsedArguments parseArguments (const juce::StringArray& args);
+
+juce::String usage();
+
+// Called with the fraction done, from the rendering thread.
+using ProgressCallback = std::function<void (double)>;
+
+// Runs the plug-in's processor over the input and its tail and writes OUT.
+// Returns an empty string on success, otherwise a one-line reason; OUT is only
+// ever replaced by a complete file.
+juce::String render (const Options& options, const ProgressCallback& progress = {});
+
+// The whole command: parse, render, report. Returns the process exit code.
+int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress);
+
+} // namespace nimb::render
