@@ -37,21 +37,22 @@ public:
         return toWrite;
     }
 
-    // Producer: asks the consumer to discard whatever is pending (after a
-    // restart of the stream), instead of touching the read index itself.
-    void requestSkip() noexcept { skipRequested.store (true, std::memory_order_release); }
+    // Producer: asks the consumer to discard everything written so far (the
+    // stream restarted), instead of touching the read index itself. Values
+    // pushed after the request are kept.
+    void requestSkip() noexcept
+    {
+        skipTarget.store (writeIndex.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        skipRequested.store (true, std::memory_order_release);
+    }
 
     // Consumer: copies up to maxCount values out. Returns the number read.
     int pop (float* destination, int maxCount) noexcept
     {
-        const int write = writeIndex.load (std::memory_order_acquire);
-
         if (skipRequested.exchange (false, std::memory_order_acq_rel))
-        {
-            readIndex.store (write, std::memory_order_release);
-            return 0;
-        }
+            readIndex.store (skipTarget.load (std::memory_order_relaxed), std::memory_order_release);
 
+        const int write = writeIndex.load (std::memory_order_acquire);
         const int read = readIndex.load (std::memory_order_relaxed);
         int ready = write - read;
         if (ready < 0)
@@ -77,6 +78,7 @@ private:
     std::vector<float> storage;
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
+    std::atomic<int> skipTarget { 0 };
     std::atomic<bool> skipRequested { false };
 };
 

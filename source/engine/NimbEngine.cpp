@@ -166,12 +166,12 @@ void NimbEngine::setupOutputRamps (const BlockParameters& params) noexcept
 float NimbEngine::advanceFreeze (bool frozen) noexcept
 {
     const float target = frozen ? 1.0f : 0.0f;
-    freezeAmount += (target - freezeAmount) * freezeCoef;
+    const float next = freezeAmount + (target - freezeAmount) * freezeCoef;
 
-    // The exponential approach never arrives by itself; snapping lets the
-    // tanks treat freeze as really off as soon as it is released.
-    if (std::abs (target - freezeAmount) < 1.0e-4f)
-        freezeAmount = target;
+    // The exponential approach never arrives by itself, and near 1 its step
+    // drops below float resolution and stalls. Snapping lets the tanks treat
+    // freeze as really off (or fully on) as soon as it has settled.
+    freezeAmount = (next == freezeAmount || std::abs (target - next) < 1.0e-4f) ? target : next;
 
     return freezeAmount;
 }

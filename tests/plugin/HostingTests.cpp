@@ -1,5 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting, as a host would.
 
+#include "PluginProcessor.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-struct ExpectedParameter
-{
-    const char* name;
-    float defaultNormalised;
-};
-
-// Names as a host shows them and defaults on the normalised scale hosts store.
-const ExpectedParameter expectedParameters[] = {
-    { "Space", 0.0f }, { "Decay", 0.5f }, { "Size", 1.0f / 3.0f }, { "Predelay", 0.34913f },
-    { "Predelay Sync", 0.0f }, { "Bloom", 0.5f }, { "Diffusion", 0.75f }, { "Mod Rate", 0.5f },
-    { "Mod Depth", 0.35f }, { "Early/Late", 0.65f }, { "Era", 0.0f },
-    { "Decay Low", 0.5f }, { "Decay Low Mid", 0.5f }, { "Decay Mid", 0.5f }, { "Decay High Mid", 0.5f },
-    { "Decay High", 0.5f }, { "Decay Air", 0.5f }, { "Freeze", 0.0f }, { "Low Cut", 0.0f }, { "High Cut", 1.0f },
-    { "Lo Tone", 0.5f }, { "Hi Tone", 0.5f }, { "Duck", 0.0f }, { "Duck Attack", 0.5f }, { "Duck Release", 0.5f },
-    { "Nimb Bloom", 0.25f }, { "Interval", 0.0f }, { "Nimb Decay", 0.4f }, { "Nimb Tone", 0.5f },
-    { "Width", 0.5f }, { "Mix", 0.25f }, { "Output", 0.5f }, { "Bypass", 0.0f },
-};
 
 struct Format
 {
@@ -63,6 +46,7 @@ protected:
         juce::String error;
         instance = pluginFormat->createInstanceFromDescription (description, rate, block, error);
         ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (rate, block);
     }
 
     void TearDown() override
@@ -73,10 +57,14 @@ protected:
         pluginFormat.reset();
     }
 
+    bool isVst3() const { return juce::String (GetParam().label) == "VST3"; }
+
+    // The plug-in's own parameter of that name. An LV2 host adds a bypass
+    // parameter of its own, also named "Bypass", which is skipped here.
     juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
     {
         for (auto* parameter : instance->getParameters())
-            if (parameter->getName (100) == name)
+            if (parameter->getName (100) == name && (isVst3() || parameter != instance->getBypassParameter()))
                 return parameter;
         return nullptr;
     }
@@ -90,7 +78,6 @@ protected:
 
     juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
     {
-        instance->prepareToPlay (rate, block);
         juce::AudioBuffer<float> output (input);
         juce::MidiBuffer midi;
         for (int start = 0; start < output.getNumSamples(); start += block)
@@ -108,23 +95,53 @@ protected:
 };
 } // namespace
 
-TEST_P (HostedPlugin, ShowsItsIdentityAndParametersInOrder)
+TEST_P (HostedPlugin, ShowsItsIdentityAndParametersWithDefaults)
 {
     EXPECT_EQ (description.name, "Nimb Reverb");
     EXPECT_EQ (description.manufacturerName, "Kalder Audio");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (instance->getLatencySamples(), 0);
 
-    const auto parameters = instance->getParameters();
-    ASSERT_GE (parameters.size(), 33);
-    for (int i = 0; i < 33; ++i)
+    // The reference is the processor itself, linked into this test.
+    NimbReverbAudioProcessor reference;
+    const auto expected = reference.getParameters();
+    ASSERT_EQ (expected.size(), 33);
+
+    for (int i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ (parameters[i]->getName (100), expectedParameters[i].name) << "parameter " << i;
-        EXPECT_NEAR (parameters[i]->getDefaultValue(), expectedParameters[i].defaultNormalised, 2.0e-3f)
-            << expectedParameters[i].name;
-        EXPECT_NEAR (parameters[i]->getValue(), expectedParameters[i].defaultNormalised, 2.0e-3f)
-            << expectedParameters[i].name;
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (expected[i]);
+        const auto name = ranged->getName (100);
+        SCOPED_TRACE (name.toStdString());
+
+        // VST3 keeps the host order and the skewed normalised scale; an LV2
+        // host lists the bundle's parameters by URI and maps plain values linearly.
+        auto* hosted = isVst3() ? instance->getParameters()[i] : parameterNamed (name);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getName (100), name);
+
+        const auto& range = ranged->getNormalisableRange();
+        const float plainDefault = range.convertFrom0to1 (ranged->getDefaultValue());
+        const float expectedDefault = isVst3() ? ranged->getDefaultValue() : (plainDefault - range.start) / (range.end - range.start);
+        EXPECT_NEAR (hosted->getDefaultValue(), expectedDefault, 1.0e-4f);
+        EXPECT_NEAR (hosted->getValue(), expectedDefault, 1.0e-4f);
     }
+}
+
+TEST (LV2Bundle, DeclaresItsUriAndParametersInHostOrder)
+{
+    const juce::File bundle (NIMB_LV2_BUNDLE);
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("<" NIMB_LV2_URI ">\n\ta lv2:Plugin")) << manifest;
+
+    const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    const auto writable = dsp.fromFirstOccurrenceOf ("patch:writable", false, false).upToFirstOccurrenceOf (";", false, false);
+    juce::StringArray declared;
+    declared.addTokens (writable.removeCharacters (" \t\n"), ",", "");
+
+    NimbReverbAudioProcessor reference;
+    ASSERT_EQ (declared.size(), reference.getParameters().size());
+    for (int i = 0; i < declared.size(); ++i)
+        EXPECT_EQ (declared[i], "plug:" + dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[i])->getParameterID());
 }
 
 TEST_P (HostedPlugin, AcceptsOnlyLayoutsThatKeepEveryInputChannel)
@@ -136,6 +153,8 @@ TEST_P (HostedPlugin, AcceptsOnlyLayoutsThatKeepEveryInputChannel)
         return layout;
     };
 
+    // Hosts negotiate layouts while the plug-in is inactive.
+    instance->releaseResources();
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto mono = juce::AudioChannelSet::mono();
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (stereo, stereo)));
@@ -166,7 +185,10 @@ TEST_P (HostedPlugin, BypassReturnsTheDrySignalExactly)
 {
     setNormalised ("Mix", 0.8f);
     setNormalised ("Output", 0.2f);
-    setNormalised ("Bypass", 1.0f);
+    // A VST3 host drives the plug-in's bypass through the parameter the plug-in flags for it.
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
     juce::AudioBuffer<float> dry (2, 16384);
     nimb::test::fillNoise (dry, 12);
     const auto out = run (dry);

@@ -40,6 +40,10 @@ LockFunction realFunction (const char* name)
 {
     return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
 }
+
+// Resolved before main, so that looking them up never happens while watching.
+const LockFunction realLock = realFunction ("pthread_mutex_lock");
+const LockFunction realTryLock = realFunction ("pthread_mutex_trylock");
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -59,18 +63,16 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    static const auto real = realFunction ("pthread_mutex_lock");
     if (watching)
         ++lockCount;
-    return real (mutex);
+    return (realLock != nullptr ? realLock : realFunction ("pthread_mutex_lock")) (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
-    static const auto real = realFunction ("pthread_mutex_trylock");
     if (watching)
         ++lockCount;
-    return real (mutex);
+    return (realTryLock != nullptr ? realTryLock : realFunction ("pthread_mutex_trylock")) (mutex);
 }
 
 namespace nimb::test

@@ -43,8 +43,8 @@ TEST (AudioThreadWatch, SeesAllocationsAndLocks)
 {
     std::mutex mutex;
     const nimb::test::AudioThreadWatch watch;
-    auto* p = new int (3);
-    delete p;
+    std::vector<int> values (100, 1);
+    asm volatile ("" : : "r"(values.data()) : "memory"); // keeps the allocation from being elided
     {
         const std::lock_guard<std::mutex> lock (mutex);
     }

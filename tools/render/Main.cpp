@@ -1,5 +1,7 @@
 #include "render/RenderJob.h"
 
+#include <juce_events/juce_events.h>
+
 #include <iostream>
 #include <unistd.h>
 

@@ -45,6 +45,9 @@ juce::String parseOption (const juce::StringArray& args, int& index, Options& op
         return {};
     }
 
+    if (flag != "--set" && flag != "--tail" && flag != "--block" && flag != "--rate")
+        return "unknown option " + flag;
+
     const auto value = needValue();
     if (! value)
         return flag + " needs a value";
@@ -76,15 +79,11 @@ juce::String parseOption (const juce::StringArray& args, int& index, Options& op
         return {};
     }
 
-    if (flag == "--rate")
-    {
-        if (! number || *number < minimumRate || *number > maximumRate)
-            return "--rate must be a sample rate from " + juce::String (minimumRate) + " to " + juce::String (maximumRate) + " Hz";
-        options.sampleRate = *number;
-        return {};
-    }
+    if (! number || *number < minimumRate || *number > maximumRate)
+        return "--rate must be a sample rate from " + juce::String (minimumRate) + " to " + juce::String (maximumRate) + " Hz";
 
-    return "unknown option " + flag;
+    options.sampleRate = *number;
+    return {};
 }
 
 // Finds the parameter and turns the text into a normalised value, or explains why not.
