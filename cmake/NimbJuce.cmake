@@ -53,8 +53,6 @@ function(nimb_configure_shared_code target)
     target_include_directories(${target}_consumer INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_link_libraries(${target}_consumer INTERFACE ${target})
-    target_compile_definitions(${target}_consumer INTERFACE
-        JUCE_STANDALONE_APPLICATION=0)
 endfunction()
 
 # A command-line program or test linked against the shared JUCE library.
