@@ -33,8 +33,9 @@ const juce::AudioBuffer<float>& drySignal()
 void reportPerFrame (benchmark::State& state)
 {
     state.SetItemsProcessed (state.iterations() * block);
-    state.counters["ns_per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * block) * 1.0e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per stereo frame, printed with its SI prefix (e.g. "41.2ns").
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * block),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void copyBlock (juce::AudioBuffer<float>& buffer, int index)
