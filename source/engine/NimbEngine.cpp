@@ -32,6 +32,8 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     blockSize = std::max (16, hostBlockSize);
 
     predelay.prepare (sampleRate);
+    diffusers.prepare (sampleRate);
+    late.prepare (sampleRate);
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
     {
         filter->makePassThrough();
@@ -58,6 +60,8 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
 
 void NimbEngine::resetState() noexcept
 {
+    late.clearTanks();
+    diffusers.clear();
     predelay.clear();
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
         filter->clearState();
@@ -67,12 +71,33 @@ void NimbEngine::resetState() noexcept
     freezeAmount = 0.0f;
 }
 
+FdnTank::Control NimbEngine::makeTankControl (const BlockParameters& params, float freezeAmount) noexcept
+{
+    FdnTank::Control control;
+    for (std::size_t band = 0; band < control.bandDecay.size(); ++band)
+        control.bandDecay[band] = std::clamp (params.decay * params.bandRatio[band], 0.05f, 240.0f);
+    control.size = std::clamp (params.size * 0.01f, 0.5f, 2.0f);
+    control.diffusion = params.diffusion * 0.01f;
+    control.modRate = params.modRate / 0.6f;
+    control.modDepth = params.modDepth / 35.0f;
+    control.freeze = freezeAmount;
+    control.bloom = params.bloom * 0.01f;
+    control.era = params.era == 2 ? 1.0f : params.era == 1 ? 0.5f : 0.0f;
+    control.isNimb = params.space == 7;
+    control.regenSend = params.nimbBloom * 0.01f;
+    control.regenFeedback = params.nimbDecay * 0.01f;
+    control.regenTone = params.nimbTone * 0.01f;
+    control.interval = params.nimbInterval;
+    return control;
+}
+
 void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
 {
     predelay.setTargetMs (Predelay::effectiveMs (params.predelayMs, params.predelayQuarters, params.hostBpm));
     setupSendFilters (params);
     setupToneShelves (params);
     setupEra (params);
+    diffusers.setDiffusion (params.diffusion);
     ducker.configure (params.duckAmount, params.duckAttack, params.duckRelease, sampleRate);
 }
 
@@ -190,9 +215,12 @@ NimbEngine::StereoPair NimbEngine::processEarly (float, float) noexcept
     return {};
 }
 
-NimbEngine::StereoPair NimbEngine::processLate (float, float, float) noexcept
+NimbEngine::StereoPair NimbEngine::processLate (float left, float right, float inputGain) noexcept
 {
-    return {};
+    float diffusedL = left, diffusedR = right;
+    diffusers.process (diffusedL, diffusedR);
+    const auto pair = late.process (diffusedL * inputGain, diffusedR * inputGain, left, right, inputGain);
+    return { pair.left, pair.right };
 }
 
 NimbEngine::StereoPair NimbEngine::assembleWet (StereoPair early, StereoPair late, float duckGain, bool monoBuffer) noexcept
@@ -221,6 +249,7 @@ NimbEngine::StereoPair NimbEngine::assembleWet (StereoPair early, StereoPair lat
 
 void NimbEngine::process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept
 {
+    late.setupBlock (params.space, makeTankControl (params, freezeAmount));
     setupWetPath (params);
     setupOutputRamps (params);
 

@@ -4,6 +4,8 @@
 #include "engine/BlockParameters.h"
 #include "engine/Ducker.h"
 #include "engine/EraFilter.h"
+#include "engine/InputDiffusers.h"
+#include "engine/LateField.h"
 #include "engine/LightFifo.h"
 #include "engine/LinearRamp.h"
 #include "engine/Meters.h"
@@ -39,6 +41,10 @@ public:
     // single-channel buffer, which then gets the folded wet signal.
     void process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept;
 
+    // The per-block control record of the network tanks.
+    static FdnTank::Control makeTankControl (const BlockParameters& params, float freezeAmount) noexcept;
+
+    const LateField& getLateField() const noexcept { return late; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
     float getFreezeAmount() const noexcept { return freezeAmount; }
@@ -74,6 +80,8 @@ private:
     int blockSize = 512;
 
     Predelay predelay;
+    InputDiffusers diffusers;
+    LateField late;
     Biquad lowCutL, lowCutR, highCutL, highCutR;
     Biquad lowToneL, lowToneR, highToneL, highToneR;
     EraFilter eraInput, eraOutput;

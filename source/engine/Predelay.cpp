@@ -23,13 +23,24 @@ void Predelay::prepare (double newSampleRate)
     const int length = static_cast<int> (0.52 * sampleRate) + 12;
     lineL.prepare (length);
     lineR.prepare (length);
+    lineSize = lineL.size();
+    samplesSinceClear = lineSize;
     target = current = static_cast<float> (0.02 * sampleRate);
 }
 
 void Predelay::clear() noexcept
 {
-    lineL.clear();
-    lineR.clear();
+    // Zeroing both lines would touch about a megabyte at 192 kHz on the audio
+    // thread; marking the history as gone costs nothing.
+    samplesSinceClear = 0;
+}
+
+float Predelay::readForgetting (const DelayLine& line, float delay) const noexcept
+{
+    const int k = static_cast<int> (delay);
+    const float f = delay - static_cast<float> (k);
+    const auto at = [&] (int back) { return back < samplesSinceClear ? line.behindNewest (back) : 0.0f; };
+    return cubicRead (at (k - 1), at (k), at (k + 1), at (k + 2), f);
 }
 
 void Predelay::setTargetMs (float ms) noexcept
@@ -42,6 +53,7 @@ void Predelay::process (float& left, float& right) noexcept
 {
     lineL.write (left);
     lineR.write (right);
+    samplesSinceClear += samplesSinceClear < lineSize ? 1 : 0;
 
     const float gap = target - current;
     current = gap > maxGlidePerSample ? current + maxGlidePerSample
@@ -49,8 +61,8 @@ void Predelay::process (float& left, float& right) noexcept
             : target;
 
     const float delay = std::max (1.0f, current);
-    left = lineL.readCubic (delay);
-    right = lineR.readCubic (delay);
+    left = readForgetting (lineL, delay);
+    right = readForgetting (lineR, delay);
 }
 
 } // namespace nimb::dsp

@@ -16,6 +16,9 @@ public:
     static float effectiveMs (float freeMs, float syncQuarters, double hostBpm) noexcept;
 
     void prepare (double sampleRate);
+
+    // Forgets the delayed signal in constant time: history written before the
+    // call reads as silence, however long the lines are.
     void clear() noexcept;
     void setTargetMs (float ms) noexcept;
 
@@ -26,7 +29,11 @@ public:
     float getTargetSamples() const noexcept { return target; }
 
 private:
+    float readForgetting (const DelayLine& line, float delay) const noexcept;
+
     DelayLine lineL, lineR;
+    int samplesSinceClear = 0;
+    int lineSize = 1;
     double sampleRate = 48000.0;
     float target = 960.0f;
     float current = 960.0f;

@@ -236,3 +236,37 @@ TEST (NimbEngine, WidthAndToneShapeOnlyTheWetSignal)
             ASSERT_EQ (left[(std::size_t) i], dryLeft[(std::size_t) i]);
     }
 }
+
+TEST (Predelay, ClearForgetsTheDelayedSignalAtOnce)
+{
+    Predelay predelay;
+    predelay.prepare (192000.0);
+    predelay.setTargetMs (100.0f);
+    for (int i = 0; i < 200000; ++i)
+    {
+        float l = 0.5f, r = -0.5f;
+        predelay.process (l, r);
+    }
+
+    predelay.clear();
+    for (int i = 0; i < 30000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        predelay.process (l, r);
+        ASSERT_EQ (l, 0.0f) << i;
+        ASSERT_EQ (r, 0.0f) << i;
+    }
+
+    // New input still comes through, on time.
+    float l = 1.0f, r = 1.0f;
+    predelay.process (l, r);
+    int arrival = 0;
+    for (int i = 1; i < 30000; ++i)
+    {
+        l = r = 0.0f;
+        predelay.process (l, r);
+        if (l > 0.5f)
+            arrival = i;
+    }
+    EXPECT_EQ (arrival, 19200);
+}

@@ -33,15 +33,6 @@ juce::AudioBuffer<float> noise (int channels, int length, juce::uint32 seed = 7)
     return buffer;
 }
 
-float largestDifferenceAfter (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
-{
-    float largest = 0.0f;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = from; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-    return largest;
-}
-
 bool bitIdenticalAfter (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
 {
     for (int channel = 0; channel < a.getNumChannels(); ++channel)

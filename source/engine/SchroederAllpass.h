@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+#include <cmath>
+
+namespace nimb::dsp
+{
+
+// Schroeder allpass on a delay line of integer length: flat magnitude, smeared phase.
+class SchroederAllpass
+{
+public:
+    // Length in samples from a time, made odd and at least 3 so short lines stay
+    // inharmonic; the buffer keeps a margin for interpolated reads.
+    void prepare (double seconds, double sampleRate)
+    {
+        length = static_cast<int> (std::lround (seconds * sampleRate)) | 1;
+        if (length < 4)
+            length = 3;
+        line.prepare (length + 12);
+    }
+
+    void clear() noexcept { line.clear(); }
+    void setCoefficient (float g) noexcept { coefficient = g; }
+    int getLength() const noexcept { return length; }
+
+    float process (float x) noexcept
+    {
+        const float v = line.read (length);
+        const float w = x + coefficient * v;
+        line.write (w);
+        return v - coefficient * w;
+    }
+
+private:
+    DelayLine line;
+    int length = 3;
+    float coefficient = 0.0f;
+};
+
+} // namespace nimb::dsp

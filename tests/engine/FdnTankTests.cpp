@@ -1,0 +1,347 @@
+#include "CascadeProbe.h"
+#include "engine/FdnTank.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace nimb::dsp
+{
+namespace
+{
+using testing::CascadeProbe;
+
+constexpr int kBlock = 256;
+constexpr int kHall = 0, kRoom = 3, kCathedral = 5;
+
+FdnTank::Control controlWithDecay (float decaySeconds)
+{
+    FdnTank::Control c;
+    c.bandDecay.fill (decaySeconds);
+    return c;
+}
+
+// Drives a tank the way the engine does: one update per block, then samples;
+// the freeze ramp is the processor's one-pole ramp that snaps to its target
+// once within 1e-4, sampled at block start, and fades the input.
+class TankRig
+{
+public:
+    TankRig (double sampleRate, int space) : rate (sampleRate)
+    {
+        tank->prepare (sampleRate);
+        tank->setSpace (space);
+    }
+
+    void setFreezeTarget (float target) { freezeTarget = target; }
+    float freeze() const { return freezeRamp; }
+
+    // Runs whole blocks; `input` gives the dry sample at the running sample index.
+    template <typename Input>
+    void run (double seconds, FdnTank::Control control, Input&& input, std::vector<float>* left = nullptr,
+              std::vector<float>* right = nullptr)
+    {
+        const int blocks = static_cast<int> (seconds * rate / kBlock + 0.5);
+        for (int b = 0; b < blocks; ++b)
+        {
+            control.freeze = freezeRamp;
+            tank->update (control);
+            for (int i = 0; i < kBlock; ++i, ++position)
+            {
+                const float gain = 1.0f - freezeRamp;
+                float l, r;
+                const float x = input (position);
+                tank->processSample (x * gain, x * gain, l, r);
+                if (left != nullptr)
+                    left->push_back (l);
+                if (right != nullptr)
+                    right->push_back (r);
+                advanceFreezeRamp();
+            }
+        }
+    }
+
+    FdnTank& operator*() { return *tank; }
+    FdnTank* operator->() { return tank.get(); }
+
+    const double rate;
+
+private:
+    void advanceFreezeRamp()
+    {
+        freezeRamp += (freezeTarget - freezeRamp) * freezeCoefficient;
+        if (std::abs (freezeTarget - freezeRamp) < 1e-4f)
+            freezeRamp = freezeTarget;
+    }
+
+    std::unique_ptr<FdnTank> tank = std::make_unique<FdnTank>();
+    float freezeRamp = 0.0f, freezeTarget = 0.0f;
+    float freezeCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.05 * rate)));
+    long position = 0;
+};
+
+auto noise (unsigned seed, float gain = 0.5f)
+{
+    return [rng = std::mt19937 (seed), gain] (long) mutable
+    { return gain * std::uniform_real_distribution<float> (-1.0f, 1.0f) (rng); };
+}
+
+auto silence()
+{
+    return [] (long) { return 0.0f; };
+}
+
+double rmsDb (const std::vector<float>& x, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return 10.0 * std::log10 (std::max (sum / static_cast<double> (count), 1e-30));
+}
+
+// Decay rate in dB per second from the backward-integrated energy between
+// -5 and -25 dB (the early part of the slope, above the noise floor).
+double decayRateDbPerSecond (const std::vector<float>& l, const std::vector<float>& r, double rate)
+{
+    std::vector<double> energy (l.size());
+    double tail = 0.0;
+    for (size_t i = l.size(); i-- > 0;)
+    {
+        tail += static_cast<double> (l[i]) * l[i] + static_cast<double> (r[i]) * r[i];
+        energy[i] = tail;
+    }
+    const double total = energy.front();
+    double t5 = -1.0, t25 = -1.0;
+    for (size_t i = 0; i < energy.size(); ++i)
+    {
+        const double db = 10.0 * std::log10 (energy[i] / total);
+        if (t5 < 0.0 && db <= -5.0)
+            t5 = static_cast<double> (i) / rate;
+        if (t25 < 0.0 && db <= -25.0)
+        {
+            t25 = static_cast<double> (i) / rate;
+            break;
+        }
+    }
+    return -20.0 / (t25 - t5);
+}
+
+TEST (FdnTank, TailDecaysAtTheRequestedRate)
+{
+    struct Case
+    {
+        int space;
+        float decay;
+        float size;
+    };
+    const Case cases[] = {
+        { kHall, 2.0f, 1.0f },      { kHall, 6.0f, 2.0f },      { kRoom, 0.8f, 1.0f },
+        { kCathedral, 4.0f, 0.5f }, { kCathedral, 0.3f, 1.0f }, // size shrunk to fit the short decay
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "space " << c.space << " decay " << c.decay << " size " << c.size);
+        TankRig rig (48000.0, c.space);
+        auto control = controlWithDecay (c.decay);
+        control.size = c.size;
+        std::vector<float> l, r;
+        rig.run (0.1, control, noise (1));
+        rig.run (0.6 * c.decay + 0.3, control, silence(), &l, &r);
+
+        const double measured = decayRateDbPerSecond (l, r, rig.rate);
+        EXPECT_NEAR (measured, -60.0 / c.decay, 0.15 * 60.0 / c.decay);
+    }
+}
+
+TEST (FdnTank, FreezeHoldsTheTailAndReleaseResumesTheDecay)
+{
+    TankRig rig (48000.0, kHall);
+    const auto control = controlWithDecay (1.5f);
+    rig.run (0.5, control, noise (2));
+
+    rig.setFreezeTarget (1.0f);
+    std::vector<float> l;
+    rig.run (30.0, control, noise (3), &l);
+    const size_t second = 48000;
+    const double heldStart = rmsDb (l, 1 * second, second);
+    const double heldEnd = rmsDb (l, 29 * second, second);
+    EXPECT_GT (heldStart, -40.0);
+    EXPECT_NEAR (heldEnd, heldStart, 1.0) << "frozen tail drifted over 28 s";
+
+    rig.setFreezeTarget (0.0f);
+    l.clear();
+    rig.run (1.5, control, silence(), &l);
+    EXPECT_EQ (rig.freeze(), 0.0f);
+    EXPECT_LT (rmsDb (l, l.size() - second / 10, second / 10), heldEnd - 40.0) << "released tail did not decay";
+}
+
+// Tracks the largest sample-to-sample step of a signal.
+double largestStep (const std::vector<float>& x, size_t from, size_t to)
+{
+    double step = 0.0;
+    for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+        step = std::max (step, static_cast<double> (std::abs (x[i] - x[i - 1])));
+    return step;
+}
+
+// Low-passed noise keeps the tail's own sample-to-sample steps small, so a
+// jump of a read position would stand out. The contour is flat: a size jump
+// also changes the loss per pass, and that gain change must not be mistaken
+// for a length fault.
+TEST (FdnTank, SizeChangesMakeNoStepLargerThanTheSignal)
+{
+    struct Case
+    {
+        float from, to;
+    };
+    const Case cases[] = { { 1.0f, 2.0f }, { 2.0f, 0.5f }, { 0.7f, 1.3f }, { 1.3f, 0.7f }, { 1.0f, 1.004f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "size " << c.from << " -> " << c.to);
+        TankRig rig (48000.0, kHall);
+        auto control = controlWithDecay (3.0f);
+        control.size = c.from;
+        auto lowNoise = [white = noise (7, 0.3f), low = 0.0f] (long n) mutable
+        {
+            low += (white (n) - low) * 0.05f;
+            return 4.0f * low;
+        };
+
+        // The tail's own steps before the change and once it has settled at
+        // the new size bound what the transition (crossfade and loss glide)
+        // may produce.
+        std::vector<float> l;
+        rig.run (1.5, control, lowNoise, &l);
+        const size_t change = l.size();
+        control.size = c.to;
+        rig.run (1.5, control, lowNoise, &l);
+        const size_t transitionEnd = change + 48000 * 15 / 100;
+        const double steady = std::max (largestStep (l, change - 48000, change), largestStep (l, change + 24000, l.size()));
+        const double transition = largestStep (l, change, transitionEnd);
+        EXPECT_LT (transition, 1.25 * steady) << "steady steps " << steady;
+    }
+}
+
+// Clearing only zeroes the history the current lengths can read; growing the
+// lengths afterwards must never expose what the line held before.
+TEST (FdnTank, ClearedTankStaysSilentWhenItsLinesGrow)
+{
+    struct Case
+    {
+        const char* how;
+        int loudSpace, nextSpace;
+        bool viaSetSpace;
+    };
+    const Case cases[] = {
+        { "setSpace to a shorter space", kCathedral, kRoom, true },
+        { "setSpace to the same space", kCathedral, kCathedral, true },
+        { "clear", kCathedral, kCathedral, false },
+    };
+    for (double rate : { 48000.0, 192000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << c.how << " at " << rate);
+            TankRig rig (rate, c.loudSpace);
+            auto control = controlWithDecay (20.0f);
+            control.size = 2.0f;
+            control.modDepth = 2.0f;
+            rig.run (1.0, control, noise (4));
+
+            control.size = 0.5f;
+            rig.run (0.2, control, silence()); // lines shrink, the long history stays stale
+            if (c.viaSetSpace)
+                rig->setSpace (c.nextSpace);
+            else
+                rig->clear();
+
+            std::vector<float> l, r;
+            control.size = 0.5f;
+            rig.run (0.05, control, silence(), &l, &r);
+            control.size = 2.0f;
+            control.era = 1.0f;
+            rig.run (0.5, control, silence(), &l, &r);
+            EXPECT_EQ (largestStep (l, 0, l.size()), 0.0);
+            EXPECT_EQ (*std::max_element (r.begin(), r.end()), 0.0f);
+        }
+}
+
+// Decay and band edits under automation move the applied gains through
+// mixtures of solutions, and freeze scales them towards 0 dB; none of them
+// may reach 0 dB, neither while freeze ramps nor after it is released.
+TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TankRig rig (rate, kHall);
+        const CascadeProbe probe (rate, 6000, 4000);
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+        std::array<double, 6> ratios { 1, 1, 1, 1, 1, 1 };
+        double worstUnfrozen = -1e9, worstFrozen = -1e9;
+        int frozenBlocks = 0;
+        const int blocks = static_cast<int> (6.0 * rate / kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            // Decay sweeps 0.2 to 30 s and back; one band ratio jumps per block.
+            const double phase = static_cast<double> (b) / blocks;
+            const double decay = 0.2 * std::pow (150.0, 0.5 - 0.5 * std::cos (6.2831853 * 3.0 * phase));
+            ratios[static_cast<size_t> (b % 6)] = 0.25 * std::pow (16.0, unit (rng));
+            auto control = FdnTank::Control {};
+            for (int j = 0; j < 6; ++j)
+                control.bandDecay[static_cast<size_t> (j)] = static_cast<float> (std::clamp (decay * ratios[static_cast<size_t> (j)], 0.05, 240.0));
+            control.size = static_cast<float> (0.5 + 1.5 * unit (rng) * unit (rng));
+
+            if (b % 120 == 40)
+                rig.setFreezeTarget (1.0f);
+            if (b % 120 == 70)
+                rig.setFreezeTarget (0.0f);
+
+            const float freezeAtBlockStart = rig.freeze();
+            rig.run (kBlock / rig.rate, control, noise (static_cast<unsigned> (b), 0.1f));
+
+            for (int k = 0; k < FdnTank::kLines; ++k)
+            {
+                const double peak = probe.maxDb (rig->cascade (k));
+                ASSERT_LT (peak, 0.0) << "block " << b << " line " << k << " freeze " << freezeAtBlockStart;
+                if (freezeAtBlockStart == 0.0f)
+                {
+                    worstUnfrozen = std::max (worstUnfrozen, peak);
+                }
+                else
+                {
+                    worstFrozen = std::max (worstFrozen, peak);
+                    ++frozenBlocks;
+                }
+            }
+        }
+        std::cout << "[ measured ] " << rate << " Hz: worst applied magnitude " << worstUnfrozen
+                  << " dB unfrozen, " << worstFrozen << " dB while freeze > 0; glide cuts " << rig->glideCutCount()
+                  << ", fallbacks " << rig->solverFallbackCount() << "\n";
+        EXPECT_GT (frozenBlocks, 0);
+    }
+}
+
+TEST (FdnTank, NonFiniteStateIsClearedAtTheNextBlock)
+{
+    TankRig rig (48000.0, kHall);
+    const auto control = controlWithDecay (2.0f);
+    rig.run (0.2, control, noise (5));
+    rig.run (kBlock / rig.rate, control, [] (long) { return std::numeric_limits<float>::quiet_NaN(); });
+    EXPECT_EQ (rig->nonFiniteResetCount(), 0);
+
+    std::vector<float> l, r;
+    rig.run (0.5, control, noise (6), &l, &r);
+    EXPECT_EQ (rig->nonFiniteResetCount(), 1);
+    const auto finite = [] (float x) { return std::isfinite (x); };
+    const size_t settled = kBlock;
+    EXPECT_TRUE (std::all_of (l.begin() + settled, l.end(), finite));
+    EXPECT_TRUE (std::all_of (r.begin() + settled, r.end(), finite));
+}
+
+} // namespace
+} // namespace nimb::dsp

@@ -1,0 +1,273 @@
+#include "CascadeProbe.h"
+#include "engine/ShelfCascade.h"
+#include "engine/SpaceTunings.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+
+namespace nimb::dsp
+{
+namespace
+{
+using Cascade = ShelfCascade<6>;
+using testing::CascadeProbe;
+
+// Per-pass targets the way a tank line asks for them: -60 dB over the decay
+// time, spread over the passes of a loop of the given length.
+Cascade::BandGains passTargets (double loopSeconds, double decaySeconds, const std::array<double, 6>& ratios)
+{
+    Cascade::BandGains t;
+    for (int j = 0; j < 6; ++j)
+        t[j] = static_cast<float> (-60.0 * loopSeconds / (decaySeconds * ratios[j]));
+    return t;
+}
+
+double allowedLevelDb (const Cascade::BandGains& t, int band)
+{
+    const float loudest = std::max (*std::max_element (t.begin(), t.end()), -1000.0f);
+    return std::max (static_cast<double> (t[static_cast<size_t> (band)]) / 1.5, static_cast<double> (loudest));
+}
+
+struct RandomRequests
+{
+    explicit RandomRequests (unsigned seed) : rng (seed) {}
+
+    double logUniform (double lo, double hi)
+    {
+        return lo * std::pow (hi / lo, std::uniform_real_distribution<double> (0.0, 1.0) (rng));
+    }
+
+    // Loop lengths of the Hall, Cathedral and Room lines at sizes 50 to 200 %,
+    // allpass included; ratios mostly random, sometimes pinned to the extremes
+    // so that 24 dB steps between neighbouring bands come up often.
+    Cascade::BandGains next()
+    {
+        static constexpr int spaces[3] = { 0, 5, 3 };
+        const auto& tuning = spaceTunings[static_cast<size_t> (spaces[rng() % 3])];
+        const int line = static_cast<int> (rng() % 8);
+        const double size = std::uniform_real_distribution<double> (0.5, 2.0) (rng);
+        const double loop = (tuning.delayMs[line] * size + tuning.allpassMs[line]) * 0.001;
+
+        std::array<double, 6> ratios;
+        for (auto& r : ratios)
+        {
+            const auto pick = rng() % 6;
+            r = pick == 0 ? 0.25 : pick == 1 ? 4.0 : logUniform (0.25, 4.0);
+        }
+        return passTargets (loop, logUniform (0.1, 60.0), ratios);
+    }
+
+    std::mt19937 rng;
+};
+
+TEST (ShelfCascade, EveryAcceptedSolutionIsSafeAndItsBoundsHold)
+{
+    const double rates[] = { 16000.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int requestsPerRate = 800;
+
+    double worstDb = -1e9;
+    int results[3] = {};
+    for (double rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        Cascade solver, applied;
+        solver.prepare (rate);
+        applied.prepare (rate);
+        const CascadeProbe probe (rate);
+        RandomRequests requests (static_cast<unsigned> (rate));
+        std::vector<double> power;
+
+        for (int n = 0; n < requestsPerRate; ++n)
+        {
+            const auto targets = requests.next();
+            Cascade::Solution x {};
+            const int result = solver.solveDb (targets, x, n % 3 != 0);
+            ++results[result];
+            if (result == Cascade::notProven)
+                continue;
+
+            applied.applySolution (x);
+            probe.power (applied, power);
+            const double peakDb = CascadeProbe::toDb (*std::max_element (power.begin(), power.end()));
+            worstDb = std::max (worstDb, peakDb);
+            ASSERT_LT (peakDb, 0.0) << "request " << n << " result " << result;
+
+            const auto polys = solver.powerPolys (x);
+            const double gainDb = polys.overallDb;
+            for (int i = 0; i < Cascade::kProbePoints - 1; ++i)
+            {
+                const double sa = solver.probeS (i), sb = solver.probeS (i + 1);
+                ASSERT_GE (CascadeProbe::toDb (Cascade::upperPowerOver (polys, sa, sb) * 1.0001) + gainDb,
+                           probe.maxDbBetween (power, sa, sb))
+                    << "fine interval " << i << ", request " << n;
+            }
+
+            Cascade::BandLevels coarse, fine;
+            solver.bandBoundsDb (polys, false, coarse, nullptr);
+            solver.bandBoundsDb (polys, true, fine, nullptr);
+            for (int j = 0; j < 6; ++j)
+            {
+                const double bandMax = probe.maxDbBetween (power, solver.probeS (4 * j), solver.probeS (4 * j + 4));
+                ASSERT_GE (coarse[j], bandMax) << "band " << j << ", request " << n;
+                ASSERT_GE (fine[j], bandMax) << "band " << j << ", request " << n;
+                if (result == Cascade::solved)
+                {
+                    ASSERT_LE (bandMax, allowedLevelDb (targets, j)) << "band " << j << ", request " << n;
+                }
+            }
+        }
+    }
+
+    std::cout << "[ measured ] worst applied magnitude " << worstDb << " dB; results solved/fallback/unproven "
+              << results[0] << "/" << results[1] << "/" << results[2] << "\n";
+    EXPECT_GT (results[Cascade::solved], results[Cascade::solvedWithFallback]);
+}
+
+// Safety alone would accept a cascade that kills everything; the fit has to
+// meet the request where five shelves can.
+TEST (ShelfCascade, FitsSmoothContoursAtTheBandCentres)
+{
+    struct Case
+    {
+        double decay;
+        std::array<double, 6> ratios;
+    };
+    const Case cases[] = {
+        { 2.0, { 1, 1, 1, 1, 1, 1 } },
+        { 3.0, { 1.6, 1.3, 1, 0.8, 0.6, 0.45 } }, // darkening hall
+        { 1.2, { 0.6, 0.8, 1, 1.2, 1.3, 1.4 } },  // bright room
+        { 8.0, { 2.0, 1.5, 1, 1, 0.7, 0.5 } },
+        { 1.0, { 1, 1, 1, 0.5, 0.5, 0.5 } },
+    };
+    const double bandCentreHz[6] = { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
+
+    for (double rate : { 44100.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            Cascade cascade;
+            cascade.prepare (rate);
+            const auto targets = passTargets (0.2, c.decay, c.ratios);
+            Cascade::Solution x {};
+            ASSERT_EQ (cascade.solveDb (targets, x, true), Cascade::solved);
+            cascade.applySolution (x);
+
+            for (int j = 0; j < 6; ++j)
+            {
+                const double w = 2.0 * 3.14159265358979 * std::min (bandCentreHz[j], 0.47 * rate) / rate;
+                const double power = CascadeProbe::powerAt (cascade, w);
+                EXPECT_NEAR (CascadeProbe::toDb (power), targets[j], 0.1) << "band " << j << " decay " << c.decay;
+            }
+        }
+}
+
+TEST (ShelfCascade, FlatRequestIsMetByTheOverallGainAlone)
+{
+    for (float t : { -0.01f, -0.5f, -6.0f, -60.0f })
+    {
+        Cascade cascade;
+        cascade.prepare (48000.0);
+        Cascade::Solution x {};
+        ASSERT_EQ (cascade.solveDb ({ t, t, t, t, t, t }, x, false), Cascade::solved) << t;
+        for (int e = 0; e < 5; ++e)
+            EXPECT_EQ (x[e], 0.0f);
+        EXPECT_EQ (x[5], t);
+    }
+}
+
+TEST (ShelfCascade, RingsTooLongReportsUnsafeSolutions)
+{
+    struct Case
+    {
+        const char* what;
+        Cascade::BandGains targets;
+        Cascade::Solution solution;
+        bool rings;
+    };
+    const Case cases[] = {
+        { "bass shelf lifts the lows above unity whatever the targets",
+          { -0.001f, -0.001f, -0.001f, -0.001f, -0.001f, -0.001f }, { 3, 0, 0, 0, 0, -1 }, true },
+        { "overall gain of exactly 0 dB never decays", { -0.1f, -0.1f, -0.1f, -0.1f, -0.1f, -0.1f }, { 0, 0, 0, 0, 0, 0 }, true },
+        { "every band decays twice as long as asked", { -10, -10, -10, -10, -10, -10 }, { 0, 0, 0, 0, 0, -5 }, true },
+        { "treble louder than the loudest target", { -10, -10, -10, -20, -20, -20 }, { 0, 0, -5, 0, 0, -5 }, true },
+        { "exact request", { -10, -10, -10, -10, -10, -10 }, { 0, 0, 0, 0, 0, -10 }, false },
+        { "within 1.5 times the asked decay", { -12, -12, -12, -12, -12, -12 }, { 0, 0, 0, 0, 0, -8.5f }, false },
+        { "a quiet band may reach the loudest band's level", { -1, -1, -1, -30, -30, -30 }, { 0, 0, 0, 0, 0, -1.2f }, false },
+    };
+    Cascade cascade;
+    cascade.prepare (48000.0);
+    for (const auto& c : cases)
+        EXPECT_EQ (cascade.ringsTooLong (c.targets, c.solution), c.rings) << c.what;
+}
+
+TEST (ShelfCascade, GlideCutBringsAnOvershootingMixtureDownToTheSolvedPeak)
+{
+    struct Case
+    {
+        Cascade::Solution applied, solved;
+        double expectedPeakDb; // of the applied solution after the cut; NAN: no cut
+    };
+    const Case cases[] = {
+        { { 0, 0, 0, 0, 6, -3 }, { 0, 0, 0, 0, 0, -2 }, -2.0 },
+        { { 0, 0, 0, 12, 0, -11.9f }, { 0, 0, 0, 0, 0, -0.0001f }, -0.001 },
+        { { -20, 10, 0, 4, 0, -3 }, { 0, 0, 0, 0, 3, -6 }, -3.0 },
+        { { 0, 0, 0, 0, 0, -1 }, { 0, 0, 0, 0, 0, -4 }, NAN },
+        { { 6, -6, 6, -6, 0, -7 }, { 0, 0, 0, 0, 0, -1 }, NAN },
+    };
+    Cascade cascade;
+    cascade.prepare (48000.0);
+    const CascadeProbe probe (48000.0);
+    for (const auto& c : cases)
+    {
+        const float cut = cascade.glideCutDb (c.applied, c.solved);
+        auto cutSolution = c.applied;
+        cutSolution[5] -= cut;
+        cascade.applySolution (cutSolution);
+        const double peak = probe.maxDb (cascade);
+        if (std::isnan (c.expectedPeakDb))
+        {
+            EXPECT_EQ (cut, 0.0f);
+            EXPECT_LT (peak, 0.0);
+        }
+        else
+        {
+            EXPECT_GT (cut, 0.0f);
+            EXPECT_NEAR (peak, c.expectedPeakDb, 0.01);
+        }
+    }
+}
+
+TEST (ShelfCascade, InvertSolvesRegularSystemsAndZeroesSingularRows)
+{
+    Cascade::Matrix a {}, inverse {};
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            a[r][c] = u (rng) + (r == c ? 4.0f : 0.0f);
+    Cascade::invert (a, inverse);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 6; ++k)
+                sum += a[r][k] * inverse[k][c];
+            EXPECT_NEAR (sum, r == c ? 1.0f : 0.0f, 1e-5f);
+        }
+
+    Cascade::Matrix singular {};
+    singular[0][0] = 2.0f;
+    singular[1][1] = 3.0f; // rows 2 to 5 all zero
+    Cascade::invert (singular, inverse);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+        {
+            ASSERT_TRUE (std::isfinite (inverse[r][c]));
+            const float expected = (r == c && r == 0) ? 0.5f : (r == c && r == 1) ? 1.0f / 3.0f : 0.0f;
+            EXPECT_FLOAT_EQ (inverse[r][c], expected);
+        }
+}
+
+} // namespace
+} // namespace nimb::dsp
