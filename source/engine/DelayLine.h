@@ -83,17 +83,6 @@ public:
     // Integer read of a line of length L, taken before the next write.
     float read (int length) const noexcept { return behindNewest (length); }
 
-    // Fractional read `delay` samples behind the newest sample, Catmull-Rom
-    // around it. Called before a write it realises a line of length `delay`
-    // (total delay + 1); called after a write it reads `delay` samples back
-    // from the value just written. Needs delay >= 1 and delay + 2 < size().
-    float readCubic (float delay) const noexcept
-    {
-        const int k = static_cast<int> (delay);
-        const float f = delay - static_cast<float> (k);
-        return cubicRead (behindNewest (k - 1), behindNewest (k), behindNewest (k + 1), behindNewest (k + 2), f);
-    }
-
 private:
     std::vector<float> buffer { 0.0f };
     int mask = 0;

@@ -33,8 +33,6 @@ public:
     Pair process (float diffusedL, float diffusedR, float filteredL, float filteredR, float inputGain) noexcept;
 
     int getCurrentSpace() const noexcept { return currentSpace; }
-    float getTankLevel (int tank) const noexcept { return tanks[tank].level; }
-    const FdnTank& getTank (int tank) const noexcept { return tanks[tank].tank; }
 
 private:
     static constexpr float silentLevel = 0.0001f;

@@ -44,7 +44,6 @@ public:
     // The per-block control record of the network tanks.
     static FdnTank::Control makeTankControl (const BlockParameters& params, float freezeAmount) noexcept;
 
-    const LateField& getLateField() const noexcept { return late; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
     float getFreezeAmount() const noexcept { return freezeAmount; }

@@ -16,14 +16,6 @@ inline void fillNoise (juce::AudioBuffer<float>& buffer, juce::uint32 seed = 1, 
             buffer.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * level);
 }
 
-inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-{
-    float largest = 0.0f;
-    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-        largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-    return largest;
-}
-
 inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     double sum = 0.0;
