@@ -15,6 +15,11 @@ constexpr float kCrossfadeSeconds = 0.06f;
 constexpr float kCrossfadeThresholdSamples = 32.0f;
 constexpr float kShortestBandDecay = 0.05f;
 constexpr float kSmoothingPerBlock = 0.35f;
+// One smoothing step and at most eight solves per this much audio: a 128-sample
+// block at 48 kHz or anything longer behaves as if paced per block.
+// Below unity by the same margin the solver keeps.
+constexpr float kFlatLossCeilingDb = -0.001f;
+constexpr double kSolverTickSeconds = 128.0 / 48000.0;
 constexpr double kGainGlideSeconds = 0.002;
 constexpr int kFallbackCooldownBlocks = 3;
 constexpr float kFreezeHoldsLengths = 0.5f;
@@ -81,6 +86,7 @@ void FdnTank::prepare (double newSampleRate)
     maxReadDelay = static_cast<float> (lines.size() - kReadMargin);
     shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
     xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
+    solverTick = std::max (1, static_cast<int> (std::lround (kSolverTickSeconds * sr)));
 
     bloomLenA = oddLength (0.0095 * sr);
     bloomLenB = oddLength (0.0137 * sr);
@@ -180,6 +186,7 @@ void FdnTank::keepReadableHistoryClean() noexcept
         lineCleanSpan[k] = std::min (lines.size(), lineCleanSpan[k] + samplesSinceUpdate);
         allpassCleanSpan[k] = std::min (allpasses.size(), allpassCleanSpan[k] + samplesSinceUpdate);
     }
+    elapsedSinceUpdate = samplesSinceUpdate;
     samplesSinceUpdate = 0;
 
     // Reads within one block move back more slowly than writes move forward
@@ -216,8 +223,9 @@ void FdnTank::update (const Control& newControl) noexcept
     bloomG2 = -(0.5f * control.diffusion + 0.1f);
     updateModulation();
     keepReadableHistoryClean();
+    const bool first = ! solvedOnce;
     scheduleDecaySolves();
-    applySmoothedSolutions();
+    applySmoothedSolutions (first);
     updateBloomWeights();
     chooseReadMode();
     // The regeneration layer takes its controls here once it exists.
@@ -326,6 +334,8 @@ void FdnTank::scheduleDecaySolves() noexcept
         changed = std::abs (control.bandDecay[j] - lastSolvedDecay[j]) > 0.002f * lastSolvedDecay[j];
 
     const bool first = ! solvedOnce;
+    int budget = solveBudget();
+    bool outOfBudget = false;
     if (changed)
     {
         lastSolvedDecay = control.bandDecay;
@@ -356,6 +366,16 @@ void FdnTank::scheduleDecaySolves() noexcept
         if (retry[g] && ! urgent)
             continue;
 
+        if (budget <= 0)
+        {
+            // Out of time for this block: the next one starts with this line.
+            if (! outOfBudget)
+                roundRobinStart = g;
+            outOfBudget = true;
+            continue;
+        }
+        --budget;
+
         Cascade::BandGains targets;
         solveTargetsFor (g, targets);
         Solution solution;
@@ -380,50 +400,101 @@ void FdnTank::scheduleDecaySolves() noexcept
             mayRetry = false;
         }
     }
+
+    if (first)
+        holdUnsolvedLinesAtFlatLoss();
 }
 
-void FdnTank::applySmoothedSolutions() noexcept
+void FdnTank::holdUnsolvedLinesAtFlatLoss() noexcept
 {
-    const float freeze = control.freeze;
+    // A freshly loaded tank whose block could not pay for every solve keeps
+    // the remaining lines at the loss of their slowest band, flat: safe
+    // without any proof, and it only lasts until their turn comes.
     for (int k = 0; k < kLines; ++k)
     {
-        Solution applied;
-        for (size_t i = 0; i < applied.size(); ++i)
-        {
-            smoothedSolution[k][i] += (solvedSolution[k][i] - smoothedSolution[k][i]) * kSmoothingPerBlock;
-            // Freeze glides every gain towards 0 dB: no loss, no colour.
-            applied[i] = smoothedSolution[k][i] * (1.0f - freeze);
-        }
+        if (! dirty[k])
+            continue;
 
-        // While freeze is engaged the loss is meant to approach 0 dB, so the
-        // full glide cut (which would pull the response below the solved
-        // peak) is not taken. Only an overshoot of the cheap whole-range
-        // bound is removed: a fully frozen tank loses 0.0004 dB per pass,
-        // and no mixture ramped by freeze can ring up. As soon as freeze is
-        // back at 0 the full cut applies again, even if the gains are equal.
-        const bool needsFullCut = freeze <= 0.0f && ! glideCutValid[k];
-        if (needsFullCut || ! solutionsEqual (applied, lastApplied[k]))
-        {
-            lastApplied[k] = applied;
-            if (freeze > 0.0f)
-            {
-                lastGlideCut[k] = cascades[k].boundOvershootDb (applied);
-                glideCutValid[k] = false;
-            }
-            else
-            {
-                lastGlideCut[k] = cascades[k].glideCutDb (applied, solvedSolution[k]);
-                glideCutValid[k] = true;
-                if (lastGlideCut[k] > 0.0f)
-                    ++glideCuts;
-            }
-        }
-
-        applied.back() -= lastGlideCut[k];
-        appliedWithCut[k] = applied;
-        cascades[k].applySolution (applied);
-        shelves.load (k, cascades[k], safeOverallGain (k, applied));
+        Cascade::BandGains targets;
+        solveTargetsFor (k, targets);
+        Solution flat {};
+        flat.back() = std::min (*std::max_element (targets.begin(), targets.end()), kFlatLossCeilingDb);
+        solvedSolution[k] = smoothedSolution[k] = flat;
     }
+}
+
+int FdnTank::solveBudget() const noexcept
+{
+    const int paid = static_cast<int> ((static_cast<long long> (kLines) * elapsedSinceUpdate) / solverTick);
+    return std::clamp (paid, 1, kLines);
+}
+
+void FdnTank::applySmoothedSolutions (bool first) noexcept
+{
+    for (int k = 0; k < kLines; ++k)
+    {
+        if (first)
+        {
+            // Spread the lines' clocks over one tick so they take turns.
+            smoothClock[k] = solverTick - 1 - (solverTick * k) / kLines;
+            stepSmoothing (k);
+            continue;
+        }
+
+        smoothClock[k] += elapsedSinceUpdate;
+        if (smoothClock[k] < solverTick)
+            continue;
+
+        smoothClock[k] = std::min (smoothClock[k] - solverTick, solverTick - 1);
+        stepSmoothing (k);
+    }
+}
+
+void FdnTank::stepSmoothing (int k) noexcept
+{
+    const float freeze = control.freeze;
+    Solution applied;
+    for (size_t i = 0; i < applied.size(); ++i)
+    {
+        smoothedSolution[k][i] += (solvedSolution[k][i] - smoothedSolution[k][i]) * kSmoothingPerBlock;
+        // Freeze glides every gain towards 0 dB: no loss, no colour.
+        applied[i] = smoothedSolution[k][i] * (1.0f - freeze);
+    }
+
+    // While freeze is engaged the loss is meant to approach 0 dB, so the
+    // full glide cut (which would pull the response below the solved
+    // peak) is not taken. Only an overshoot of the cheap whole-range
+    // bound is removed: a fully frozen tank loses 0.0004 dB per pass,
+    // and no mixture ramped by freeze can ring up. As soon as freeze is
+    // back at 0 the full cut applies again, even if the gains are equal.
+    const bool needsFullCut = freeze <= 0.0f && ! glideCutValid[k];
+    if (needsFullCut || ! solutionsEqual (applied, lastApplied[k]))
+    {
+        lastApplied[k] = applied;
+        if (freeze > 0.0f)
+        {
+            lastGlideCut[k] = cascades[k].boundOvershootDb (applied);
+            glideCutValid[k] = false;
+        }
+        else if (solutionsEqual (applied, solvedSolution[k]))
+        {
+            // The solver has already proven this very solution.
+            lastGlideCut[k] = 0.0f;
+            glideCutValid[k] = true;
+        }
+        else
+        {
+            lastGlideCut[k] = cascades[k].glideCutDb (applied, solvedSolution[k]);
+            glideCutValid[k] = true;
+            if (lastGlideCut[k] > 0.0f)
+                ++glideCuts;
+        }
+    }
+
+    applied.back() -= lastGlideCut[k];
+    appliedWithCut[k] = applied;
+    cascades[k].applySolution (applied);
+    shelves.load (k, cascades[k], safeOverallGain (k, applied));
 }
 
 float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept

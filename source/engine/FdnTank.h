@@ -114,7 +114,10 @@ private:
     void updateModulation() noexcept;
     void keepReadableHistoryClean() noexcept;
     void scheduleDecaySolves() noexcept;
-    void applySmoothedSolutions() noexcept;
+    int solveBudget() const noexcept;
+    void holdUnsolvedLinesAtFlatLoss() noexcept;
+    void applySmoothedSolutions (bool first) noexcept;
+    void stepSmoothing (int line) noexcept;
     float safeOverallGain (int line, const Solution& applied) const noexcept;
     void updateBloomWeights() noexcept;
     void chooseReadMode() noexcept;
@@ -141,6 +144,7 @@ private:
     std::array<int, kLines> lineCleanSpan {};
     std::array<int, kLines> allpassCleanSpan {};
     int samplesSinceUpdate = 0;
+    int elapsedSinceUpdate = 0; // samples the last block processed
 
     std::array<Cascade, kLines> cascades;
     ShelfLanes<kLines> shelves;
@@ -190,6 +194,12 @@ private:
     // taken), so the first unfrozen block always computes a real one.
     bool glideCutValid[kLines] {};
     int roundRobinStart = 0;
+    // The solver and the glide-cut analysis are paced in audio time, not in
+    // blocks: a line steps its smoothing once its clock passes a tick, and a
+    // block may solve only as many lines as its duration pays for. Tiny
+    // blocks at high rates then spread the work instead of repeating it.
+    int solverTick = 128;
+    int smoothClock[kLines] {};
     int solverFallbacks = 0, nonFiniteResets = 0, glideCuts = 0;
 
     float effectiveSize = 1.0f;

@@ -90,11 +90,9 @@ template <typename Shelf>
 double shelfMaxOver (const Shelf& p, double sa, double sb) noexcept
 {
     double m = std::max (p.powerAt (sa), p.powerAt (sb));
-    double roots[2];
-    const int count = stationaryPoints (p, roots);
-    for (int i = 0; i < count; ++i)
-        if (roots[i] > sa && roots[i] < sb)
-            m = std::max (m, p.powerAt (roots[i]));
+    for (int i = 0; i < p.turns; ++i)
+        if (p.turn[i] > sa && p.turn[i] < sb)
+            m = std::max (m, p.powerAt (p.turn[i]));
     return m;
 }
 
@@ -441,6 +439,7 @@ typename ShelfCascade<Bands>::PowerPolys ShelfCascade<Bands>::powerPolys (const 
         p.d0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
         p.d1 = -2.0 * (a1 + 4.0 * a2 + a1 * a2);
         p.d2 = 4.0 * a2;
+        p.turns = stationaryPoints (p, p.turn);
     }
     polys.overallDb = solution[kShelves];
     return polys;

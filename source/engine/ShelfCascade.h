@@ -54,6 +54,10 @@ public:
         {
             double n0 = 1.0, n1 = 0.0, n2 = 0.0;
             double d0 = 1.0, d1 = 0.0, d2 = 0.0;
+            // Where the response turns inside (0, 2), found once per solution
+            // because every interval bound asks for them.
+            double turn[2] {};
+            int turns = 0;
 
             double powerAt (double s) const noexcept
             {
