@@ -17,6 +17,30 @@ struct Biquad
         return y;
     }
 
+    void processBlock (float* x, int n) noexcept
+    {
+        // A pass-through filter at rest changes nothing; skipping it keeps
+        // switched-off filters free.
+        if (isIdleIdentity())
+            return;
+        float s1 = z1, s2 = z2;
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = x[i];
+            const float y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x[i] = y;
+        }
+        z1 = s1;
+        z2 = s2;
+    }
+
+    bool isIdleIdentity() const noexcept
+    {
+        return b0 == 1.0f && b1 == 0.0f && b2 == 0.0f && a1 == 0.0f && a2 == 0.0f && z1 == 0.0f && z2 == 0.0f;
+    }
+
     void clearState() noexcept { z1 = z2 = 0.0f; }
 
     void makePassThrough() noexcept

@@ -1,5 +1,13 @@
 #pragma once
 
+// Eight-lane values only pass between always-inlined functions, so the
+// vector ABI note does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "Lanes8.h"
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -9,11 +17,13 @@ namespace nimb::dsp
 
 // Four-point Catmull-Rom interpolation. y0 is the newer neighbour of y1, y3 the
 // older neighbour of y2; f in [0, 1) moves from y1 towards y2.
-inline float cubicRead (float y0, float y1, float y2, float y3, float f) noexcept
+// Also used with eight-lane values.
+template <typename Sample>
+NIMB_INLINE_IN_CLONES Sample cubicRead (Sample y0, Sample y1, Sample y2, Sample y3, Sample f) noexcept
 {
-    const float c1 = (y2 - y0) * 0.5f;
-    const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
-    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+    const Sample c1 = (y2 - y0) * 0.5f;
+    const Sample c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
+    const Sample c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
     return ((c3 * f + c2) * f + c1) * f + y1;
 }
 
@@ -68,20 +78,20 @@ public:
         }
     }
 
-    void write (float x) noexcept
+    NIMB_INLINE_IN_CLONES void write (float x) noexcept
     {
         buffer[static_cast<std::size_t> (writeIndex)] = x;
         writeIndex = (writeIndex + 1) & mask;
     }
 
     // The sample `back` positions behind the newest one written (0 = newest).
-    float behindNewest (int back) const noexcept
+    NIMB_INLINE_IN_CLONES float behindNewest (int back) const noexcept
     {
         return buffer[static_cast<std::size_t> ((writeIndex - 1 - back) & mask)];
     }
 
     // Integer read of a line of length L, taken before the next write.
-    float read (int length) const noexcept { return behindNewest (length); }
+    NIMB_INLINE_IN_CLONES float read (int length) const noexcept { return behindNewest (length); }
 
 private:
     std::vector<float> buffer { 0.0f };
@@ -89,15 +99,21 @@ private:
     int writeIndex = 0;
 };
 
-// Several delay lines of one power-of-two size that are written in lockstep
+// Eight delay lines of one power-of-two size that are written in lockstep
 // (one sample per line per tick), sharing one write index. Same convention
 // as DelayLine: read before write, a line of length L read at
 // (write - L - 1) & mask. Keeping the lines in one buffer with one index
 // lets the read positions of all lines be computed as one vector.
+//
+// Each line keeps a copy of its first kMirror samples just past its end, so
+// the four neighbours of a cubic read are always four consecutive floats and
+// load as one small vector, however the read position wraps.
 template <int Lines>
 class DelayLineBank
 {
 public:
+    static_assert (Lines == 8, "the bank is read and written as eight lanes");
+
     // Allocates: call from prepare only.
     void prepare (int minimumSize)
     {
@@ -105,8 +121,9 @@ public:
         while (size < std::max (minimumSize, 1))
             size <<= 1;
         lineSize = size;
+        stride = size + kMirror;
         mask = size - 1;
-        buffer.assign (static_cast<std::size_t> (size) * Lines, 0.0f);
+        buffer.assign (static_cast<std::size_t> (stride) * Lines, 0.0f);
         writeIndex = 0;
     }
 
@@ -120,7 +137,7 @@ public:
         count = std::min (count, lineSize - firstBack);
         if (firstBack < 0 || count <= 0)
             return;
-        float* data = buffer.data() + static_cast<std::size_t> (line) * static_cast<std::size_t> (lineSize);
+        float* data = buffer.data() + static_cast<std::size_t> (line) * static_cast<std::size_t> (stride);
         const int newestSlot = (writeIndex - 1 - firstBack) & mask;
         const int oldestSlot = (newestSlot - (count - 1)) & mask;
         if (oldestSlot <= newestSlot)
@@ -132,62 +149,55 @@ public:
             std::fill (data, data + newestSlot + 1, 0.0f);
             std::fill (data + oldestSlot, data + lineSize, 0.0f);
         }
+        std::copy (data, data + kMirror, data + lineSize);
     }
 
-    // Integer reads, one length per line.
-    void read (const int (&length)[Lines], float (&out)[Lines]) const noexcept
+    // Integer read, one length per line.
+    NIMB_INLINE_IN_CLONES lanes::F8 read (lanes::I8 length) const noexcept
     {
-        int slot[Lines];
-        for (int k = 0; k < Lines; ++k)
-            slot[k] = k * lineSize + ((writeIndex - 1 - length[k]) & mask);
-        const float* data = buffer.data();
-        for (int k = 0; k < Lines; ++k)
-            out[k] = data[slot[k]];
+        const lanes::I8 slot = lineBase() + (((writeIndex - 1) - length) & mask);
+        return lanes::gather (buffer.data(), slot);
     }
 
-    // Catmull-Rom reads, one fractional length per line; each needs
+    // Catmull-Rom read, one fractional length per line; each needs
     // 1 <= delay and delay + 2 < size().
-    void readCubic (const float (&delay)[Lines], float (&out)[Lines]) const noexcept
+    NIMB_INLINE_IN_CLONES lanes::F8 readCubic (lanes::F8 delay) const noexcept
     {
-        int newer[Lines], at[Lines], older[Lines], oldest[Lines];
-        float frac[Lines];
-        for (int k = 0; k < Lines; ++k)
-        {
-            const int whole = static_cast<int> (delay[k]);
-            frac[k] = delay[k] - static_cast<float> (whole);
-            const int base = k * lineSize;
-            const int newestBehind = writeIndex - 1 - whole;
-            newer[k] = base + ((newestBehind + 1) & mask);
-            at[k] = base + (newestBehind & mask);
-            older[k] = base + ((newestBehind - 1) & mask);
-            oldest[k] = base + ((newestBehind - 2) & mask);
-        }
-        const float* data = buffer.data();
-        float y0[Lines], y1[Lines], y2[Lines], y3[Lines];
-        for (int k = 0; k < Lines; ++k)
-        {
-            y0[k] = data[newer[k]];
-            y1[k] = data[at[k]];
-            y2[k] = data[older[k]];
-            y3[k] = data[oldest[k]];
-        }
-        for (int k = 0; k < Lines; ++k)
-            out[k] = cubicRead (y0[k], y1[k], y2[k], y3[k], frac[k]);
+        const lanes::I8 whole = lanes::truncateToInt (delay);
+        const lanes::F8 frac = delay - lanes::toFloat (whole);
+        // The oldest of the four neighbours; the other three follow it in memory.
+        const lanes::I8 oldest = lineBase() + (((writeIndex - 3) - whole) & mask);
+        lanes::F8 y0, y1, y2, y3;
+        lanes::loadQuadsTransposed (buffer.data(), oldest, y3, y2, y1, y0);
+        return cubicRead (y0, y1, y2, y3, frac);
     }
 
-    void write (const float (&x)[Lines]) noexcept
+    NIMB_INLINE_IN_CLONES void write (lanes::F8 x) noexcept
     {
         float* data = buffer.data();
         for (int k = 0; k < Lines; ++k)
-            data[k * lineSize + writeIndex] = x[k];
+            data[k * stride + writeIndex] = x[k];
+        if (writeIndex < kMirror)
+            for (int k = 0; k < Lines; ++k)
+                data[k * stride + lineSize + writeIndex] = x[k];
         writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
-    std::vector<float> buffer { std::vector<float> (Lines, 0.0f) };
+    static constexpr int kMirror = 3;
+
+    NIMB_INLINE_IN_CLONES lanes::I8 lineBase() const noexcept
+    {
+        return lanes::I8 { 0, 1, 2, 3, 4, 5, 6, 7 } * stride;
+    }
+
+    std::vector<float> buffer { std::vector<float> (Lines * (1 + kMirror), 0.0f) };
     int lineSize = 1;
+    int stride = 1 + kMirror;
     int mask = 0;
     int writeIndex = 0;
 };
 
 } // namespace nimb::dsp
+
+#pragma GCC diagnostic pop

@@ -36,4 +36,22 @@ float Ducker::process (float dryLeft, float dryRight) noexcept
     return reduction > 0.01f ? std::exp (reduction * -0.115129255f) : 1.0f;
 }
 
+void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept
+{
+    if (depthDb <= 0.0f)
+    {
+        // No ducking asked: only the envelope follows, for the meter.
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i]));
+            envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
+            gain[i] = 1.0f;
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        gain[i] = process (dryLeft[i], dryRight[i]);
+}
+
 } // namespace nimb::dsp

@@ -14,6 +14,8 @@ public:
     // Follows the dry pair and returns the wet gain for this sample.
     float process (float dryLeft, float dryRight) noexcept;
 
+    // The wet gain for every sample of a block.
+    void processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept;
     // The reduction in dB that the current envelope asks for (0 or positive).
     float reductionDb() const noexcept;
 

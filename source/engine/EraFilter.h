@@ -21,6 +21,12 @@ public:
         right = r2;
     }
 
+    void processBlock (float* left, float* right, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            process (left[i], right[i]);
+    }
+
 private:
     float c = 1.0f;
     float l1 = 0.0f, l2 = 0.0f, r1 = 0.0f, r2 = 0.0f;

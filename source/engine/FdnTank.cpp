@@ -159,7 +159,7 @@ void FdnTank::clear() noexcept
         c.clear();
     bloomA.clear();
     bloomB.clear();
-    meanOut = 0.0f;
+    std::fill (std::begin (lastLineOutput), std::end (lastLineOutput), 0.0f);
 }
 
 int FdnTank::lineReach (int k) const noexcept
@@ -235,11 +235,10 @@ void FdnTank::checkHealth() noexcept
 {
     const float regenOutput = 0.0f;
     shelves.flushTinyState();
-    if (std::isfinite (meanOut) && std::isfinite (regenOutput) && shelves.stateIsFinite())
+    if (std::isfinite (meanOutput()) && std::isfinite (regenOutput) && shelves.stateIsFinite())
         return;
 
     clear();
-    meanOut = 0.0f;
     ++nonFiniteResets;
 }
 

@@ -1,8 +1,15 @@
 #pragma once
 
+// Eight-lane values only pass between always-inlined functions, so the
+// vector ABI note does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "DelayLine.h"
+#include "Lanes8.h"
 #include "ShelfCascade.h"
 #include "SpaceTunings.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <array>
@@ -48,7 +55,7 @@ public:
     void prepare (double sampleRate);
     void setSpace (int space) noexcept;
     void update (const Control& control) noexcept;
-    inline void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    NIMB_INLINE_IN_CLONES void processSample (float inL, float inR, float& outL, float& outR) noexcept;
     void clear() noexcept;
 
     // Inspection and diagnostics.
@@ -57,7 +64,7 @@ public:
     const SpaceTuning& tuning() const noexcept { return spaceTuning; }
     float sizeFactor() const noexcept { return effectiveSize; }
     float lineLength (int line) const noexcept { return activeLen[line]; }
-    float meanOutput() const noexcept { return meanOut; }
+    float meanOutput() const noexcept { return lanes::sum (lanes::load (lastLineOutput)) * 0.125f; }
     int solverFallbackCount() const noexcept { return solverFallbacks; }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
     int glideCutCount() const noexcept { return glideCuts; }
@@ -96,7 +103,7 @@ private:
         float phase[kLines] {};
         float increment[kLines] {};
 
-        void advance (float (&out)[kLines]) noexcept;
+        lanes::F8 advance() noexcept;
     };
 
     enum class ReadMode
@@ -128,10 +135,10 @@ private:
     int allpassReach (int line) const noexcept;
 
     // Per-sample stages.
-    void bloomInjection (float inL, float inR, float (&injection)[kLines]) noexcept;
-    void modulationOffsets (float (&m)[kLines]) noexcept;
-    void readLines (float (&o)[kLines]) noexcept;
-    void writeLines (const float (&injection)[kLines], const float (&feedback)[kLines], float regen) noexcept;
+    lanes::F8 bloomInjection (float inL, float inR) noexcept;
+    lanes::F8 modulationOffsets() noexcept;
+    lanes::F8 readLines() noexcept;
+    void writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept;
 
     double sampleRate = 48000.0;
     SpaceTuning spaceTuning;
@@ -152,7 +159,7 @@ private:
     int apLen[kLines] {};
     float apTarget[kLines] {}, apCurrent[kLines] {};
     float apGain[kLines] {};
-    int apIntegerDelay[kLines] {};
+    std::int32_t apIntegerDelay[kLines] {};
     // Frozen, or every allpass at its target length: reads land on whole
     // samples, where the cubic read would return the sample itself.
     bool allpassIntegerReads = true;
@@ -161,7 +168,7 @@ private:
     float xfade[kLines] {};
     float xfadeInc = 1.0f / (0.06f * 48000.0f);
     float maxReadDelay = 4.0f;
-    int frozenDelay[kLines] {};
+    std::int32_t frozenDelay[kLines] {};
     float holdLine[kLines] {}; // 1 for lines that stand still while a frozen block crossfades others
     ReadMode readMode = ReadMode::gliding;
     bool frozen = false;
@@ -203,7 +210,8 @@ private:
     int solverFallbacks = 0, nonFiniteResets = 0, glideCuts = 0;
 
     float effectiveSize = 1.0f;
-    float meanOut = 0.0f;
+    // The lines' outputs of the latest sample, for the health check.
+    float lastLineOutput[kLines] {};
 };
 
 //==============================================================================
@@ -212,51 +220,29 @@ namespace fdn_detail
 constexpr float kTapL[8] = { +1.0f, -1.0f, -1.0f, +1.0f, +1.0f, -1.0f, -1.0f, +1.0f };
 constexpr float kTapR[8] = { +1.0f, +1.0f, -1.0f, -1.0f, -1.0f, -1.0f, +1.0f, +1.0f };
 constexpr float kRegenInj[8] = { +0.35f, -0.35f, +0.35f, -0.35f, +0.35f, -0.35f, +0.35f, -0.35f };
-constexpr float kInverseSqrt8 = 0.35355338f;
 constexpr float kTiny = 1e-20f;
 
-inline float flushTiny (float x) noexcept
+NIMB_INLINE_IN_CLONES float flushTiny (float x) noexcept
 {
     return std::abs (x) < kTiny ? 0.0f : x;
 }
 
 // sin (2 pi p) for p in [0, 1), folded to a quarter turn and evaluated as an
-// odd polynomial (error below 1e-7), so eight oscillators vectorise.
-inline float sinOfTurns (float p) noexcept
+// odd polynomial (error below 1e-7), eight oscillators at once.
+NIMB_INLINE_IN_CLONES lanes::F8 sinOfTurns (lanes::F8 p) noexcept
 {
-    const float x = p - 0.5f; // sin (2 pi p) = -sin (2 pi x)
-    const float a = std::abs (x);
-    const float folded = std::min (a, 0.5f - a);
-    const float u = 6.2831853f * folded;
-    const float u2 = u * u;
-    const float s = u * (1.0f + u2 * (-1.0f / 6.0f + u2 * (1.0f / 120.0f + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
-    return std::copysign (s, -x);
+    const lanes::F8 x = p - 0.5f; // sin (2 pi p) = -sin (2 pi x)
+    const lanes::F8 a = lanes::absOf (x);
+    const lanes::F8 folded = lanes::minOf (a, 0.5f - a);
+    const lanes::F8 u = 6.2831853f * folded;
+    const lanes::F8 u2 = u * u;
+    const lanes::F8 s = u * (1.0f + u2 * (-1.0f / 6.0f + u2 * (1.0f / 120.0f + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+    return x > 0.0f ? -s : s;
 }
 
-// Orthogonal mix, natural-order Hadamard: entry (i, j) is -1 to the number
-// of bits set in i & j, scaled to keep energy.
-inline void hadamard8 (const float (&in)[8], float (&out)[8]) noexcept
-{
-    float a[8], b[8];
-    for (int i = 0; i < 8; i += 2)
-    {
-        a[i] = in[i] + in[i + 1];
-        a[i + 1] = in[i] - in[i + 1];
-    }
-    for (int i : { 0, 1, 4, 5 })
-    {
-        b[i] = a[i] + a[i + 2];
-        b[i + 2] = a[i] - a[i + 2];
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        out[i] = (b[i] + b[i + 4]) * kInverseSqrt8;
-        out[i + 4] = (b[i] - b[i + 4]) * kInverseSqrt8;
-    }
-}
 } // namespace fdn_detail
 
-inline void FdnTank::RandomSources::advance() noexcept
+NIMB_INLINE_IN_CLONES void FdnTank::RandomSources::advance() noexcept
 {
     // Selects are written as masks so the eight sources advance as vectors.
     for (int k = 0; k < kLines; ++k)
@@ -272,17 +258,15 @@ inline void FdnTank::RandomSources::advance() noexcept
     }
 }
 
-inline void FdnTank::ChorusSources::advance (float (&out)[kLines]) noexcept
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
 {
-    for (int k = 0; k < kLines; ++k)
-    {
-        const float p = phase[k] + increment[k];
-        phase[k] = p - static_cast<float> (p >= 1.0f);
-        out[k] = fdn_detail::sinOfTurns (phase[k]);
-    }
+    const lanes::F8 p = lanes::load (phase) + lanes::load (increment);
+    const lanes::F8 wrapped = p >= 1.0f ? p - 1.0f : p;
+    lanes::store (phase, wrapped);
+    return fdn_detail::sinOfTurns (wrapped);
 }
 
-inline void FdnTank::bloomInjection (float inL, float inR, float (&injection)[kLines]) noexcept
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) noexcept
 {
     const float x = (inL + inR) * 0.5f;
 
@@ -296,147 +280,114 @@ inline void FdnTank::bloomInjection (float inL, float inR, float (&injection)[kL
     bloomB.write (w2);
     const float y = v2 - bloomG2 * w2;
 
+    // The left side feeds lines 0 to 3 with alternating signs, the right
+    // side lines 4 to 7 in sign pairs.
     const float a = inL * (1.0f - bloomMix) + y * bloomMix;
     const float b = inR * (1.0f - bloomMix) + y * bloomMix;
-    injection[0] = a;
-    injection[1] = -a;
-    injection[2] = a;
-    injection[3] = -a;
-    injection[4] = b;
-    injection[5] = b;
-    injection[6] = -b;
-    injection[7] = -b;
+    const lanes::F8 leftSigns { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const lanes::F8 rightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, -1.0f };
+    return leftSigns * a + rightSigns * b;
 }
 
-inline void FdnTank::modulationOffsets (float (&m)[kLines]) noexcept
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
 {
-    float source[kLines];
+    lanes::F8 source;
     if (spaceTuning.modulationKind == ModulationKind::chorus)
     {
-        chorus.advance (source);
+        source = chorus.advance();
     }
     else
     {
         wander.advance();
-        for (int k = 0; k < kLines; ++k)
-            source[k] = wander.current[k];
+        source = lanes::load (wander.current);
     }
 
-    for (int k = 0; k < kLines; ++k)
-        m[k] = excursion * source[k];
-
+    lanes::F8 m = excursion * source;
     if (noiseActive)
     {
         eraNoise.advance();
-        for (int k = 0; k < kLines; ++k)
-            m[k] += noiseDepth * eraNoise.current[k];
+        m += noiseDepth * lanes::load (eraNoise.current);
     }
+    return m;
 }
 
-inline void FdnTank::readLines (float (&o)[kLines]) noexcept
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
 {
     if (readMode == ReadMode::frozen)
-    {
-        lines.read (frozenDelay, o);
-        return;
-    }
+        return lines.read (lanes::load (frozenDelay));
 
-    float m[kLines];
-    modulationOffsets (m);
+    const lanes::F8 m = modulationOffsets();
+    const lanes::F8 one = lanes::splat (1.0f);
+    const lanes::F8 longest = lanes::splat (maxReadDelay);
+    const lanes::F8 glideLimit = lanes::splat (0.02f);
+    const lanes::F8 requested = lanes::load (requestedLen);
+    lanes::F8 active = lanes::load (activeLen);
 
-    float delay[kLines];
     if (readMode == ReadMode::crossfading)
     {
-        float weight[kLines], oldDelay[kLines], stale[kLines];
-        for (int k = 0; k < kLines; ++k)
-        {
-            const float s = xfade[k];
-            xfade[k] = std::min (1.0f, s + xfadeInc);
-            weight[k] = (3.0f - 2.0f * s) * s * s;
-            const float live = 1.0f - holdLine[k];
-            // A fading line has reached its requested length, so only the
-            // others actually glide here.
-            activeLen[k] += live * std::clamp (requestedLen[k] - activeLen[k], -0.02f, 0.02f);
-            const float fresh = holdLine[k] * static_cast<float> (frozenDelay[k]) + live * (activeLen[k] + m[k]);
-            delay[k] = std::clamp (fresh, 1.0f, maxReadDelay);
-            oldDelay[k] = std::clamp (oldLen[k] + m[k], 1.0f, maxReadDelay);
-        }
-        lines.readCubic (delay, o);
-        lines.readCubic (oldDelay, stale);
-        for (int k = 0; k < kLines; ++k)
-            o[k] = stale[k] + (o[k] - stale[k]) * weight[k];
-        return;
+        const lanes::F8 s = lanes::load (xfade);
+        lanes::store (xfade, lanes::minOf (s + xfadeInc, one));
+        const lanes::F8 weight = (3.0f - 2.0f * s) * s * s;
+        const lanes::F8 hold = lanes::load (holdLine);
+        const lanes::F8 live = 1.0f - hold;
+        // A fading line has reached its requested length, so only the
+        // others actually glide here.
+        active += live * lanes::clampOf (requested - active, -glideLimit, glideLimit);
+        lanes::store (activeLen, active);
+        const lanes::F8 fresh = hold * lanes::toFloat (lanes::load (frozenDelay)) + live * (active + m);
+        const lanes::F8 delay = lanes::clampOf (fresh, one, longest);
+        const lanes::F8 oldDelay = lanes::clampOf (lanes::load (oldLen) + m, one, longest);
+        const lanes::F8 o = lines.readCubic (delay);
+        const lanes::F8 stale = lines.readCubic (oldDelay);
+        return stale + (o - stale) * weight;
     }
 
-    for (int k = 0; k < kLines; ++k)
-    {
-        activeLen[k] += std::clamp (requestedLen[k] - activeLen[k], -0.02f, 0.02f);
-        delay[k] = std::clamp (activeLen[k] + m[k], 1.0f, maxReadDelay);
-    }
-    lines.readCubic (delay, o);
+    active += lanes::clampOf (requested - active, -glideLimit, glideLimit);
+    lanes::store (activeLen, active);
+    return lines.readCubic (lanes::clampOf (active + m, one, longest));
 }
 
-inline void FdnTank::writeLines (const float (&injection)[kLines], const float (&feedback)[kLines], float regen) noexcept
+NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept
 {
-    float v[kLines];
+    lanes::F8 v;
     if (allpassIntegerReads)
     {
-        allpasses.read (apIntegerDelay, v);
+        v = allpasses.read (lanes::load (apIntegerDelay));
     }
     else
     {
-        float delay[kLines];
-        for (int k = 0; k < kLines; ++k)
-        {
-            apCurrent[k] += std::clamp (apTarget[k] - apCurrent[k], -0.02f, 0.02f);
-            delay[k] = std::max (1.0f, apCurrent[k]);
-        }
-        allpasses.readCubic (delay, v);
+        const lanes::F8 glideLimit = lanes::splat (0.02f);
+        lanes::F8 current = lanes::load (apCurrent);
+        current += lanes::clampOf (lanes::load (apTarget) - current, -glideLimit, glideLimit);
+        lanes::store (apCurrent, current);
+        v = allpasses.readCubic (lanes::maxOf (current, lanes::splat (1.0f)));
     }
 
-    float w[kLines], x[kLines];
-    for (int k = 0; k < kLines; ++k)
-    {
-        w[k] = fdn_detail::flushTiny (fdn_detail::kRegenInj[k] * 0.7f * regen + 0.35f * injection[k] + feedback[k]
-                                      + apGain[k] * v[k]);
-        x[k] = v[k] - apGain[k] * w[k];
-    }
+    const lanes::F8 g = lanes::load (apGain);
+    const lanes::F8 w = lanes::flushTiny (lanes::load (fdn_detail::kRegenInj) * (0.7f * regen) + 0.35f * injection
+                                          + feedback + g * v);
     allpasses.write (w);
 
-    shelves.process (x);
-
-    for (int k = 0; k < kLines; ++k)
-        x[k] = fdn_detail::flushTiny (x[k]);
-    lines.write (x);
+    const lanes::F8 x = shelves.process (v - g * w);
+    lines.write (lanes::flushTiny (x));
 }
 
-inline void FdnTank::processSample (float inL, float inR, float& outL, float& outR) noexcept
+NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& outL, float& outR) noexcept
 {
-    float injection[kLines];
-    bloomInjection (inL, inR, injection);
+    const lanes::F8 injection = bloomInjection (inL, inR);
 
     // Hook for the regeneration layer of the Nimb space: its output is
     // injected into every line's feedback input in writeLines().
     const float regen = 0.0f;
 
-    float o[kLines];
-    readLines (o);
+    const lanes::F8 o = readLines();
+    lanes::sumPair (o * lanes::load (tapGainL), o * lanes::load (tapGainR), outL, outR);
+    lanes::store (lastLineOutput, o);
 
-    float left = 0.0f, right = 0.0f, sum = 0.0f;
-    for (int k = 0; k < kLines; ++k)
-    {
-        left += o[k] * tapGainL[k];
-        right += o[k] * tapGainR[k];
-        sum += o[k];
-    }
-    outL = left;
-    outR = right;
-    meanOut = sum * 0.125f;
-
-    float feedback[kLines];
-    fdn_detail::hadamard8 (o, feedback);
-    writeLines (injection, feedback, regen);
+    writeLines (injection, lanes::hadamard (o), regen);
     ++samplesSinceUpdate;
 }
 
 } // namespace nimb::dsp
+
+#pragma GCC diagnostic pop

@@ -22,6 +22,14 @@ public:
         right = right2.process (right1.process (right));
     }
 
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            outL[i] = left2.process (left1.process (inL[i]));
+        for (int i = 0; i < n; ++i)
+            outR[i] = right2.process (right1.process (inR[i]));
+    }
+
 private:
     SchroederAllpass left1, left2, right1, right2;
 };

@@ -1,14 +1,23 @@
 #include "engine/LateField.h"
 
+#include "engine/VectorClones.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace nimb::dsp
 {
 
-float LateField::Voice::advance (float increment) noexcept
+namespace
 {
-    level = target > level ? std::min (target, level + increment) : std::max (target, level - increment);
-    return level;
+// About -140 dBFS: below any converter's noise, far above denormals.
+constexpr float kInaudible = 1.0e-7f;
+} // namespace
+
+void LateField::Voice::advanceBy (float increment, int steps) noexcept
+{
+    const float span = increment * static_cast<float> (steps);
+    level = target > level ? std::min (target, level + span) : std::max (target, level - span);
 }
 
 void LateField::prepare (double sampleRate)
@@ -21,12 +30,19 @@ void LateField::prepare (double sampleRate)
 
     // A full swing of any level takes 120 ms.
     levelIncrement = static_cast<float> (1.0 / std::max (1.0, 0.12 * sampleRate));
+    // A second of quiet covers the longest loop of any tuning several times over.
+    sleepAfterSamples = static_cast<int> (sampleRate);
     resetBookkeeping();
 }
 
 void LateField::resetBookkeeping() noexcept
 {
     tanks[0].space = tanks[1].space = 0;
+    for (auto& voice : tanks)
+    {
+        voice.asleep = false;
+        voice.quietSamples = 0;
+    }
     activeTank = 0;
     tanks[0].level = tanks[0].target = 1.0f;
     tanks[1].level = tanks[1].target = 0.0f;
@@ -38,13 +54,18 @@ void LateField::resetBookkeeping() noexcept
 
 void LateField::clearTanks() noexcept
 {
-    tanks[0].tank.clear();
-    tanks[1].tank.clear();
+    for (auto& voice : tanks)
+    {
+        voice.tank.clear();
+        voice.quietSamples = 0;
+    }
 }
 
 void LateField::loadTank (int tank, int space) noexcept
 {
     tanks[tank].tank.setSpace (space);
+    tanks[tank].asleep = false;
+    tanks[tank].quietSamples = 0;
     tanks[tank].space = space;
     activeTank = tank;
     tanks[tank].target = 1.0f;
@@ -108,33 +129,105 @@ void LateField::setupBlock (int space, const FdnTank::Control& control) noexcept
     }
     loadPendingTankOnceSilent();
 
+    lastControl = control;
     for (auto& voice : tanks)
-        if (voice.needsUpdate())
+        if (voice.needsUpdate() && ! voice.asleep)
             voice.tank.update (control);
 }
 
-LateField::Pair LateField::process (float diffusedL, float diffusedR, float, float, float) noexcept
+bool LateField::blockIsSilent (const BlockInput& in, int n) noexcept
 {
-    Pair late;
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::max (std::abs (in.diffusedL[i]), std::abs (in.diffusedR[i])) * in.inputGain[i]);
+    return peak == 0.0f;
+}
+
+NIMB_VECTOR_CLONES
+LateField::TankActivity LateField::runTank (TankVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                                            float increment) noexcept
+{
+    TankActivity activity;
+    FdnTank& tank = voice.tank;
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = voice.advance (increment);
+        const float gain = in.inputGain[i] * level;
+        const float inL = in.diffusedL[i] * gain;
+        const float inR = in.diffusedR[i] * gain;
+        float l = 0.0f, r = 0.0f;
+        tank.processSample (inL, inR, l, r);
+        outL[i] += level * l;
+        outR[i] += level * r;
+        activity.inputPeak = std::max (activity.inputPeak, std::max (std::abs (inL), std::abs (inR)));
+        activity.outputPeak = std::max (activity.outputPeak, std::max (std::abs (l), std::abs (r)));
+    }
+    return activity;
+}
+
+void LateField::updateSleep (TankVoice& voice, const TankActivity& activity, int n) noexcept
+{
+    if (activity.inputPeak > 0.0f || activity.outputPeak >= kInaudible)
+    {
+        voice.quietSamples = 0;
+        return;
+    }
+
+    voice.quietSamples += n;
+    if (voice.quietSamples >= sleepAfterSamples)
+    {
+        voice.tank.clear();
+        voice.asleep = true;
+        voice.quietSamples = 0;
+    }
+}
+
+bool LateField::isSilent() const noexcept
+{
+    for (const auto& voice : tanks)
+        if (! voice.isIdle() && ! voice.asleep)
+            return false;
+    return plate.isIdle() && nonlin.isIdle();
+}
+
+void LateField::skipSilentBlock (int n) noexcept
+{
+    for (auto& voice : tanks)
+        voice.advanceBy (levelIncrement, n);
+    for (auto* voice : { &plate, &nonlin })
+        voice->advanceBy (levelIncrement, n);
+}
+
+void LateField::processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept
+{
+    std::fill (outL, outL + n, 0.0f);
+    std::fill (outR, outR + n, 0.0f);
+
     for (auto& voice : tanks)
     {
         if (voice.isIdle())
             continue;
 
-        const float level = voice.advance (levelIncrement);
-        float outL = 0.0f, outR = 0.0f;
-        voice.tank.processSample (diffusedL * level, diffusedR * level, outL, outR);
-        late.left += level * outL;
-        late.right += level * outR;
+        if (voice.asleep)
+        {
+            if (blockIsSilent (in, n))
+            {
+                voice.advanceBy (levelIncrement, n);
+                continue;
+            }
+            // Waking up: catch up with the block's controls first.
+            voice.asleep = false;
+            voice.tank.update (lastControl);
+        }
+
+        updateSleep (voice, runTank (voice, in, outL, outR, n, levelIncrement), n);
     }
 
     // The plate and the multitap only keep their levels moving until their
     // engines join; both then take the filtered pair and the input gain.
     for (auto* voice : { &plate, &nonlin })
         if (! voice->isIdle())
-            voice->advance (levelIncrement);
-
-    return late;
+            voice->advanceBy (levelIncrement, n);
 }
 
 } // namespace nimb::dsp

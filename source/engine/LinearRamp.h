@@ -35,6 +35,20 @@ public:
         return current;
     }
 
+    // The value after `steps` calls of next(), without making them.
+    void skip (int steps) noexcept
+    {
+        if (remaining <= 0 || steps <= 0)
+            return;
+        if (steps >= remaining)
+        {
+            jumpToTarget();
+            return;
+        }
+        remaining -= steps;
+        current += step * static_cast<float> (steps);
+    }
+
     float getCurrent() const noexcept { return current; }
     float getTarget() const noexcept { return target; }
     bool isRestingAt (float value) const noexcept { return remaining == 0 && current == value; }

@@ -1,5 +1,7 @@
 #include "engine/NimbEngine.h"
 
+#include "engine/DenormalGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,9 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
     lightFifo.requestSkip();
 
+    // The predelay line, then the longest reflection and the diffusers.
+    wetSettleSamples = predelay.historySamples() + static_cast<int> (std::ceil (0.35 * sampleRate));
+
     resetState();
 }
 
@@ -69,6 +74,8 @@ void NimbEngine::resetState() noexcept
     eraOutput.clearState();
     ducker.clearState();
     freezeAmount = 0.0f;
+    silentRun = 0;
+    wetAtRest = false;
 }
 
 FdnTank::Control NimbEngine::makeTankControl (const BlockParameters& params, float freezeAmount) noexcept
@@ -201,85 +208,178 @@ float NimbEngine::advanceFreeze (bool frozen) noexcept
     return freezeAmount;
 }
 
-void NimbEngine::filterSend (float& left, float& right) noexcept
-{
-    left = highCutL.process (lowCutL.process (left));
-    right = highCutR.process (lowCutR.process (right));
-
-    if (eraOn)
-        eraInput.process (left, right);
-}
-
-NimbEngine::StereoPair NimbEngine::processEarly (float, float) noexcept
-{
-    return {};
-}
-
-NimbEngine::StereoPair NimbEngine::processLate (float left, float right, float inputGain) noexcept
-{
-    float diffusedL = left, diffusedR = right;
-    diffusers.process (diffusedL, diffusedR);
-    const auto pair = late.process (diffusedL * inputGain, diffusedR * inputGain, left, right, inputGain);
-    return { pair.left, pair.right };
-}
-
-NimbEngine::StereoPair NimbEngine::assembleWet (StereoPair early, StereoPair late, float duckGain, bool monoBuffer) noexcept
-{
-    const float earlyGain = earlyGainRamp.next();
-    const float lateGain = lateGainRamp.next();
-    float left = early.left * earlyGain + late.left * lateGain;
-    float right = early.right * earlyGain + late.right * lateGain;
-
-    if (eraOn)
-        eraOutput.process (left, right);
-
-    left = highToneL.process (lowToneL.process (left));
-    right = highToneR.process (lowToneR.process (right));
-
-    const float mid = (left + right) * 0.5f;
-    const float side = (left - right) * 0.5f * widthRamp.next();
-    left = (mid + side) * duckGain;
-    right = (mid - side) * duckGain;
-
-    if (monoBuffer)
-        left = right = (left + right) * monoFoldGain;
-
-    return { left, right };
-}
-
 void NimbEngine::process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept
 {
+    const DenormalGuard noDenormals;
+
     late.setupBlock (params.space, makeTankControl (params, freezeAmount));
     setupWetPath (params);
     setupOutputRamps (params);
 
-    const bool monoBuffer = right == nullptr;
-    const int scratchSize = static_cast<int> (lightScratch.size());
     BlockLevels levels;
+    for (int done = 0; done < numSamples; done += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - done);
+        processChunk (params, left + done, right != nullptr ? right + done : nullptr, n, done, levels);
+    }
 
-    for (int i = 0; i < numSamples; ++i)
+    publish (levels, numSamples);
+}
+
+void NimbEngine::processChunk (const BlockParameters& params, float* left, float* right, int n, int offset,
+                               BlockLevels& levels) noexcept
+{
+    const bool monoBuffer = right == nullptr;
+    const bool silentChunk = readDry (left, right, n, levels);
+    ducker.processBlock (scratch.dryL, scratch.dryR, scratch.duck, n);
+    advanceFreezeRamp (params.freeze, n);
+
+    if (wetPathHasEmptied (silentChunk, n))
+    {
+        restWetPath (n);
+        publishLight (n, offset, levels);
+        writeOutput (left, right, n, levels);
+        return;
+    }
+    wetAtRest = false;
+
+    std::copy (scratch.dryL, scratch.dryL + n, scratch.sendL);
+    std::copy (scratch.dryR, scratch.dryR + n, scratch.sendR);
+    predelay.processBlock (scratch.sendL, scratch.sendR, n);
+    filterSend (n);
+
+    processEarly (n);
+    processLate (n);
+    assembleWet (n, monoBuffer);
+    publishLight (n, offset, levels);
+    writeOutput (left, right, n, levels);
+}
+
+bool NimbEngine::readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept
+{
+    float chunkPeak = 0.0f;
+    for (int i = 0; i < n; ++i)
     {
         const float dryL = finiteOrZero (left[i]);
-        const float dryR = monoBuffer ? dryL : finiteOrZero (right[i]);
-        levels.inPeak = std::max (levels.inPeak, std::max (std::abs (dryL), std::abs (dryR)));
+        const float dryR = right == nullptr ? dryL : finiteOrZero (right[i]);
+        scratch.dryL[i] = dryL;
+        scratch.dryR[i] = dryR;
+        chunkPeak = std::max (chunkPeak, std::max (std::abs (dryL), std::abs (dryR)));
         levels.inEnergy += (static_cast<double> (dryL) * dryL + static_cast<double> (dryR) * dryR) * 0.5;
+    }
+    levels.inPeak = std::max (levels.inPeak, chunkPeak);
+    return chunkPeak == 0.0f;
+}
 
-        const float duckGain = ducker.process (dryL, dryR);
-        const float inputGain = 1.0f - advanceFreeze (params.freeze);
+bool NimbEngine::wetPathHasEmptied (bool silentChunk, int n) noexcept
+{
+    silentRun = silentChunk ? std::min (silentRun + n, wetSettleSamples + 1) : 0;
+    return silentRun > wetSettleSamples && late.isSilent();
+}
 
-        float sendL = dryL, sendR = dryR;
-        predelay.process (sendL, sendR);
-        filterSend (sendL, sendR);
+void NimbEngine::restWetPath (int n) noexcept
+{
+    if (! wetAtRest)
+    {
+        // What is left in the recursive states lies hundreds of decibels down.
+        diffusers.clear();
+        for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
+            filter->clearState();
+        eraInput.clearState();
+        eraOutput.clearState();
+        wetAtRest = true;
+    }
 
-        const auto early = processEarly (sendL, sendR);
-        const auto late = processLate (sendL, sendR, inputGain);
-        const auto wet = assembleWet (early, late, duckGain, monoBuffer);
+    predelay.skipSilence();
+    late.skipSilentBlock (n);
+    for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp })
+        ramp->skip (n);
+    std::fill (scratch.wetL, scratch.wetL + n, 0.0f);
+    std::fill (scratch.wetR, scratch.wetR + n, 0.0f);
+}
 
-        const float display = (wet.left + wet.right) * 0.5f;
-        if (i < scratchSize)
-            lightScratch[static_cast<std::size_t> (i)] = display;
+void NimbEngine::advanceFreezeRamp (bool frozen, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        scratch.inputGain[i] = 1.0f - advanceFreeze (frozen);
+}
+
+void NimbEngine::filterSend (int n) noexcept
+{
+    lowCutL.processBlock (scratch.sendL, n);
+    highCutL.processBlock (scratch.sendL, n);
+    lowCutR.processBlock (scratch.sendR, n);
+    highCutR.processBlock (scratch.sendR, n);
+
+    if (eraOn)
+        eraInput.processBlock (scratch.sendL, scratch.sendR, n);
+}
+
+void NimbEngine::processEarly (int n) noexcept
+{
+    std::fill (scratch.earlyL, scratch.earlyL + n, 0.0f);
+    std::fill (scratch.earlyR, scratch.earlyR + n, 0.0f);
+}
+
+void NimbEngine::processLate (int n) noexcept
+{
+    diffusers.processBlock (scratch.sendL, scratch.sendR, scratch.diffusedL, scratch.diffusedR, n);
+    const LateField::BlockInput input { scratch.diffusedL, scratch.diffusedR, scratch.sendL, scratch.sendR,
+                                        scratch.inputGain };
+    late.processBlock (input, scratch.lateL, scratch.lateR, n);
+}
+
+void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
+{
+    float* wetL = scratch.wetL;
+    float* wetR = scratch.wetR;
+    for (int i = 0; i < n; ++i)
+    {
+        const float earlyGain = earlyGainRamp.next();
+        const float lateGain = lateGainRamp.next();
+        wetL[i] = scratch.earlyL[i] * earlyGain + scratch.lateL[i] * lateGain;
+        wetR[i] = scratch.earlyR[i] * earlyGain + scratch.lateR[i] * lateGain;
+    }
+
+    if (eraOn)
+        eraOutput.processBlock (wetL, wetR, n);
+
+    lowToneL.processBlock (wetL, n);
+    highToneL.processBlock (wetL, n);
+    lowToneR.processBlock (wetR, n);
+    highToneR.processBlock (wetR, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float mid = (wetL[i] + wetR[i]) * 0.5f;
+        const float side = (wetL[i] - wetR[i]) * 0.5f * widthRamp.next();
+        const float duckGain = scratch.duck[i];
+        wetL[i] = (mid + side) * duckGain;
+        wetR[i] = (mid - side) * duckGain;
+    }
+
+    if (monoBuffer)
+        for (int i = 0; i < n; ++i)
+            wetL[i] = wetR[i] = (wetL[i] + wetR[i]) * monoFoldGain;
+}
+
+void NimbEngine::publishLight (int n, int offset, BlockLevels& levels) noexcept
+{
+    const int scratchSize = static_cast<int> (lightScratch.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const float display = (scratch.wetL[i] + scratch.wetR[i]) * 0.5f;
+        if (offset + i < scratchSize)
+            lightScratch[static_cast<std::size_t> (offset + i)] = display;
         levels.wetEnergy += static_cast<double> (display) * display;
+    }
+}
 
+void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept
+{
+    const bool monoBuffer = right == nullptr;
+    for (int i = 0; i < n; ++i)
+    {
         const float m = mixRamp.next();
         const float g = outGainRamp.next();
         const float b = bypassRamp.next();
@@ -297,17 +397,15 @@ void NimbEngine::process (const BlockParameters& params, float* left, float* rig
             return 0.0f;
         };
 
-        const float outL = outputOf (dryL, wet.left);
+        const float outL = outputOf (scratch.dryL[i], scratch.wetL[i]);
         left[i] = outL;
         float outR = outL;
         if (! monoBuffer)
-            right[i] = outR = outputOf (dryR, wet.right);
+            right[i] = outR = outputOf (scratch.dryR[i], scratch.wetR[i]);
 
         levels.outPeak = std::max (levels.outPeak, std::max (std::abs (outL), std::abs (outR)));
         levels.outEnergy += (static_cast<double> (outL) * outL + static_cast<double> (outR) * outR) * 0.5;
     }
-
-    publish (levels, numSamples);
 }
 
 void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept

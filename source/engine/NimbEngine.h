@@ -67,11 +67,36 @@ private:
     void setupEra (const BlockParameters& params) noexcept;
     void setupOutputRamps (const BlockParameters& params) noexcept;
 
+    // The block runs stage by stage over chunks of at most kChunk samples;
+    // every stage depends only on earlier stages of the same sample, so this
+    // is the per-sample signal flow with each stage's loop kept tight.
+    static constexpr int kChunk = 256;
+
+    struct Scratch
+    {
+        float dryL[kChunk], dryR[kChunk];
+        float duck[kChunk], inputGain[kChunk];
+        float sendL[kChunk], sendR[kChunk];
+        float diffusedL[kChunk], diffusedR[kChunk];
+        float earlyL[kChunk], earlyR[kChunk];
+        float lateL[kChunk], lateR[kChunk];
+        float wetL[kChunk], wetR[kChunk];
+    };
+
+    void processChunk (const BlockParameters& params, float* left, float* right, int n, int offset,
+                       BlockLevels& levels) noexcept;
+    // Returns true when every dry sample of the chunk is zero.
+    bool readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept;
+    bool wetPathHasEmptied (bool silentChunk, int n) noexcept;
+    void restWetPath (int n) noexcept;
+    void advanceFreezeRamp (bool frozen, int n) noexcept;
+    void filterSend (int n) noexcept;
+    void processEarly (int n) noexcept;
+    void processLate (int n) noexcept;
+    void assembleWet (int n, bool monoBuffer) noexcept;
+    void publishLight (int n, int offset, BlockLevels& levels) noexcept;
+    void writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
     float advanceFreeze (bool frozen) noexcept;
-    void filterSend (float& left, float& right) noexcept;
-    StereoPair processEarly (float left, float right) noexcept;
-    StereoPair processLate (float left, float right, float inputGain) noexcept;
-    StereoPair assembleWet (StereoPair early, StereoPair late, float duckGain, bool monoBuffer) noexcept;
 
     void publish (const BlockLevels& levels, int numSamples) noexcept;
 
@@ -90,6 +115,14 @@ private:
     float freezeAmount = 0.0f;
     float freezeCoef = 1.0f;
 
+    // Silence: once the dry input has been zero for longer than anything in
+    // the wet path can remember and the late field sleeps, the wet path
+    // stops running until the input returns.
+    int silentRun = 0;
+    int wetSettleSamples = 0;
+    bool wetAtRest = false;
+
+    Scratch scratch;
     std::vector<float> lightScratch;
     LinearRamp mixRamp, widthRamp, outGainRamp, earlyGainRamp, lateGainRamp, bypassRamp;
 };

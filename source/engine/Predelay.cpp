@@ -65,4 +65,38 @@ void Predelay::process (float& left, float& right) noexcept
     right = readForgetting (lineR, delay);
 }
 
+void Predelay::processBlock (float* left, float* right, int n) noexcept
+{
+    // Once the whole line has been written since the last clear, every tap
+    // is real history and the reads need no check.
+    if (samplesSinceClear < lineSize)
+    {
+        for (int i = 0; i < n; ++i)
+            process (left[i], right[i]);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        lineL.write (left[i]);
+        lineR.write (right[i]);
+        const float gap = target - current;
+        current = gap > maxGlidePerSample ? current + maxGlidePerSample
+                : gap < -maxGlidePerSample ? current - maxGlidePerSample
+                : target;
+        const float delay = std::max (1.0f, current);
+        const int k = static_cast<int> (delay);
+        const float f = delay - static_cast<float> (k);
+        left[i] = cubicRead (lineL.behindNewest (k - 1), lineL.behindNewest (k), lineL.behindNewest (k + 1),
+                             lineL.behindNewest (k + 2), f);
+        right[i] = cubicRead (lineR.behindNewest (k - 1), lineR.behindNewest (k), lineR.behindNewest (k + 1),
+                              lineR.behindNewest (k + 2), f);
+    }
+}
+
+void Predelay::skipSilence() noexcept
+{
+    current = target;
+}
+
 } // namespace nimb::dsp

@@ -25,6 +25,14 @@ public:
     // Writes the dry pair and replaces it by the delayed pair.
     void process (float& left, float& right) noexcept;
 
+    void processBlock (float* left, float* right, int n) noexcept;
+
+    // For a stretch of silence after the line has emptied: nothing is
+    // written or read, and a pending length change lands at once, unheard.
+    void skipSilence() noexcept;
+    // Samples of silence after which the line holds nothing but zeros.
+    int historySamples() const noexcept { return lineSize; }
+
     float getCurrentSamples() const noexcept { return current; }
     float getTargetSamples() const noexcept { return target; }
 

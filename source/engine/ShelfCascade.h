@@ -1,5 +1,13 @@
 #pragma once
 
+// Eight-lane values only pass between always-inlined functions, so the
+// vector ABI note does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "Lanes8.h"
+#include "VectorClones.h"
+
 #include <array>
 #include <cmath>
 
@@ -193,7 +201,25 @@ struct ShelfLanes
         gain[lane] = std::min (gain[lane], std::max (safeGain, gainTarget[lane]));
     }
 
-    void process (float (&x)[Lanes]) noexcept
+    NIMB_INLINE_IN_CLONES lanes::F8 process (lanes::F8 x) noexcept
+    {
+        static_assert (Lanes == 8, "eight-lane processing needs eight lanes");
+        for (int i = 0; i < kShelves; ++i)
+        {
+            const lanes::F8 s1 = lanes::load (z1[i]);
+            const lanes::F8 s2 = lanes::load (z2[i]);
+            const lanes::F8 y = lanes::load (b0[i]) * x + s1;
+            lanes::store (z1[i], lanes::load (b1[i]) * x - lanes::load (a1[i]) * y + s2);
+            lanes::store (z2[i], lanes::load (b2[i]) * x - lanes::load (a2[i]) * y);
+            x = y;
+        }
+        lanes::F8 g = lanes::load (gain);
+        g += (lanes::load (gainTarget) - g) * gainGlide;
+        lanes::store (gain, g);
+        return x * g;
+    }
+
+    NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
     {
         for (int i = 0; i < kShelves; ++i)
         {
@@ -242,3 +268,5 @@ struct ShelfLanes
 };
 
 } // namespace nimb::dsp
+
+#pragma GCC diagnostic pop
