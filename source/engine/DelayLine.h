@@ -1,10 +1,5 @@
 #pragma once
 
-// Eight-lane values only pass between always-inlined functions, so the
-// vector ABI note does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "Lanes8.h"
 #include "VectorClones.h"
 
@@ -200,4 +195,3 @@ private:
 
 } // namespace nimb::dsp
 
-#pragma GCC diagnostic pop

@@ -92,6 +92,7 @@ void FdnTank::prepare (double newSampleRate)
     bloomLenB = oddLength (0.0137 * sr);
     bloomA.prepare (bloomLenA + 12);
     bloomB.prepare (bloomLenB + 12);
+    regenLayer.prepare (sr);
 
     setSpace (0);
 }
@@ -160,6 +161,8 @@ void FdnTank::clear() noexcept
     bloomA.clear();
     bloomB.clear();
     std::fill (std::begin (lastLineOutput), std::end (lastLineOutput), 0.0f);
+    regenLayer.clear();
+    lastMean = 0.0f;
 }
 
 int FdnTank::lineReach (int k) const noexcept
@@ -228,12 +231,34 @@ void FdnTank::update (const Control& newControl) noexcept
     applySmoothedSolutions (first);
     updateBloomWeights();
     chooseReadMode();
-    // The regeneration layer takes its controls here once it exists.
+    updateRegeneration();
+}
+
+void FdnTank::updateRegeneration() noexcept
+{
+    RegenerationLayer::Settings settings;
+    settings.active = control.isNimb;
+    settings.send = control.regenSend;
+    settings.feedback = control.regenFeedback;
+    settings.tone = control.regenTone;
+    settings.interval = control.interval;
+    settings.freeze = control.freeze;
+    settings.tankDecaySeconds = *std::max_element (control.bandDecay.begin(), control.bandDecay.end());
+
+    double loopSamples = 0.0;
+    for (int k = 0; k < kLines; ++k)
+        loopSamples += static_cast<double> (baseLen[k]) * effectiveSize + apLen[k];
+    settings.tankLoopSeconds = static_cast<float> (loopSamples / (kLines * sampleRate));
+
+    const bool wasRunning = regenLayer.isRunning();
+    regenLayer.update (settings);
+    if (regenLayer.isRunning() && ! wasRunning)
+        lastMean = meanOutput();
 }
 
 void FdnTank::checkHealth() noexcept
 {
-    const float regenOutput = 0.0f;
+    const float regenOutput = regenLayer.output();
     shelves.flushTinyState();
     if (std::isfinite (meanOutput()) && std::isfinite (regenOutput) && shelves.stateIsFinite())
         return;

@@ -1,11 +1,8 @@
 #pragma once
 
-// Eight-lane values only pass between always-inlined functions, so the
-// vector ABI note does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "DelayLine.h"
+#include "FastSine.h"
+#include "RegenerationLayer.h"
 #include "Lanes8.h"
 #include "ShelfCascade.h"
 #include "SpaceTunings.h"
@@ -68,6 +65,7 @@ public:
     int solverFallbackCount() const noexcept { return solverFallbacks; }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
     int glideCutCount() const noexcept { return glideCuts; }
+    const RegenerationLayer& regeneration() const noexcept { return regenLayer; }
 
 private:
     // Eight slowly gliding random sources (sample-and-hold of a 32-bit
@@ -128,6 +126,7 @@ private:
     float safeOverallGain (int line, const Solution& applied) const noexcept;
     void updateBloomWeights() noexcept;
     void chooseReadMode() noexcept;
+    void updateRegeneration() noexcept;
 
     float midBandDecay() const noexcept;
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
@@ -212,6 +211,9 @@ private:
     float effectiveSize = 1.0f;
     // The lines' outputs of the latest sample, for the health check.
     float lastLineOutput[kLines] {};
+
+    RegenerationLayer regenLayer;
+    float lastMean = 0.0f; // kept only while the layer runs
 };
 
 //==============================================================================
@@ -225,19 +227,6 @@ constexpr float kTiny = 1e-20f;
 NIMB_INLINE_IN_CLONES float flushTiny (float x) noexcept
 {
     return std::abs (x) < kTiny ? 0.0f : x;
-}
-
-// sin (2 pi p) for p in [0, 1), folded to a quarter turn and evaluated as an
-// odd polynomial (error below 1e-7), eight oscillators at once.
-NIMB_INLINE_IN_CLONES lanes::F8 sinOfTurns (lanes::F8 p) noexcept
-{
-    const lanes::F8 x = p - 0.5f; // sin (2 pi p) = -sin (2 pi x)
-    const lanes::F8 a = lanes::absOf (x);
-    const lanes::F8 folded = lanes::minOf (a, 0.5f - a);
-    const lanes::F8 u = 6.2831853f * folded;
-    const lanes::F8 u2 = u * u;
-    const lanes::F8 s = u * (1.0f + u2 * (-1.0f / 6.0f + u2 * (1.0f / 120.0f + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
-    return x > 0.0f ? -s : s;
 }
 
 } // namespace fdn_detail
@@ -263,7 +252,7 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
     const lanes::F8 p = lanes::load (phase) + lanes::load (increment);
     const lanes::F8 wrapped = p >= 1.0f ? p - 1.0f : p;
     lanes::store (phase, wrapped);
-    return fdn_detail::sinOfTurns (wrapped);
+    return sineOfTurns (wrapped);
 }
 
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) noexcept
@@ -376,13 +365,17 @@ NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& 
 {
     const lanes::F8 injection = bloomInjection (inL, inR);
 
-    // Hook for the regeneration layer of the Nimb space: its output is
-    // injected into every line's feedback input in writeLines().
-    const float regen = 0.0f;
+    // The regeneration layer of the Nimb space hears the lines' mean output
+    // of the previous sample; its output goes into every line's feedback
+    // input in writeLines().
+    const bool regenerating = regenLayer.isRunning();
+    const float regen = regenerating ? regenLayer.process (lastMean) : 0.0f;
 
     const lanes::F8 o = readLines();
     lanes::sumPair (o * lanes::load (tapGainL), o * lanes::load (tapGainR), outL, outR);
     lanes::store (lastLineOutput, o);
+    if (regenerating)
+        lastMean = lanes::sum (o) * 0.125f;
 
     writeLines (injection, lanes::hadamard (o), regen);
     ++samplesSinceUpdate;
@@ -390,4 +383,3 @@ NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& 
 
 } // namespace nimb::dsp
 
-#pragma GCC diagnostic pop

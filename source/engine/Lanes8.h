@@ -9,11 +9,6 @@
     #error "The engine's eight-lane arithmetic uses the GCC/Clang vector extensions"
 #endif
 
-// Every function here is inlined, so passing vectors by value never crosses
-// a call boundary and the vector ABI note does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace nimb::dsp::lanes
 {
 
@@ -149,4 +144,3 @@ NIMB_INLINE_IN_CLONES F8 hadamard (F8 x) noexcept
 
 } // namespace nimb::dsp::lanes
 
-#pragma GCC diagnostic pop

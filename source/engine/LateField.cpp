@@ -7,7 +7,6 @@
 
 namespace nimb::dsp
 {
-
 namespace
 {
 // About -140 dBFS: below any converter's noise, far above denormals.
@@ -27,11 +26,15 @@ void LateField::prepare (double sampleRate)
         voice.tank.prepare (sampleRate);
         voice.tank.setSpace (0);
     }
+    plate.engine.prepare (sampleRate);
+    nonlin.engine.prepare (sampleRate);
 
     // A full swing of any level takes 120 ms.
     levelIncrement = static_cast<float> (1.0 / std::max (1.0, 0.12 * sampleRate));
-    // A second of quiet covers the longest loop of any tuning several times over.
+    // A second of quiet covers the longest loop of any tuning several times
+    // over; the multitap must also let its longest window play out.
     sleepAfterSamples = static_cast<int> (sampleRate);
+    nonlinSleepAfterSamples = static_cast<int> (std::ceil ((NonlinEngine::kLongestWindowSeconds + 0.1) * sampleRate));
     resetBookkeeping();
 }
 
@@ -39,10 +42,9 @@ void LateField::resetBookkeeping() noexcept
 {
     tanks[0].space = tanks[1].space = 0;
     for (auto& voice : tanks)
-    {
-        voice.asleep = false;
-        voice.quietSamples = 0;
-    }
+        voice.wake();
+    plate.wake();
+    nonlin.wake();
     activeTank = 0;
     tanks[0].level = tanks[0].target = 1.0f;
     tanks[1].level = tanks[1].target = 0.0f;
@@ -64,8 +66,7 @@ void LateField::clearTanks() noexcept
 void LateField::loadTank (int tank, int space) noexcept
 {
     tanks[tank].tank.setSpace (space);
-    tanks[tank].asleep = false;
-    tanks[tank].quietSamples = 0;
+    tanks[tank].wake();
     tanks[tank].space = space;
     activeTank = tank;
     tanks[tank].target = 1.0f;
@@ -75,6 +76,12 @@ void LateField::loadTank (int tank, int space) noexcept
 
 void LateField::switchTo (int space) noexcept
 {
+    // A field that has fully faded out starts from silence when it returns.
+    if (space == plateSpace && plate.level < silentLevel)
+        plate.engine.clear();
+    if (space == nonlinSpace && nonlin.level < silentLevel)
+        nonlin.engine.clear();
+
     plate.target = space == plateSpace ? 1.0f : 0.0f;
     nonlin.target = space == nonlinSpace ? 1.0f : 0.0f;
     pendingSpace = -1;
@@ -120,7 +127,7 @@ void LateField::loadPendingTankOnceSilent() noexcept
         loadTank (load, pendingSpace);
 }
 
-void LateField::setupBlock (int space, const FdnTank::Control& control) noexcept
+void LateField::setupBlock (int space, const FdnTank::Control& control, float decaySeconds) noexcept
 {
     if (space != currentSpace)
     {
@@ -130,24 +137,33 @@ void LateField::setupBlock (int space, const FdnTank::Control& control) noexcept
     loadPendingTankOnceSilent();
 
     lastControl = control;
+    lastDecaySeconds = decaySeconds;
     for (auto& voice : tanks)
         if (voice.needsUpdate() && ! voice.asleep)
             voice.tank.update (control);
+    if (plate.needsUpdate() && ! plate.asleep)
+        plate.engine.update (control);
+    if (nonlin.needsUpdate() && ! nonlin.asleep)
+        nonlin.engine.update (decaySeconds, control.size, control.bloom, control.diffusion);
 }
 
 bool LateField::blockIsSilent (const BlockInput& in, int n) noexcept
 {
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::max (std::abs (in.diffusedL[i]), std::abs (in.diffusedR[i])) * in.inputGain[i]);
+    {
+        const float diffused = std::max (std::abs (in.diffusedL[i]), std::abs (in.diffusedR[i]));
+        const float filtered = std::max (std::abs (in.filteredL[i]), std::abs (in.filteredR[i]));
+        peak = std::max (peak, std::max (diffused, filtered) * in.inputGain[i]);
+    }
     return peak == 0.0f;
 }
 
 NIMB_VECTOR_CLONES
-LateField::TankActivity LateField::runTank (TankVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
-                                            float increment) noexcept
+LateField::Activity LateField::runTank (TankVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                                        float increment) noexcept
 {
-    TankActivity activity;
+    Activity activity;
     FdnTank& tank = voice.tank;
     for (int i = 0; i < n; ++i)
     {
@@ -165,8 +181,62 @@ LateField::TankActivity LateField::runTank (TankVoice& voice, const BlockInput& 
     return activity;
 }
 
-void LateField::updateSleep (TankVoice& voice, const TankActivity& activity, int n) noexcept
+LateField::Activity LateField::runPlate (PlateVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                                         float increment) noexcept
 {
+    Activity activity;
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = voice.advance (increment);
+        const float x = (in.filteredL[i] + in.filteredR[i]) * 0.5f * in.inputGain[i] * level;
+        float l = 0.0f, r = 0.0f;
+        voice.engine.processSample (x, l, r);
+        outL[i] += level * l;
+        outR[i] += level * r;
+        activity.inputPeak = std::max (activity.inputPeak, std::abs (x));
+        activity.outputPeak = std::max (activity.outputPeak, std::max (std::abs (l), std::abs (r)));
+    }
+    return activity;
+}
+
+LateField::Activity LateField::runNonlin (NonlinVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                                          float increment) noexcept
+{
+    Activity activity;
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = voice.advance (increment);
+        const float gain = in.inputGain[i] * level;
+        const float inL = in.filteredL[i] * gain;
+        const float inR = in.filteredR[i] * gain;
+        float l = 0.0f, r = 0.0f;
+        voice.engine.process (inL, inR, l, r);
+        outL[i] += level * l;
+        outR[i] += level * r;
+        activity.inputPeak = std::max (activity.inputPeak, std::max (std::abs (inL), std::abs (inR)));
+        activity.outputPeak = std::max (activity.outputPeak, std::max (std::abs (l), std::abs (r)));
+    }
+    return activity;
+}
+
+template <typename FieldVoice, typename Run, typename Clear>
+void LateField::runField (FieldVoice& voice, const BlockInput& in, float* outL, float* outR, int n, int sleepAfter,
+                          Run&& run, Clear&& clear) noexcept
+{
+    if (voice.isIdle())
+        return;
+
+    if (voice.asleep)
+    {
+        if (blockIsSilent (in, n))
+        {
+            voice.advanceBy (levelIncrement, n);
+            return;
+        }
+        voice.wake();
+    }
+
+    const Activity activity = run (voice, in, outL, outR, n, levelIncrement);
     if (activity.inputPeak > 0.0f || activity.outputPeak >= kInaudible)
     {
         voice.quietSamples = 0;
@@ -174,28 +244,12 @@ void LateField::updateSleep (TankVoice& voice, const TankActivity& activity, int
     }
 
     voice.quietSamples += n;
-    if (voice.quietSamples >= sleepAfterSamples)
+    if (voice.quietSamples >= sleepAfter)
     {
-        voice.tank.clear();
+        clear (voice);
         voice.asleep = true;
         voice.quietSamples = 0;
     }
-}
-
-bool LateField::isSilent() const noexcept
-{
-    for (const auto& voice : tanks)
-        if (! voice.isIdle() && ! voice.asleep)
-            return false;
-    return plate.isIdle() && nonlin.isIdle();
-}
-
-void LateField::skipSilentBlock (int n) noexcept
-{
-    for (auto& voice : tanks)
-        voice.advanceBy (levelIncrement, n);
-    for (auto* voice : { &plate, &nonlin })
-        voice->advanceBy (levelIncrement, n);
 }
 
 void LateField::processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept
@@ -205,29 +259,36 @@ void LateField::processBlock (const BlockInput& in, float* outL, float* outR, in
 
     for (auto& voice : tanks)
     {
-        if (voice.isIdle())
-            continue;
-
-        if (voice.asleep)
-        {
-            if (blockIsSilent (in, n))
-            {
-                voice.advanceBy (levelIncrement, n);
-                continue;
-            }
-            // Waking up: catch up with the block's controls first.
-            voice.asleep = false;
+        // A waking tank first catches up with the block's controls it skipped.
+        if (voice.asleep && ! voice.isIdle() && ! blockIsSilent (in, n))
             voice.tank.update (lastControl);
-        }
-
-        updateSleep (voice, runTank (voice, in, outL, outR, n, levelIncrement), n);
+        runField (voice, in, outL, outR, n, sleepAfterSamples, runTank, [] (TankVoice& v) { v.tank.clear(); });
     }
 
-    // The plate and the multitap only keep their levels moving until their
-    // engines join; both then take the filtered pair and the input gain.
-    for (auto* voice : { &plate, &nonlin })
-        if (! voice->isIdle())
-            voice->advanceBy (levelIncrement, n);
+    if (plate.asleep && ! plate.isIdle() && ! blockIsSilent (in, n))
+        plate.engine.update (lastControl);
+    runField (plate, in, outL, outR, n, sleepAfterSamples, runPlate, [] (PlateVoice& v) { v.engine.clear(); });
+
+    if (nonlin.asleep && ! nonlin.isIdle() && ! blockIsSilent (in, n))
+        nonlin.engine.update (lastDecaySeconds, lastControl.size, lastControl.bloom, lastControl.diffusion);
+    runField (nonlin, in, outL, outR, n, nonlinSleepAfterSamples, runNonlin,
+              [] (NonlinVoice& v) { v.engine.clear(); });
+}
+
+bool LateField::isSilent() const noexcept
+{
+    for (const auto& voice : tanks)
+        if (! voice.isQuiet())
+            return false;
+    return plate.isQuiet() && nonlin.isQuiet();
+}
+
+void LateField::skipSilentBlock (int n) noexcept
+{
+    for (auto& voice : tanks)
+        voice.advanceBy (levelIncrement, n);
+    plate.advanceBy (levelIncrement, n);
+    nonlin.advanceBy (levelIncrement, n);
 }
 
 } // namespace nimb::dsp

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/FdnTank.h"
+#include "engine/NonlinEngine.h"
+#include "engine/PlateTank.h"
 
 #include <algorithm>
 
@@ -10,15 +12,12 @@ namespace nimb::dsp
 // The reverb tail of the current space and the crossfades between spaces. The
 // network spaces run on two tanks so that a new space can fade in on one while
 // the old tail fades out on the other; the plate and the multitap have their
-// own levels. A field whose level has reached zero costs nothing.
+// own levels. A field whose level has reached zero costs nothing, and neither
+// does one that has heard only silence and fallen below audibility: it is
+// cleared and skipped until its input returns.
 class LateField
 {
 public:
-    struct Pair
-    {
-        float left = 0.0f, right = 0.0f;
-    };
-
     static constexpr int plateSpace = 2;
     static constexpr int nonlinSpace = 6;
 
@@ -27,8 +26,9 @@ public:
     // Silences both network tails; the plate and the multitap play on.
     void clearTanks() noexcept;
 
-    // Block setup: follows a space change and configures the fields that sound.
-    void setupBlock (int space, const FdnTank::Control& control) noexcept;
+    // Block setup: follows a space change and configures the fields that
+    // sound. decaySeconds is the DECAY setting, which sets the multitap's window.
+    void setupBlock (int space, const FdnTank::Control& control, float decaySeconds) noexcept;
 
     struct BlockInput
     {
@@ -39,11 +39,9 @@ public:
         const float* inputGain; // 1 - freeze, per sample
     };
 
-    // Adds nothing to and overwrites `outL`/`outR` with the late field of n samples.
+    // Overwrites `outL`/`outR` with the late field of n samples.
     void processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept;
 
-    // A tank that has heard only silence and fallen below audibility is
-    // cleared and skipped until its input returns.
     bool tankIsAsleep (int tank) const noexcept { return tanks[tank].asleep; }
 
     // True when no field can make a sound before its input returns.
@@ -53,6 +51,8 @@ public:
     void skipSilentBlock (int n) noexcept;
 
     int getCurrentSpace() const noexcept { return currentSpace; }
+    const FdnTank& tank (int index) const noexcept { return tanks[index].tank; }
+    const PlateTank& plateTank() const noexcept { return plate.engine; }
 
 private:
     static constexpr float silentLevel = 0.0001f;
@@ -60,34 +60,56 @@ private:
     struct Voice
     {
         float level = 0.0f, target = 0.0f;
+        bool asleep = false;
+        int quietSamples = 0;
 
         bool isIdle() const noexcept { return level < silentLevel && target < 0.5f; }
         bool needsUpdate() const noexcept { return level > silentLevel || target > 0.0f; }
+        bool isQuiet() const noexcept { return isIdle() || asleep; }
         NIMB_INLINE_IN_CLONES float advance (float increment) noexcept
         {
             level = target > level ? std::min (target, level + increment) : std::max (target, level - increment);
             return level;
         }
         void advanceBy (float increment, int steps) noexcept;
+        void wake() noexcept
+        {
+            asleep = false;
+            quietSamples = 0;
+        }
     };
 
     struct TankVoice : Voice
     {
         FdnTank tank;
         int space = 0;
-        bool asleep = false;
-        int quietSamples = 0;
     };
 
-    // What one tank's block left behind, for the sleep decision.
-    struct TankActivity
+    struct PlateVoice : Voice
+    {
+        PlateTank engine;
+    };
+
+    struct NonlinVoice : Voice
+    {
+        NonlinEngine engine;
+    };
+
+    // The peaks a field's block took in and gave out, for the sleep decision.
+    struct Activity
     {
         float inputPeak = 0.0f, outputPeak = 0.0f;
     };
 
-    static TankActivity runTank (TankVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
-                                 float increment) noexcept;
-    void updateSleep (TankVoice& voice, const TankActivity& activity, int n) noexcept;
+    static Activity runTank (TankVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                             float increment) noexcept;
+    static Activity runPlate (PlateVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                              float increment) noexcept;
+    static Activity runNonlin (NonlinVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
+                               float increment) noexcept;
+    template <typename FieldVoice, typename Run, typename Clear>
+    void runField (FieldVoice& voice, const BlockInput& in, float* outL, float* outR, int n, int sleepAfter,
+                   Run&& run, Clear&& clear) noexcept;
     static bool blockIsSilent (const BlockInput& in, int n) noexcept;
 
     void switchTo (int space) noexcept;
@@ -96,13 +118,16 @@ private:
     void resetBookkeeping() noexcept;
 
     TankVoice tanks[2];
-    Voice plate, nonlin;
+    PlateVoice plate;
+    NonlinVoice nonlin;
     int activeTank = 0;
     int currentSpace = 0;
     int pendingSpace = -1; // a network space waiting for its tank to fall silent
     float levelIncrement = 1.0f / 5760.0f;
     int sleepAfterSamples = 48000;
+    int nonlinSleepAfterSamples = 120000;
     FdnTank::Control lastControl;
+    float lastDecaySeconds = 2.0f;
 };
 
 } // namespace nimb::dsp

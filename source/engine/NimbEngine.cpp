@@ -35,6 +35,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
 
     predelay.prepare (sampleRate);
     diffusers.prepare (sampleRate);
+    reflections.prepare (sampleRate);
     late.prepare (sampleRate);
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
     {
@@ -66,6 +67,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
 void NimbEngine::resetState() noexcept
 {
     late.clearTanks();
+    reflections.clear();
     diffusers.clear();
     predelay.clear();
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
@@ -212,7 +214,9 @@ void NimbEngine::process (const BlockParameters& params, float* left, float* rig
 {
     const DenormalGuard noDenormals;
 
-    late.setupBlock (params.space, makeTankControl (params, freezeAmount));
+    const auto control = makeTankControl (params, freezeAmount);
+    late.setupBlock (params.space, control, params.decay);
+    reflections.setupBlock (params.space, control.size);
     setupWetPath (params);
     setupOutputRamps (params);
 
@@ -283,6 +287,7 @@ void NimbEngine::restWetPath (int n) noexcept
     {
         // What is left in the recursive states lies hundreds of decibels down.
         diffusers.clear();
+        reflections.clear();
         for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
             filter->clearState();
         eraInput.clearState();
@@ -317,8 +322,8 @@ void NimbEngine::filterSend (int n) noexcept
 
 void NimbEngine::processEarly (int n) noexcept
 {
-    std::fill (scratch.earlyL, scratch.earlyL + n, 0.0f);
-    std::fill (scratch.earlyR, scratch.earlyR + n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        reflections.process (scratch.sendL[i], scratch.sendR[i], scratch.earlyL[i], scratch.earlyR[i]);
 }
 
 void NimbEngine::processLate (int n) noexcept

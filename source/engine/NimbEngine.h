@@ -3,6 +3,7 @@
 #include "engine/Biquad.h"
 #include "engine/BlockParameters.h"
 #include "engine/Ducker.h"
+#include "engine/EarlyReflections.h"
 #include "engine/EraFilter.h"
 #include "engine/InputDiffusers.h"
 #include "engine/LateField.h"
@@ -104,6 +105,7 @@ private:
     int blockSize = 512;
 
     Predelay predelay;
+    EarlyReflections reflections;
     InputDiffusers diffusers;
     LateField late;
     Biquad lowCutL, lowCutR, highCutL, highCutR;

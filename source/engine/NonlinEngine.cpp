@@ -1,0 +1,129 @@
+#include "engine/NonlinEngine.h"
+
+#include <cstdint>
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+// Share of the window over which the closing fade runs.
+constexpr float kFadeStart = 0.85f;
+
+std::uint32_t nextState (std::uint32_t r) noexcept
+{
+    r ^= r << 13;
+    r ^= r >> 17;
+    r ^= r << 5;
+    return r;
+}
+
+// Rising for a reverse tail, flat for a gated one, falling for a natural
+// one, each closed by a raised-cosine fade: a gated or natural tail fades
+// out over the window's last 15 %, a reverse one fades in over its first 15 %.
+float envelopeAt (float p, float slope) noexcept
+{
+    float gain = 1.0f;
+    if (slope > 0.0f)
+        gain = std::pow (1.0f - p, 1.0f + 3.0f * slope);
+    else if (slope < 0.0f)
+        gain = std::pow (p, 1.0f - 3.0f * slope);
+
+    const float q = slope < 0.0f ? 1.0f - p : p;
+    if (q > kFadeStart)
+        gain *= 0.5f + 0.5f * static_cast<float> (std::cos (kPi * (q - kFadeStart) / (1.0f - kFadeStart)));
+    return gain;
+}
+} // namespace
+
+void NonlinEngine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const int longest = static_cast<int> (kLongestWindowSeconds * sampleRate);
+    for (auto& line : lines)
+        line.prepare (longest + 68);
+    maxReadDelay = static_cast<float> (lines[0].size() - kCubicReadMargin);
+
+    const double seconds[4] = { 0.0036, 0.0047, 0.0093, 0.0127 };
+    const float coefficients[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& allpass = allpasses[k];
+        allpass.length = static_cast<int> (std::lround (seconds[k] * sampleRate)) | 1;
+        if (allpass.length < 4)
+            allpass.length = 3;
+        allpass.line.prepare (allpass.length + 12);
+        allpass.coefficient = coefficients[k];
+    }
+
+    buildTaps (0.4f, 0.0f);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+        {
+            currentPos[s][i] = targetPos[s][i];
+            currentGain[s][i] = targetGainOf[s][i];
+        }
+    lastOut[0] = lastOut[1] = 0.0f;
+}
+
+void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, float diffusion) noexcept
+{
+    if (! std::isfinite (lastOut[0]) || ! std::isfinite (lastOut[1]))
+    {
+        clear();
+        ++nonFiniteResets;
+    }
+
+    const float g = 0.3f * diffusion + 0.45f;
+    allpasses[0].coefficient = allpasses[1].coefficient = g;
+    allpasses[2].coefficient = allpasses[3].coefficient = 0.85f * g;
+
+    const float window = std::clamp (decaySeconds, 0.06f, 1.2f) * std::clamp (sizeFactor, 0.5f, 2.0f);
+    buildTaps (window, (bloom * 100.0f - 50.0f) / 50.0f);
+}
+
+void NonlinEngine::buildTaps (float windowSeconds, float slope, float) noexcept
+{
+    const std::uint32_t seeds[2] = { 0x4E0A11B5u, 0xEC418B6Eu };
+    const auto windowSamples = static_cast<float> (windowSeconds * sampleRate);
+    for (int s = 0; s < 2; ++s)
+    {
+        std::uint32_t r = seeds[s];
+        double energy = 0.0;
+        for (int i = 0; i < kTaps; ++i)
+        {
+            r = nextState (r);
+            const float u = static_cast<float> (r & 0xFFFFu) / 65535.0f;
+            const float p = (static_cast<float> (i) + 0.6f + 0.8f * u) / (kTaps + 1);
+            targetPos[s][i] = std::min (std::max (2.0f, windowSamples * p), maxReadDelay);
+            const float gain = envelopeAt (p, slope);
+            targetGainOf[s][i] = (r & 0x200000u) != 0 ? -gain : gain;
+            energy += static_cast<double> (gain) * gain;
+        }
+
+        const float norm = energy > 0.0 ? static_cast<float> (0.9 / std::sqrt (energy)) : 1.0f;
+        for (auto& g : targetGainOf[s])
+            g *= norm;
+    }
+}
+
+void NonlinEngine::clear() noexcept
+{
+    // The lines are long (2.4 s each, 4 MB at 192 kHz), so only the part the
+    // taps can reach is zeroed. Writes move one sample per sample and the taps
+    // at most 0.05, so stale samples beyond that part are overwritten before
+    // any tap can get to them.
+    float reach = 0.0f;
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+            reach = std::max (reach, currentPos[s][i]);
+    const int count = std::min (static_cast<int> (reach) + kCubicReadMargin, lines[0].size());
+    for (auto& line : lines)
+        line.zeroBehindNewest (0, count);
+
+    for (auto& allpass : allpasses)
+        allpass.line.clear();
+    lastOut[0] = lastOut[1] = 0.0f;
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,293 @@
+#include "engine/PlateTank.h"
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+// Every published length is given at this rate and scaled to the running one.
+constexpr double kReferenceRate = 29761.0;
+// The control record's modDepth at MOD DEPTH 100 % (it is 1 at 35 %).
+constexpr float kLargestModDepth = 100.0f / 35.0f;
+// Modulation excursion in samples at 48 kHz and the default depth.
+constexpr float kExcursionAt48k = 12.0f;
+constexpr float kShortestBandDecay = 0.05f;
+constexpr float kSmoothingPerBlock = 0.35f;
+constexpr double kGainGlideSeconds = 0.002;
+constexpr int kFallbackCooldownBlocks = 3;
+constexpr float kFreezeStopsMotion = 0.999f;
+
+// Published lengths at the reference rate.
+constexpr int kDiffuserLength[4] = { 142, 107, 379, 277 };
+constexpr float kDiffuserCoefficient[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
+constexpr int kModulatedLength[2] = { 672, 908 };
+constexpr int kFirstLength[2] = { 4453, 4217 };
+constexpr int kDiffusionLength[2] = { 1800, 2656 };
+constexpr int kSecondLength[2] = { 3720, 3163 };
+constexpr double kOscillatorHz[2] = { 0.998, 1.076 };
+
+bool solutionsEqual (const PlateTank::Solution& a, const PlateTank::Solution& b) noexcept
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+} // namespace
+
+void PlateTank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const double scale = sampleRate / kReferenceRate;
+    const auto scaled = [scale] (int n) { return static_cast<int> (std::lround (n * scale)) | 1; };
+
+    inputCoefficient = static_cast<float> (1.0 - std::exp (-kTwoPi * 11000.0 / sampleRate));
+    inputState = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        inputDiffusers[k].prepare (scaled (kDiffuserLength[k]) / sampleRate, sampleRate);
+        inputDiffusers[k].setCoefficient (kDiffuserCoefficient[k]);
+    }
+
+    // The modulated allpasses hold their length plus the largest excursion
+    // MOD DEPTH can ask for at this rate, plus the cubic read's neighbours,
+    // so a read never wraps into the newest samples.
+    largestExcursion = kLargestModDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0);
+    const auto cascadeGlide = static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sampleRate)));
+    for (int k = 0; k < 2; ++k)
+    {
+        Half& half = halves[k];
+        half.modulated.length = scaled (kModulatedLength[k]);
+        half.modulated.line.prepare (half.modulated.length + static_cast<int> (std::ceil (largestExcursion)) + kCubicReadMargin);
+        half.maxModulatedDelay = static_cast<float> (half.modulated.line.size() - kCubicReadMargin);
+        half.diffusion.length = scaled (kDiffusionLength[k]);
+        half.diffusion.line.prepare (half.diffusion.length + 12);
+        half.firstLength = scaled (kFirstLength[k]);
+        half.first.prepare (half.firstLength + 12);
+        half.secondLength = scaled (kSecondLength[k]);
+        half.second.prepare (half.secondLength + 12);
+
+        half.phase = k == 0 ? 0.0f : 0.25f;
+        half.increment = static_cast<float> (kOscillatorHz[k] / sampleRate);
+        half.lossA = {};
+        half.lossB = {};
+        half.lossA.setGainGlide (cascadeGlide);
+        half.lossB.setGainGlide (cascadeGlide);
+
+        loopSamples[k] = static_cast<float> (half.modulated.length + half.firstLength + half.diffusion.length + half.secondLength);
+        cascades[k].prepare (sampleRate);
+    }
+    buildTaps();
+
+    lastSolvedDecay.fill (-1.0f);
+    for (int k = 0; k < 2; ++k)
+    {
+        cooldown[k] = 0;
+        retry[k] = false;
+        dirty[k] = false;
+        glideCutValid[k] = false;
+    }
+    clear();
+}
+
+void PlateTank::buildTaps() noexcept
+{
+    const double scale = sampleRate / kReferenceRate;
+    const auto tap = [scale] (const DelayLine& line, int n, float sign) {
+        return Tap { &line, static_cast<int> (std::lround (n * scale)) | 1, 0.6f * sign };
+    };
+    const Half& h0 = halves[0];
+    const Half& h1 = halves[1];
+
+    tapsL[0] = tap (h1.first, 266, +1.0f);
+    tapsL[1] = tap (h1.first, 2974, +1.0f);
+    tapsL[2] = tap (h1.diffusion.line, 1913, -1.0f);
+    tapsL[3] = tap (h1.second, 1996, +1.0f);
+    tapsL[4] = tap (h0.first, 1990, -1.0f);
+    tapsL[5] = tap (h0.diffusion.line, 187, -1.0f);
+    tapsL[6] = tap (h0.second, 1066, -1.0f);
+
+    tapsR[0] = tap (h0.first, 353, +1.0f);
+    tapsR[1] = tap (h0.first, 3627, +1.0f);
+    tapsR[2] = tap (h0.diffusion.line, 1228, -1.0f);
+    tapsR[3] = tap (h0.second, 2673, +1.0f);
+    tapsR[4] = tap (h1.first, 2111, -1.0f);
+    tapsR[5] = tap (h1.diffusion.line, 335, -1.0f);
+    tapsR[6] = tap (h1.second, 121, -1.0f);
+}
+
+void PlateTank::clear() noexcept
+{
+    inputState = 0.0f;
+    for (auto& diffuser : inputDiffusers)
+        diffuser.clear();
+    for (auto& half : halves)
+    {
+        half.modulated.line.clear();
+        half.diffusion.line.clear();
+        half.first.clear();
+        half.second.clear();
+        half.lossA.clear();
+        half.lossB.clear();
+    }
+    halfOut[0] = halfOut[1] = 0.0f;
+}
+
+void PlateTank::update (const FdnTank::Control& newControl) noexcept
+{
+    control = newControl;
+
+    checkHealth();
+    updateAllpassCoefficients();
+
+    for (int k = 0; k < 2; ++k)
+        halves[k].increment = static_cast<float> (kOscillatorHz[k] * control.modRate / sampleRate);
+    excursion = std::min ((1.0f - control.freeze) * control.modDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0),
+                          largestExcursion);
+    frozen = control.freeze > kFreezeStopsMotion;
+
+    scheduleDecaySolves();
+    applySmoothedSolutions();
+}
+
+void PlateTank::checkHealth() noexcept
+{
+    bool healthy = std::isfinite (halfOut[0]) && std::isfinite (halfOut[1]);
+    for (auto& half : halves)
+    {
+        half.lossA.flushTinyState();
+        half.lossB.flushTinyState();
+        healthy = healthy && half.lossA.stateIsFinite() && half.lossB.stateIsFinite();
+    }
+    if (healthy)
+        return;
+
+    clear();
+    ++nonFiniteResets;
+}
+
+void PlateTank::updateAllpassCoefficients() noexcept
+{
+    // Each allpass alone would fall by 60 dB within 0.35 of the mid-band
+    // decay, so its own ringing never outlasts the tail; diffusion caps it.
+    const double t = std::max (control.bandDecay[2], kShortestBandDecay) * 0.35;
+    const float d = control.diffusion;
+    const auto ringing = [this, t] (int length) {
+        return static_cast<float> (std::pow (10.0, -3.0 * length / (sampleRate * t)));
+    };
+    for (auto& half : halves)
+    {
+        half.modulated.coefficient = -std::min (ringing (half.modulated.length), 0.25f * d + 0.55f);
+        half.diffusion.coefficient = std::min (ringing (half.diffusion.length), 0.22f * d + 0.3f);
+    }
+}
+
+void PlateTank::scheduleDecaySolves() noexcept
+{
+    const bool first = lastSolvedDecay[0] < 0.0f;
+    bool changed = first;
+    for (int j = 0; j < 6 && ! changed; ++j)
+        changed = std::abs (control.bandDecay[j] - lastSolvedDecay[j]) > 0.002f * lastSolvedDecay[j];
+
+    if (changed)
+    {
+        lastSolvedDecay = control.bandDecay;
+        dirty[0] = dirty[1] = true;
+        retry[0] = retry[1] = false;
+    }
+
+    bool mayRetry = true;
+    const int start = roundRobinStart;
+    for (int i = 0; i < 2; ++i)
+    {
+        const int g = (start + i) % 2;
+        const int wait = cooldown[g];
+        if (wait > 0)
+            --cooldown[g];
+        if (! dirty[g])
+            continue;
+
+        const bool urgent = first || (wait <= 0 && mayRetry);
+        if (retry[g] && ! urgent)
+            continue;
+
+        // Each half's loss is shared by its two cascades.
+        Cascade::BandGains targets;
+        for (int j = 0; j < 6; ++j)
+            targets[j] = static_cast<float> (-60.0 * 0.5 * loopSamples[g]
+                                             / (sampleRate * std::max (lastSolvedDecay[j], kShortestBandDecay)));
+        Solution solution;
+        const auto result = cascades[g].solveDb (targets, solution, urgent);
+        if (result == Cascade::notProven)
+        {
+            retry[g] = true;
+            continue;
+        }
+
+        retry[g] = false;
+        dirty[g] = false;
+        solvedSolution[g] = solution;
+        if (first)
+            smoothedSolution[g] = solution; // nothing sounded before: no glide from a stale contour
+
+        if (result == Cascade::solvedWithFallback)
+        {
+            ++solverFallbacks;
+            cooldown[g] = kFallbackCooldownBlocks;
+            roundRobinStart = (g + 1) % 2;
+            mayRetry = false;
+        }
+    }
+}
+
+void PlateTank::applySmoothedSolutions() noexcept
+{
+    const float freeze = control.freeze;
+    for (int k = 0; k < 2; ++k)
+    {
+        Solution applied;
+        for (size_t i = 0; i < applied.size(); ++i)
+        {
+            smoothedSolution[k][i] += (solvedSolution[k][i] - smoothedSolution[k][i]) * kSmoothingPerBlock;
+            // Freeze glides every gain towards 0 dB: no loss, no colour.
+            applied[i] = smoothedSolution[k][i] * (1.0f - freeze);
+        }
+
+        // A mixture of two safe contours is not safe by itself: while the
+        // applied contour glides, its overall gain is lowered by the glide
+        // cut. During freeze only the cheap whole-range overshoot is removed,
+        // so the loss can still reach 0 dB; the first unfrozen block takes
+        // the full cut again.
+        const bool needsFullCut = freeze <= 0.0f && ! glideCutValid[k];
+        if (needsFullCut || ! solutionsEqual (applied, lastApplied[k]))
+        {
+            lastApplied[k] = applied;
+            if (freeze > 0.0f)
+            {
+                lastGlideCut[k] = cascades[k].boundOvershootDb (applied);
+                glideCutValid[k] = false;
+            }
+            else
+            {
+                lastGlideCut[k] = cascades[k].glideCutDb (applied, solvedSolution[k]);
+                glideCutValid[k] = true;
+                if (lastGlideCut[k] > 0.0f)
+                    ++glideCuts;
+            }
+        }
+
+        applied.back() -= lastGlideCut[k];
+        appliedWithCut[k] = applied;
+        cascades[k].applySolution (applied);
+
+        // The per-sample gain glide may start as high as the whole-range
+        // bound proves safe, never higher.
+        const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
+        const float gain = cascades[k].overallLinearGain();
+        const float safeGain = headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
+        halves[k].lossA.load (0, cascades[k], safeGain);
+        halves[k].lossB.load (0, cascades[k], safeGain);
+    }
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/FastSine.h"
+#include "engine/FdnTank.h"
+#include "engine/FractionalDelayRead.h"
+#include "engine/SchroederAllpass.h"
+#include "engine/ShelfCascade.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace nimb::dsp
+{
+
+// The figure-of-eight plate tank published by Dattorro (1997): a band-limited
+// mono input diffused by four allpasses feeds two cross-coupled halves, each
+// a modulated allpass, a long delay, a decay-diffusion allpass and a second
+// long delay; fourteen signed taps build the stereo output. The published
+// scalar decay and damping are replaced by two shelf cascades per half, so
+// every decay band dies away in its own time.
+class PlateTank
+{
+public:
+    using Cascade = ShelfCascade<6>;
+    using Solution = Cascade::Solution;
+
+    PlateTank() = default;
+    // The output taps point at this object's own lines.
+    PlateTank (const PlateTank&) = delete;
+    PlateTank& operator= (const PlateTank&) = delete;
+
+    // Allocates: sizes every line for the rate, including the modulated
+    // allpasses' largest excursion at full MOD DEPTH.
+    void prepare (double sampleRate);
+
+    // Block setup from the engine's control record (band decays, diffusion,
+    // modulation and freeze; size and bloom do not act on the plate).
+    void update (const FdnTank::Control& control) noexcept;
+
+    // x: the mono input, already scaled by the freeze input gain and the
+    // engine's level for the plate.
+    inline void processSample (float x, float& outL, float& outR) noexcept;
+
+    // Zeroes the lines and filter states; keeps oscillators and solver state.
+    void clear() noexcept;
+
+    const Cascade& cascade (int half) const noexcept { return cascades[half]; }
+    const Solution& appliedSolution (int half) const noexcept { return appliedWithCut[half]; }
+    float loopLength (int half) const noexcept { return loopSamples[half]; }
+    int solverFallbackCount() const noexcept { return solverFallbacks; }
+    int glideCutCount() const noexcept { return glideCuts; }
+    int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
+
+private:
+    struct TankAllpass
+    {
+        DelayLine line;
+        int length = 3;
+        float coefficient = 0.0f;
+
+        float passThrough (float x, float v) noexcept
+        {
+            float w = x + coefficient * v;
+            w = std::abs (w) < 1e-20f ? 0.0f : w;
+            line.write (w);
+            return v - coefficient * w;
+        }
+    };
+
+    struct Half
+    {
+        TankAllpass modulated, diffusion;
+        DelayLine first, second;
+        int firstLength = 1, secondLength = 1;
+        float maxModulatedDelay = 4.0f;
+        float phase = 0.0f, increment = 0.0f;
+        ShelfLanes<1> lossA, lossB;
+    };
+
+    struct Tap
+    {
+        const DelayLine* line;
+        int length;
+        float gain;
+    };
+
+    inline float runHalf (Half& half, float x) noexcept;
+
+    void checkHealth() noexcept;
+    void updateAllpassCoefficients() noexcept;
+    void scheduleDecaySolves() noexcept;
+    void applySmoothedSolutions() noexcept;
+    void buildTaps() noexcept;
+
+    double sampleRate = 48000.0;
+    FdnTank::Control control;
+
+    float inputCoefficient = 1.0f, inputState = 0.0f;
+    SchroederAllpass inputDiffusers[4];
+    Half halves[2];
+    Tap tapsL[7] {}, tapsR[7] {};
+
+    float excursion = 0.0f;
+    float largestExcursion = 0.0f;
+    bool frozen = false;
+    float halfOut[2] {};
+
+    // Decay solver; cascade B of each half shares cascade A's solution.
+    std::array<Cascade, 2> cascades;
+    std::array<float, 6> lastSolvedDecay {};
+    float loopSamples[2] {};
+    bool dirty[2] {}, retry[2] {};
+    int cooldown[2] {};
+    int roundRobinStart = 0;
+    Solution solvedSolution[2] {}, smoothedSolution[2] {}, lastApplied[2] {}, appliedWithCut[2] {};
+    float lastGlideCut[2] {};
+    bool glideCutValid[2] {};
+    int solverFallbacks = 0, glideCuts = 0, nonFiniteResets = 0;
+};
+
+//==============================================================================
+inline float PlateTank::runHalf (Half& half, float x) noexcept
+{
+    float v;
+    if (frozen)
+    {
+        v = half.modulated.line.read (half.modulated.length);
+    }
+    else
+    {
+        const float p = half.phase + half.increment;
+        half.phase = p - static_cast<float> (p >= 1.0f);
+        const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursion;
+        v = readCubicBehind (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
+    }
+    float y[1] = { half.modulated.passThrough (x, v) };
+
+    half.first.write (y[0]);
+    y[0] = half.first.behindNewest (half.firstLength);
+    half.lossA.process (y);
+
+    y[0] = half.diffusion.passThrough (y[0], half.diffusion.line.read (half.diffusion.length));
+
+    half.second.write (y[0]);
+    y[0] = half.second.behindNewest (half.secondLength);
+    half.lossB.process (y);
+    return std::abs (y[0]) < 1e-20f ? 0.0f : y[0];
+}
+
+inline void PlateTank::processSample (float x, float& outL, float& outR) noexcept
+{
+    inputState += (x - inputState) * inputCoefficient;
+    float d = inputState;
+    for (auto& diffuser : inputDiffusers)
+        d = diffuser.process (d);
+
+    halfOut[0] = runHalf (halves[0], d + halfOut[1]);
+    halfOut[1] = runHalf (halves[1], d + halfOut[0]);
+
+    float left = 0.0f, right = 0.0f;
+    for (int i = 0; i < 7; ++i)
+    {
+        left += tapsL[i].gain * tapsL[i].line->behindNewest (tapsL[i].length);
+        right += tapsR[i].gain * tapsR[i].line->behindNewest (tapsR[i].length);
+    }
+    outL = left;
+    outR = right;
+}
+
+} // namespace nimb::dsp

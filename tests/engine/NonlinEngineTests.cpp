@@ -1,0 +1,72 @@
+#include "engine/NonlinEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr double kRate = 48000.0;
+
+// Energy in dB of a stretch of the response, given in fractions of the window.
+double stretchDb (const std::vector<float>& x, double window, double from, double to)
+{
+    const auto a = static_cast<size_t> (from * window * kRate), b = static_cast<size_t> (to * window * kRate);
+    double sum = 1e-30;
+    for (size_t i = a; i < b; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return 10.0 * std::log10 (sum / static_cast<double> (b - a));
+}
+
+// SLOPE 0 % reverses the tail (rising into a sudden end), 50 % gates it (flat,
+// then a short fade), 100 % lets it fall naturally; nothing recirculates, so
+// the response ends with the window.
+TEST (NonlinEngine, EnvelopeFollowsTheSlopeAndEndsWithTheWindow)
+{
+    struct Case
+    {
+        float bloom;
+        double lateOverEarlyDb; // second half of the window against the first, at least / at most
+        double tolerance;
+        double quietFrom, quietTo; // a stretch the envelope has faded in or out by
+    };
+    const Case cases[] = { { 0.0f, 30.0, 15.0, 0.0, 0.05 }, { 0.5f, 0.0, 3.0, 0.0, 0.0 }, { 1.0f, -30.0, 15.0, 0.95, 1.0 } };
+    const float window = 0.4f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "bloom " << c.bloom);
+        NonlinEngine engine;
+        engine.prepare (kRate);
+        engine.update (window, 1.0f, c.bloom, 0.5f);
+
+        std::vector<float> left;
+        float l, r;
+        for (int n = 0; n < 2000; ++n) // let the tap gains settle on the new slope
+            engine.process (0.0f, 0.0f, l, r);
+        for (int n = 0; n < static_cast<int> ((window + 0.4) * kRate); ++n)
+        {
+            engine.process (n == 0 ? 1.0f : 0.0f, n == 0 ? 1.0f : 0.0f, l, r);
+            left.push_back (l);
+        }
+
+        const double early = stretchDb (left, window, 0.1, 0.45);
+        const double late = stretchDb (left, window, 0.5, 0.8);
+        EXPECT_NEAR (late - early, c.lateOverEarlyDb, c.tolerance);
+
+        const double loudest = std::max (early, late);
+        if (c.quietTo > c.quietFrom)
+        {
+            EXPECT_LT (stretchDb (left, window, c.quietFrom, c.quietTo), loudest - 10.0) << "no fade";
+        }
+        // Only the input allpasses' short ringing may outlast the window.
+        const double after = (window + 0.2) / window;
+        EXPECT_LT (stretchDb (left, window, after, after + 0.2 / window), loudest - 60.0) << "sound after the window";
+    }
+}
+
+} // namespace
+} // namespace nimb::dsp

@@ -1,0 +1,196 @@
+#include "engine/PlateTank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+
+// The published plate written out plainly: every delay a ring of its own
+// length, flat loss after each long delay, the same taps. At the rate the
+// lengths were published for they are used as printed, made odd.
+class ReferencePlate
+{
+public:
+    ReferencePlate (double rate, float decaySeconds, float modDepth) : sr (rate)
+    {
+        const auto len = [rate] (int n) { return static_cast<int> (std::lround (n * rate / 29761.0)) | 1; };
+        for (int k = 0; k < 4; ++k)
+            diffusers[k] = Ring (len (kDiffuser[k]) + 1);
+        for (int h = 0; h < 2; ++h)
+        {
+            modLength[h] = len (kMod[h]);
+            excursion = modDepth * 12.0f * static_cast<float> (rate / 48000.0);
+            modulated[h] = Ring (modLength[h] + static_cast<int> (excursion) + 8);
+            first[h] = Ring (len (kFirst[h]) + 1);
+            diffusion[h] = Ring (len (kDiffusion[h]) + 1);
+            second[h] = Ring (len (kSecond[h]) + 1);
+            const double loop = len (kMod[h]) + len (kFirst[h]) + len (kDiffusion[h]) + len (kSecond[h]);
+            // -60 dB per decay time, spread over the loop's two loss stages.
+            loss[h] = static_cast<float> (std::pow (10.0, -1.5 * loop / (rate * decaySeconds)));
+        }
+        for (int i = 0; i < 7; ++i)
+        {
+            tapL[i] = len (kTapL[i]);
+            tapR[i] = len (kTapR[i]);
+        }
+        bandwidth = static_cast<float> (1.0 - std::exp (-2.0 * kPi * 11000.0 / rate));
+    }
+
+    void process (float x, float& outL, float& outR)
+    {
+        lowpass += (x - lowpass) * bandwidth;
+        float d = lowpass;
+        for (int k = 0; k < 4; ++k)
+            d = allpass (diffusers[k], d, kDiffuserGain[k], diffusers[k].size - 1);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            phase[h] += static_cast<float> (kLfoHz[h] / sr);
+            if (phase[h] >= 1.0f)
+                phase[h] -= 1.0f;
+            const float delay = modLength[h] + excursion * static_cast<float> (std::sin (2.0 * kPi * phase[h]));
+            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay);
+            first[h].push (y);
+            y = first[h].back (first[h].size - 1) * loss[h];
+            y = allpass (diffusion[h], y, kDecayDiffusion2, diffusion[h].size - 1);
+            second[h].push (y);
+            tail[h] = second[h].back (second[h].size - 1) * loss[h];
+        }
+
+        // Left taps read half 1 first, right taps half 0 first.
+        outL = 0.6f * (first[1].back (tapL[0]) + first[1].back (tapL[1]) - diffusion[1].back (tapL[2]) + second[1].back (tapL[3])
+                       - first[0].back (tapL[4]) - diffusion[0].back (tapL[5]) - second[0].back (tapL[6]));
+        outR = 0.6f * (first[0].back (tapR[0]) + first[0].back (tapR[1]) - diffusion[0].back (tapR[2]) + second[0].back (tapR[3])
+                       - first[1].back (tapR[4]) - diffusion[1].back (tapR[5]) - second[1].back (tapR[6]));
+    }
+
+private:
+    struct Ring
+    {
+        Ring (int n = 1) : data (static_cast<size_t> (n), 0.0f), size (n) {}
+        std::vector<float> data;
+        int size;
+        int newest = 0;
+        void push (float x) { newest = (newest + 1) % size; data[static_cast<size_t> (newest)] = x; }
+        float back (int n) const { return data[static_cast<size_t> (((newest - n) % size + size) % size)]; }
+    };
+
+    // Lattice allpass: reads `length` samples behind its newest value before
+    // writing, so its loop is one sample longer than the length.
+    static float allpass (Ring& r, float x, float g, int length)
+    {
+        const float v = r.back (length);
+        const float w = x + g * v;
+        r.push (w);
+        return v - g * w;
+    }
+
+    static float allpassModulated (Ring& r, float x, float delay)
+    {
+        const int k = static_cast<int> (delay);
+        const float f = delay - static_cast<float> (k);
+        const float y0 = r.back (k - 1), y1 = r.back (k), y2 = r.back (k + 1), y3 = r.back (k + 2);
+        const float v = y1 + 0.5f * f * (y2 - y0 + f * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + f * (3.0f * (y1 - y2) + y3 - y0)));
+        const float w = x + kDecayDiffusion1 * v;
+        r.push (w);
+        return v - kDecayDiffusion1 * w;
+    }
+
+    static constexpr int kDiffuser[4] = { 142, 107, 379, 277 };
+    static constexpr float kDiffuserGain[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
+    static constexpr int kMod[2] = { 672, 908 }, kFirst[2] = { 4453, 4217 };
+    static constexpr int kDiffusion[2] = { 1800, 2656 }, kSecond[2] = { 3720, 3163 };
+    static constexpr int kTapL[7] = { 266, 2974, 1913, 1996, 1990, 187, 1066 };
+    static constexpr int kTapR[7] = { 353, 3627, 1228, 2673, 2111, 335, 121 };
+    static constexpr double kLfoHz[2] = { 0.998, 1.076 };
+    // Diffusion 60 %: the published decay diffusion 1 and a milder second one.
+    static constexpr float kDecayDiffusion1 = -0.70f;
+    static constexpr float kDecayDiffusion2 = 0.432f;
+
+    double sr;
+    Ring diffusers[4], modulated[2], first[2], diffusion[2], second[2];
+    int modLength[2] {}, tapL[7] {}, tapR[7] {};
+    float loss[2] {}, phase[2] { 0.0f, 0.25f }, tail[2] {};
+    float excursion = 0.0f, bandwidth = 1.0f, lowpass = 0.0f;
+};
+
+FdnTank::Control flatControl (float decaySeconds, float modDepth)
+{
+    FdnTank::Control c;
+    c.bandDecay.fill (decaySeconds);
+    c.diffusion = 0.6f;
+    c.modDepth = modDepth;
+    return c;
+}
+
+// Flat loss turns every cascade into a plain gain, so the plate must match
+// the published structure sample for sample; full MOD DEPTH at 176.4 kHz
+// sweeps the modulated allpasses furthest past their lengths.
+TEST (PlateTank, ImpulseResponseMatchesThePublishedPlate)
+{
+    struct Case
+    {
+        double rate;
+        float modDepth;
+    };
+    const Case cases[] = { { 29761.0, 0.0f }, { 48000.0, 1.0f }, { 176400.0, 100.0f / 35.0f } };
+    constexpr float decay = 10.0f;
+    constexpr int block = 128;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, depth " << c.modDepth);
+        auto plate = std::make_unique<PlateTank>();
+        plate->prepare (c.rate);
+        ReferencePlate reference (c.rate, decay, c.modDepth);
+
+        // Silence first, so the loss has settled when the impulse arrives.
+        const auto control = flatControl (decay, c.modDepth);
+        const int settle = 16 * block;
+        const int samples = settle + static_cast<int> (0.4 * c.rate);
+        double peak = 0.0, error = 0.0;
+        for (int n = 0; n < samples; ++n)
+        {
+            if (n % block == 0)
+                plate->update (control);
+            const float x = n == settle ? 1.0f : 0.0f;
+            float l, r, rl, rr;
+            plate->processSample (x, l, r);
+            reference.process (x, rl, rr);
+            peak = std::max (peak, static_cast<double> (std::max (std::abs (rl), std::abs (rr))));
+            error = std::max (error, static_cast<double> (std::max (std::abs (l - rl), std::abs (r - rr))));
+        }
+        EXPECT_GT (peak, 0.01);
+        EXPECT_LT (error, 1e-3 * peak);
+    }
+}
+
+TEST (PlateTank, ClearsNonFiniteStateAtTheNextBlock)
+{
+    PlateTank plate;
+    plate.prepare (48000.0);
+    const auto control = flatControl (4.0f, 1.0f);
+    plate.update (control);
+    float l, r;
+    plate.processSample (std::numeric_limits<float>::infinity(), l, r);
+    for (int n = 0; n < 20000; ++n)
+        plate.processSample (0.0f, l, r);
+
+    plate.update (control);
+    EXPECT_EQ (plate.nonFiniteResetCount(), 1);
+    plate.processSample (0.5f, l, r);
+    for (int n = 0; n < 20000; ++n)
+        plate.processSample (0.0f, l, r);
+    EXPECT_TRUE (std::isfinite (l) && std::isfinite (r));
+    EXPECT_NE (l, 0.0f);
+}
+
+} // namespace
+} // namespace nimb::dsp

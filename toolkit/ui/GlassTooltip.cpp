@@ -1,0 +1,91 @@
+#include "GlassTooltip.h"
+#include "../glass/BrandFont.h"
+#include "../glass/Palette.h"
+
+#include <cmath>
+
+namespace plexa::ui
+{
+namespace detail
+{
+    juce::TextLayout makeTooltipLayout (const juce::String& text, float maximumWidth)
+    {
+        juce::AttributedString content;
+        content.setLineSpacing (2.0f);
+        content.setJustification (juce::Justification::topLeft);
+        content.setWordWrap (juce::AttributedString::byWord);
+
+        const auto separator = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+        const auto titleLength = text.indexOf (separator);
+
+        if (titleLength >= 1 && titleLength <= 47)
+        {
+            content.append (text.substring (0, titleLength), brandFont (13.0f, true), glass::textHi);
+            content.append (text.substring (titleLength), brandFont (13.0f, false), glass::textMid);
+        }
+        else
+        {
+            content.append (text, brandFont (13.0f, false), glass::textMid);
+        }
+
+        juce::TextLayout layout;
+        layout.createLayout (content, maximumWidth);
+        return layout;
+    }
+}
+
+juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> p,
+                                                                juce::Rectangle<int> area)
+{
+    const auto layout = detail::makeTooltipLayout (tipText, 316.0f);
+    const auto w = (int) std::ceil (layout.getWidth());
+    const auto h = (int) std::ceil (layout.getHeight());
+
+    // Open towards the middle of the window: left of the pointer in the right half, above it in the lower half.
+    const auto centreX = area.getX() + area.getWidth() / 2;
+    const auto centreY = area.getY() + area.getHeight() / 2;
+    const auto x = p.x > centreX ? p.x - w - 36 : p.x + 18;
+    const auto y = p.y > centreY ? p.y - h - 26 : p.y + 22;
+
+    return juce::Rectangle<int> (x, y, w + 24, h + 18).constrainedWithin (area);
+}
+
+void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto w = (float) width;
+    const auto h = (float) height;
+    const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
+
+    juce::Path body;
+    body.addRoundedRectangle (r, 7.0f);
+    g.setGradientFill ({ glass::bar.brighter (0.05f).withAlpha ((juce::uint8) 0xfb), w / 2.0f, 0.5f,
+                         glass::glassBg.withAlpha ((juce::uint8) 0xfb), w / 2.0f, h - 0.5f, false });
+    g.fillPath (body);
+
+    {
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (body);
+        g.setColour (glass::textHi.withAlpha ((juce::uint8) 0x0e));
+        g.fillRect (4.7f, 1.3f, (w - 1.0f) - 8.4f, 1.0f);
+    }
+
+    g.setColour (glass::line);
+    g.drawRoundedRectangle (r, 7.0f, 1.0f);
+
+    const auto textWidth = (w - 1.0f) - 24.0f;
+    detail::makeTooltipLayout (text, textWidth)
+        .draw (g, { 12.5f, 9.5f, juce::jmax (textWidth, 0.0f), juce::jmax ((h - 1.0f) - 18.0f, 0.0f) });
+}
+
+GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs)
+    : juce::TooltipWindow (parent, delayMs)
+{
+    setLookAndFeel (&look);
+    setOpaque (false);
+}
+
+GlassTooltipWindow::~GlassTooltipWindow()
+{
+    setLookAndFeel (nullptr);
+}
+} // namespace plexa::ui

@@ -1,0 +1,102 @@
+#include "Settings.h"
+
+namespace plexa::ui
+{
+namespace detail
+{
+    namespace
+    {
+        constexpr const char* kFolderName = "Kalder Audio";
+
+       #if JUCE_LINUX || JUCE_BSD
+        // JUCE 7 would put the folder straight into the home directory; the XDG base directory rules put
+        // configuration under $XDG_CONFIG_HOME, which only counts when it is an absolute path.
+        juce::File linuxConfigHome()
+        {
+            const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+            if (juce::File::isAbsolutePath (xdg))
+                return juce::File (xdg);
+
+            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+            return home == juce::File() ? juce::File() : home.getChildFile (".config");
+        }
+       #endif
+    }
+
+    juce::PropertiesFile::Options settingsFileOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "KalderUI";
+        options.filenameSuffix = ".settings";
+        options.folderName = kFolderName;
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.processLock = nullptr;
+
+       #if JUCE_LINUX || JUCE_BSD
+        // An absolute folder name replaces the home directory JUCE would start from.
+        const auto configHome = linuxConfigHome();
+        options.folderName = configHome == juce::File() ? juce::String()
+                                                        : configHome.getChildFile (kFolderName).getFullPathName();
+       #endif
+
+        return options;
+    }
+
+    SharedSettingsFile::SharedSettingsFile()
+    {
+        const auto options = settingsFileOptions();
+        available = options.folderName.isNotEmpty();
+        properties.setStorageParameters (options);
+    }
+
+    SharedSettingsFile::~SharedSettingsFile() = default;
+
+    juce::PropertiesFile* SharedSettingsFile::userSettings()
+    {
+        // The editor's message thread and the update worker may both be first to ask.
+        const juce::ScopedLock sl (openLock);
+
+        if (! available)
+            return nullptr;
+
+        auto* user = properties.getUserSettings();
+
+        if (! opened && user != nullptr)
+        {
+            // Only the per-user file is ours: an all-users copy must never answer for a missing key.
+            user->setFallbackPropertySet (nullptr);
+            opened = true;
+        }
+
+        return user;
+    }
+}
+
+bool Settings::getBool (const juce::String& key, bool fallback) const
+{
+    if (auto* user = userSettings())
+        return user->getBoolValue (key, fallback);
+
+    return fallback;
+}
+
+void Settings::setBool (const juce::String& key, bool value)
+{
+    if (auto* user = userSettings())
+    {
+        user->setValue (key, value);
+        user->saveIfNeeded();
+    }
+}
+
+juce::PropertiesFile* Settings::userSettings() const
+{
+    return file->userSettings();
+}
+} // namespace plexa::ui

@@ -1,0 +1,58 @@
+// Renders every element of the plexa toolkit into PNG files at scales 1 and 2, without a
+// window: the board is painted straight into images.
+//
+//   toolkit-gallery [output-directory]     (default: out/gallery)
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "GalleryBoard.h"
+
+#include <iostream>
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto outputDirectory = juce::File::getCurrentWorkingDirectory()
+                                     .getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("out/gallery"));
+
+    if (const auto created = outputDirectory.createDirectory(); created.failed())
+    {
+        std::cerr << "toolkit-gallery: cannot create " << outputDirectory.getFullPathName() << ": "
+                  << created.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    GalleryBoard board;
+
+    for (const auto scale : { 1, 2 })
+    {
+        const auto image = board.createComponentSnapshot (board.getLocalBounds(), true, (float) scale);
+        const auto file = outputDirectory.getChildFile ("toolkit-gallery@" + juce::String (scale) + "x.png");
+
+        if (! writePng (image, file))
+        {
+            std::cerr << "toolkit-gallery: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    }
+
+    return 0;
+}
