@@ -1,0 +1,339 @@
+#include "presets/PresetStore.h"
+
+#include "presets/AsciiCase.h"
+#include "presets/AtomicFileWriter.h"
+#include "presets/FilePaths.h"
+#include "presets/PresetFileNames.h"
+#include "presets/PresetFormat.h"
+#include "presets/PresetLimits.h"
+#include "presets/PresetName.h"
+#include "presets/PresetReader.h"
+#include "presets/PresetWriter.h"
+#include "presets/RegularFileReader.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <set>
+#include <unistd.h>
+
+namespace kalder::presets
+{
+namespace
+{
+PresetResult notOwned() { return PresetResult::failure (kNotOwned, "That is not one of this plugin's presets."); }
+
+PresetResult alreadyExists (const std::string& name)
+{
+    return PresetResult::failure (kAlreadyExists, "A preset called \"" + name + "\" already exists.");
+}
+
+class FolderReader
+{
+public:
+    explicit FolderReader (const std::string& folder) : dir (::opendir (folder.c_str())) {}
+    ~FolderReader()
+    {
+        if (dir != nullptr)
+            ::closedir (dir);
+    }
+    FolderReader (const FolderReader&) = delete;
+    FolderReader& operator= (const FolderReader&) = delete;
+
+    // The next entry's file name, skipping "." and ".."; false at the end or
+    // when the folder could not be opened.
+    bool next (std::string& fileName)
+    {
+        if (dir == nullptr)
+            return false;
+        while (const auto* entry = ::readdir (dir))
+        {
+            fileName = entry->d_name;
+            if (fileName != "." && fileName != "..")
+                return true;
+        }
+        return false;
+    }
+
+private:
+    DIR* dir;
+};
+
+// Product and name from the head of a file, or false when it is not a preset.
+bool readHeader (const std::string& path, std::string& product, std::string& name)
+{
+    std::string prefix;
+    if (! Store::readPrefix (path, kHeaderPrefixBytes, prefix))
+        return false;
+    std::size_t pos = 0;
+    return detail::parseHeaderLines (prefix.data(), prefix.size(), pos, product, name).ok();
+}
+
+std::string headerNameOr (const std::string& path, const std::string& fallback)
+{
+    std::string product, name;
+    return readHeader (path, product, name) ? name : fallback;
+}
+
+bool hasDotDotComponent (const std::string& path)
+{
+    std::size_t start = 0;
+    while (start <= path.size())
+    {
+        const auto end = std::min (path.find_first_of ("/\\", start), path.size());
+        if (path.compare (start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool byDisplayOrder (const Entry& a, const Entry& b)
+{
+    const auto lowerA = lowerAscii (a.name), lowerB = lowerAscii (b.name);
+    return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
+}
+} // namespace
+
+bool Store::readPrefix (const std::string& path, std::size_t limit, std::string& out)
+{
+    return readRegularFilePrefix (path, limit, out) == FileReadStatus::ok && ! out.empty();
+}
+
+std::vector<Entry> Store::list() const
+{
+    std::vector<Entry> entries;
+    std::set<std::string> seenNames;
+
+    for (const auto& folderText : directories)
+    {
+        std::string folder;
+        if (! detail::toFsPath (folderText, folder))
+            continue;
+
+        FolderReader reader (folder);
+        std::string fileName;
+        for (std::size_t examined = 0; examined < kMaxEntriesPerFolder && reader.next (fileName); ++examined)
+        {
+            std::string path, fileProduct, name;
+            if (! hasPresetExtension (fileName) || ! detail::childPath (folder, fileName, path)
+                || ! readHeader (path, fileProduct, name) || fileProduct != product
+                || ! seenNames.insert (lowerAscii (name)).second)
+                continue;
+
+            entries.push_back ({ name, detail::fromFsPath (path) });
+            if (entries.size() >= kMaxListedPresets)
+                break;
+        }
+        if (entries.size() >= kMaxListedPresets)
+            break;
+    }
+
+    std::sort (entries.begin(), entries.end(), byDisplayOrder);
+    return entries;
+}
+
+// A preset of this name in one folder: its own file name first, then a file
+// whose name differs only in ASCII case, then a preset of this product whose
+// header carries the name in other case (long names are shortened with a hash
+// of the exact name, so their file names differ in more than case).
+bool Store::findInFolder (const std::string& folder, const std::string& normalizedName, Entry& out) const
+{
+    const auto fileName = fileNameFor (normalizedName);
+    std::string path;
+    if (! detail::childPath (folder, fileName, path))
+        return false;
+    if (isRegularFile (path))
+    {
+        out = { headerNameOr (path, normalizedName), detail::fromFsPath (path) };
+        return true;
+    }
+
+    std::string headerMatch;
+    FolderReader reader (folder);
+    std::string entryName;
+    for (std::size_t examined = 0; reader.next (entryName); ++examined)
+    {
+        std::string candidate, fileProduct, name;
+        if (! hasPresetExtension (entryName) || ! detail::childPath (folder, entryName, candidate))
+            continue;
+        if (equalsIgnoringAsciiCase (entryName, fileName) && isRegularFile (candidate))
+        {
+            out = { headerNameOr (candidate, normalizedName), detail::fromFsPath (candidate) };
+            return true;
+        }
+        if (headerMatch.empty() && examined < kMaxEntriesPerFolder && readHeader (candidate, fileProduct, name)
+            && fileProduct == product && equalsIgnoringAsciiCase (name, normalizedName))
+            headerMatch = candidate;
+    }
+
+    if (headerMatch.empty())
+        return false;
+    out = { headerNameOr (headerMatch, normalizedName), detail::fromFsPath (headerMatch) };
+    return true;
+}
+
+bool Store::existingFor (const std::string& name, Entry& out) const
+{
+    std::string normalized;
+    if (! validateName (name, normalized).ok())
+        return false;
+
+    for (const auto& folderText : directories)
+    {
+        std::string folder;
+        if (detail::toFsPath (folderText, folder) && findInFolder (folder, normalized, out))
+            return true;
+    }
+    return false;
+}
+
+bool Store::isInPresetFolder (const std::string& pathText) const
+{
+    std::string path;
+    if (pathText.empty() || hasDotDotComponent (pathText) || ! detail::toFsPath (pathText, path))
+        return false;
+
+    const auto fileName = fileNameOf (path);
+    if (fileName.size() < kPresetExtension.size() + 1 || ! endsWithIgnoringAsciiCase (fileName, kPresetExtension))
+        return false;
+
+    const auto parent = lexicallyNormal (parentFolderOf (path));
+    return std::any_of (directories.begin(), directories.end(), [&] (const std::string& folderText) {
+        std::string folder;
+        return detail::toFsPath (folderText, folder) && lexicallyNormal (folder) == parent;
+    });
+}
+
+bool Store::ownedFile (const std::string& pathText, std::string& out) const
+{
+    out.clear();
+    if (! isInPresetFolder (pathText) || ! isRegularFile (pathText))
+        return false;
+    out = pathText;
+    return true;
+}
+
+PresetResult Store::load (const std::string& pathText, Preset& out) const
+{
+    out = {};
+
+    // Ownership is decided on the path alone, so a preset deleted since the
+    // menu was built reports as missing rather than as a stranger's file.
+    if (! isInPresetFolder (pathText))
+        return notOwned();
+
+    std::string bytes;
+    switch (readRegularFile (pathText, kMaxFileBytes, bytes))
+    {
+        case FileReadStatus::ok:
+            break;
+        case FileReadStatus::notRegularFile:
+            return PresetResult::failure (kFileMissing, "The preset file is missing.");
+        case FileReadStatus::cannotRead:
+            return PresetResult::failure (kReadFailed, "Could not read the preset.");
+        case FileReadStatus::tooLarge:
+            return PresetResult::failure (kTooLarge, "That file is too large to be a preset.");
+    }
+
+    return readPreset (bytes.data(), bytes.size(), product, out);
+}
+
+PresetResult Store::save (Preset preset, bool overwrite) const
+{
+    if (preset.product != product)
+        return PresetResult::failure (kOtherProduct, "This preset belongs to a different plugin.");
+
+    std::string normalized;
+    if (auto nameCheck = validateName (preset.name, normalized); ! nameCheck.ok())
+        return nameCheck;
+    preset.name = normalized;
+
+    std::string text;
+    if (auto written = serialize (preset, text); ! written.ok())
+        return written;
+
+    if (directories.empty())
+        return PresetResult::failure (kNoFolder, "Could not find a place to keep presets.");
+
+    Entry existing;
+    if (! overwrite && existingFor (normalized, existing))
+        return alreadyExists (existing.name);
+
+    for (const auto& folderText : directories)
+    {
+        std::string folder, target;
+        if (! detail::toFsPath (folderText, folder) || ! detail::childPath (folder, fileNameFor (normalized), target))
+            continue;
+
+        // Replacing keeps the file that already holds this preset here, even
+        // when its file name differs in case: a second file would be hidden.
+        if (overwrite && findInFolder (folder, normalized, existing))
+            target = existing.path;
+
+        const auto outcome = writeTextFileAtomic (target, text, overwrite ? WriteMode::replaceExisting
+                                                                          : WriteMode::keepExisting);
+        if (outcome == WriteOutcome::written)
+            return PresetResult::success();
+        if (outcome == WriteOutcome::targetExists)
+            return alreadyExists (headerNameOr (target, normalized));
+    }
+
+    return PresetResult::failure (kWriteFailed, "Could not write the preset. Check the presets folder and free space.");
+}
+
+PresetResult Store::rename (const Entry& entry, const std::string& newName) const
+{
+    Preset preset;
+    if (auto loaded = load (entry.path, preset); ! loaded.ok())
+        return loaded;
+
+    std::string normalized;
+    if (auto nameCheck = validateName (newName, normalized); ! nameCheck.ok())
+        return nameCheck;
+
+    std::string currentPath;
+    if (! ownedFile (entry.path, currentPath))
+        return notOwned();
+
+    const auto newFileName = fileNameFor (normalized);
+    const bool sameFileName = equalsIgnoringAsciiCase (newFileName, fileNameOf (currentPath));
+
+    Entry existing;
+    if (! sameFileName && existingFor (normalized, existing) && ! isSameFile (existing.path, currentPath))
+        return alreadyExists (existing.name);
+
+    preset.name = normalized;
+    std::string text;
+    if (auto written = serialize (preset, text); ! written.ok())
+        return written;
+
+    std::string newPath;
+    if (! detail::childPath (parentFolderOf (currentPath), newFileName, newPath))
+        return PresetResult::failure (kBadName, "That name cannot be used as a file name.");
+
+    // On a case-insensitive volume the new name can reach the very file being
+    // renamed; then it is rewritten where it is and nothing is removed.
+    const bool inPlace = sameFileName || isSameFile (newPath, currentPath);
+    const auto outcome = inPlace ? writeTextFileAtomic (currentPath, text, WriteMode::replaceExisting)
+                                 : writeTextFileAtomic (newPath, text, WriteMode::keepExisting);
+    if (outcome == WriteOutcome::targetExists)
+        return alreadyExists (headerNameOr (newPath, normalized));
+    if (outcome != WriteOutcome::written)
+        return PresetResult::failure (kWriteFailed, "Could not rename the preset.");
+
+    if (! inPlace && ! isSameFile (newPath, currentPath))
+        ::unlink (currentPath.c_str());
+    return PresetResult::success();
+}
+
+PresetResult Store::remove (const Entry& entry) const
+{
+    std::string path;
+    if (! ownedFile (entry.path, path))
+        return notOwned();
+    if (::unlink (path.c_str()) != 0)
+        return PresetResult::failure (kWriteFailed, "Could not delete the preset.");
+    return PresetResult::success();
+}
+
+} // namespace kalder::presets

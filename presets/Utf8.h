@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kalder::presets
+{
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+// Decodes the sequence starting at data[0]; returns its length in bytes and
+// stores the code point, or returns 0 when the bytes there are malformed
+// (including a sequence cut short by the end of the data).
+std::size_t decodeUtf8 (const char* data, std::size_t size, char32_t& codePoint) noexcept;
+
+bool isValidUtf8 (std::string_view text) noexcept;
+
+} // namespace kalder::presets

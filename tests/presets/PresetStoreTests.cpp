@@ -1,0 +1,368 @@
+#include "PresetTestSupport.h"
+
+#include "presets/AtomicFileWriter.h"
+#include "presets/PresetStore.h"
+#include "presets/PresetWriter.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalder::presets
+{
+namespace
+{
+using testing::kProduct;
+using testing::filesIn;
+using testing::readBytes;
+using testing::writeBytes;
+
+std::string presetText (const std::string& name, const std::string& product = kProduct, float value = 0.5f)
+{
+    Preset preset { product, name, { { "decay", value }, { "mix", 0.25f } }, {} };
+    std::string text;
+    if (! serialize (preset, text).ok())
+        throw std::invalid_argument ("cannot write " + name);
+    return text;
+}
+
+// 60 characters, 100 bytes: long enough that its file name is shortened.
+std::string longName (char letter)
+{
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "\xC3\xA9";
+    return name + std::string (20, letter);
+}
+
+Preset namedPreset (const std::string& name, float value = 0.5f)
+{
+    return { kProduct, name, { { "decay", value }, { "mix", 0.25f } }, {} };
+}
+
+// Fails a test that would otherwise hang on a FIFO instead of blocking the run.
+struct HangGuard
+{
+    HangGuard() { ::alarm (20); }
+    ~HangGuard() { ::alarm (0); }
+};
+
+// Runs an operation while writing into the folder fails. A read-only folder
+// does it for ordinary users; root ignores permissions, so there a file size
+// limit makes the temporary file's write fail instead.
+template <typename Operation>
+auto withWritesFailing (const std::string& folder, Operation operation)
+{
+    if (::geteuid() != 0)
+    {
+        ::chmod (folder.c_str(), 0555);
+        auto result = operation();
+        ::chmod (folder.c_str(), 0755);
+        return result;
+    }
+
+    rlimit previous {};
+    ::getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 1;
+    ::setrlimit (RLIMIT_FSIZE, &tiny);
+    auto result = operation();
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+    return result;
+}
+
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    testing::TempFolder root;
+    std::string first = root / "first";
+    std::string second = root / "second";
+    Store store { kProduct, { first, second } };
+
+    std::string put (const std::string& folder, const std::string& fileName, const std::string& text)
+    {
+        const auto path = folder + "/" + fileName;
+        writeBytes (path, text);
+        return path;
+    }
+
+    Preset loaded (const std::string& path)
+    {
+        Preset preset;
+        const auto result = store.load (path, preset);
+        EXPECT_TRUE (result.ok()) << result.message;
+        return preset;
+    }
+
+    std::vector<std::string> listedNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : store.list())
+            names.push_back (entry.name);
+        return names;
+    }
+};
+
+TEST_F (PresetStoreTest, SaveListLoadAndDelete)
+{
+    ASSERT_TRUE (store.save (namedPreset ("  Warm Hall "), false).ok());
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "Warm Hall.kdpreset" });
+
+    const auto entries = store.list();
+    ASSERT_EQ (entries.size(), 1u);
+    EXPECT_EQ (entries[0].name, "Warm Hall");
+    EXPECT_EQ (entries[0].path, first + "/Warm Hall.kdpreset");
+    EXPECT_EQ (loaded (entries[0].path), namedPreset ("Warm Hall"));
+
+    ASSERT_TRUE (store.remove (entries[0]).ok());
+    EXPECT_TRUE (filesIn (first).empty());
+    EXPECT_EQ (store.remove (entries[0]).code, kNotOwned);
+}
+
+TEST_F (PresetStoreTest, SaveRefusals)
+{
+    Preset foreign = namedPreset ("Hall");
+    foreign.product = "Other";
+    EXPECT_EQ (store.save (foreign, false).message, "This preset belongs to a different plugin.");
+    EXPECT_EQ (store.save (namedPreset ("..."), false).message, "Please use letters or numbers in the name.");
+    const Store noFolders { kProduct, {} };
+    EXPECT_EQ (noFolders.save (namedPreset ("Hall"), false).message,
+               "Could not find a place to keep presets.");
+}
+
+TEST_F (PresetStoreTest, ListingFiltersDeduplicatesAndSorts)
+{
+    const HangGuard guard;
+    put (first, "beta.kdpreset", presetText ("beta"));
+    const auto alpha = put (first, "Alpha.kdpreset", presetText ("Alpha"));
+    put (first, "gamma.KDPRESET", presetText ("gamma"));
+    put (first, "foreign.kdpreset", presetText ("foreign", "Other"));
+    put (first, "damaged.kdpreset", "KALDER-PRESET 1\nproduct Tst1\nname \n");
+    put (first, "notes.txt", presetText ("notes"));
+    put (first, ".kdpreset", presetText ("bare extension"));
+    std::filesystem::create_directories (first + "/dir.kdpreset");
+    ASSERT_EQ (::mkfifo ((first + "/pipe.kdpreset").c_str(), 0644), 0);
+    const auto outside = put (root.path(), "elsewhere.kdpreset", presetText ("linked"));
+    std::filesystem::create_symlink (outside, first + "/link.kdpreset");
+    put (second, "ALPHA.kdpreset", presetText ("ALPHA"));
+    put (second, "delta.kdpreset", presetText ("delta"));
+    put (second, "empty.kdpreset", "");
+    put (second, "eclair.kdpreset", presetText ("\xC3\xA9" "clair")); // bytes past ASCII sort last
+
+    const auto entries = store.list();
+    const std::vector<std::string> expected { "Alpha", "beta", "delta", "gamma", "linked", "\xC3\xA9" "clair" };
+    EXPECT_EQ (listedNames(), expected);
+    ASSERT_FALSE (entries.empty());
+    EXPECT_EQ (entries[0].path, alpha);
+}
+
+TEST_F (PresetStoreTest, ListingStopsAtAThousandPresets)
+{
+    for (int i = 0; i < 1005; ++i)
+        put (first, "p" + std::to_string (i) + ".kdpreset", presetText ("p" + std::to_string (i)));
+    EXPECT_EQ (store.list().size(), 1000u);
+}
+
+struct LoadCase
+{
+    const char* label;
+    std::string path;
+    std::int32_t code;
+    bool owned;
+};
+
+TEST_F (PresetStoreTest, LoadAndOwnershipByPath)
+{
+    const HangGuard guard;
+    put (first, "good.kdpreset", presetText ("good"));
+    put (first, "Upper.KDPRESET", presetText ("Upper"));
+    put (first, "foreign.kdpreset", presetText ("foreign", "Other"));
+    put (first, "damaged.kdpreset", presetText ("damaged") + "x");
+    put (first, "good.txt", presetText ("good"));
+    put (root.path(), "outside.kdpreset", presetText ("outside"));
+    std::filesystem::create_directories (first + "/dir.kdpreset");
+    std::filesystem::create_directories (first + "/sub");
+    put (first + "/sub", "deeper.kdpreset", presetText ("deeper"));
+    ASSERT_EQ (::mkfifo ((first + "/pipe.kdpreset").c_str(), 0644), 0);
+    // A sparse file: huge on paper, costs nothing on disk.
+    put (first, "huge.kdpreset", "");
+    std::filesystem::resize_file (first + "/huge.kdpreset", 64u << 20);
+    put (first, "just too large.kdpreset", std::string (1048577, 'x'));
+
+    const LoadCase cases[] = {
+        { "a preset", first + "/good.kdpreset", kOk, true },
+        { "upper-case extension", first + "/Upper.KDPRESET", kOk, true },
+        { "dot component", first + "/./good.kdpreset", kOk, true },
+        { "doubled separator", first + "//good.kdpreset", kOk, true },
+        { "another product", first + "/foreign.kdpreset", kOtherProduct, true },
+        { "damaged", first + "/damaged.kdpreset", kMalformed, true },
+        { "huge sparse file", first + "/huge.kdpreset", kTooLarge, true },
+        { "one byte too large", first + "/just too large.kdpreset", kTooLarge, true },
+        { "missing", first + "/gone.kdpreset", kFileMissing, false },
+        { "FIFO", first + "/pipe.kdpreset", kFileMissing, false },
+        { "folder", first + "/dir.kdpreset", kFileMissing, false },
+        { "wrong extension", first + "/good.txt", kNotOwned, false },
+        { "outside the folders", root / "outside.kdpreset", kNotOwned, false },
+        { "in a subfolder", first + "/sub/deeper.kdpreset", kNotOwned, false },
+        { "dot-dot component", first + "/sub/../good.kdpreset", kNotOwned, false },
+        { "dot-dot with backslash", first + "/sub\\..\\good.kdpreset", kNotOwned, false },
+        { "empty path", "", kNotOwned, false },
+        { "zero byte", first + std::string ("/good\0.kdpreset", 15), kNotOwned, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Preset preset;
+        preset.name = "stale";
+        EXPECT_EQ (store.load (c.path, preset).code, c.code);
+        EXPECT_EQ (preset.name.empty(), c.code != kOk);
+        std::string owned;
+        EXPECT_EQ (store.ownedFile (c.path, owned), c.owned);
+    }
+}
+
+TEST_F (PresetStoreTest, UnreadableFileReportsAReadFailure)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    const auto path = put (first, "locked.kdpreset", presetText ("locked"));
+    ::chmod (path.c_str(), 0);
+    Preset preset;
+    EXPECT_EQ (store.load (path, preset).code, kReadFailed);
+    EXPECT_TRUE (store.list().empty());
+}
+
+TEST_F (PresetStoreTest, NamesDifferingOnlyInCaseAreOnePreset)
+{
+    ASSERT_TRUE (store.save (namedPreset ("foo", 0.1f), false).ok());
+
+    const auto refused = store.save (namedPreset ("Foo"), false);
+    EXPECT_EQ (refused.code, kAlreadyExists);
+    EXPECT_EQ (refused.message, "A preset called \"foo\" already exists.");
+
+    ASSERT_TRUE (store.save (namedPreset ("FOO", 0.9f), true).ok());
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "foo.kdpreset" });
+    EXPECT_EQ (loaded (first + "/foo.kdpreset"), namedPreset ("FOO", 0.9f));
+
+    // Long names carry a hash of the exact name, so their file names differ in
+    // more than case; the header still tells that they are the same preset.
+    ASSERT_TRUE (store.save (namedPreset (longName ('a')), false).ok());
+    EXPECT_EQ (store.save (namedPreset (longName ('A')), false).code, kAlreadyExists);
+
+    // A damaged file still occupies its name on a case-insensitive volume.
+    put (second, "Qux.kdpreset", "damaged");
+    EXPECT_EQ (store.save (namedPreset ("qux"), false).message, "A preset called \"qux\" already exists.");
+
+    // A file renamed by hand still holds its preset's name.
+    put (second, "renamed by hand.kdpreset", presetText ("Bar"));
+    Entry existing;
+    ASSERT_TRUE (store.existingFor ("bar", existing));
+    EXPECT_EQ (existing.name, "Bar");
+    EXPECT_EQ (store.save (namedPreset ("BAR"), false).message, "A preset called \"Bar\" already exists.");
+}
+
+TEST_F (PresetStoreTest, OverwriteWritesTheFirstFolder)
+{
+    put (second, "Plate.kdpreset", presetText ("Plate", kProduct, 0.1f));
+    EXPECT_EQ (store.save (namedPreset ("Plate"), false).code, kAlreadyExists);
+    ASSERT_TRUE (store.save (namedPreset ("Plate", 0.7f), true).ok());
+    EXPECT_EQ (loaded (first + "/Plate.kdpreset"), namedPreset ("Plate", 0.7f));
+    ASSERT_EQ (store.list().size(), 1u);
+    EXPECT_EQ (store.list()[0].path, first + "/Plate.kdpreset");
+}
+
+TEST_F (PresetStoreTest, RenameMovesThePresetAndKeepsItsSettings)
+{
+    ASSERT_TRUE (store.save (namedPreset ("foo", 0.3f), false).ok());
+    ASSERT_TRUE (store.rename ({ "foo", first + "/foo.kdpreset" }, " bar ").ok());
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "bar.kdpreset" });
+    EXPECT_EQ (loaded (first + "/bar.kdpreset"), namedPreset ("bar", 0.3f));
+
+    ASSERT_TRUE (store.rename ({ "bar", first + "/bar.kdpreset" }, longName ('a')).ok());
+    const auto longEntry = store.list().at (0);
+    ASSERT_TRUE (store.rename (longEntry, longName ('A')).ok());
+    ASSERT_EQ (store.list().size(), 1u);
+    EXPECT_EQ (store.list()[0].name, longName ('A'));
+    EXPECT_EQ (filesIn (first).size(), 1u);
+}
+
+TEST_F (PresetStoreTest, CaseOnlyRenameRewritesTheSameFile)
+{
+    ASSERT_TRUE (store.save (namedPreset ("foo", 0.3f), false).ok());
+    ASSERT_TRUE (store.rename ({ "foo", first + "/foo.kdpreset" }, "FOO").ok());
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "foo.kdpreset" });
+    EXPECT_EQ (loaded (first + "/foo.kdpreset"), namedPreset ("FOO", 0.3f));
+}
+
+TEST_F (PresetStoreTest, RenameOntoAnAliasOfItselfNeverDeletesIt)
+{
+    // On a case-insensitive volume two spellings reach one file; a symbolic
+    // link gives the same situation here. "été" and "Été" differ in more than
+    // ASCII case, so only the file identity shows they are the same file.
+    const auto original = put (first, "\xC3\xA9t\xC3\xA9.kdpreset", presetText ("\xC3\xA9t\xC3\xA9"));
+    std::filesystem::create_symlink (original, first + "/\xC3\x89t\xC3\xA9.kdpreset");
+
+    ASSERT_TRUE (store.rename ({ "\xC3\xA9t\xC3\xA9", original }, "\xC3\x89t\xC3\xA9").ok());
+    ASSERT_TRUE (std::filesystem::is_regular_file (original));
+    EXPECT_EQ (loaded (original).name, "\xC3\x89t\xC3\xA9");
+}
+
+TEST_F (PresetStoreTest, RenameNeverReplacesAnotherPreset)
+{
+    ASSERT_TRUE (store.save (namedPreset ("foo", 0.1f), false).ok());
+    ASSERT_TRUE (store.save (namedPreset ("bar", 0.2f), false).ok());
+    const Entry foo { "foo", first + "/foo.kdpreset" };
+    const auto before = readBytes (first + "/bar.kdpreset");
+
+    for (const std::string target : { "bar", "BAR", " Bar " })
+    {
+        const auto result = store.rename (foo, target);
+        EXPECT_EQ (result.code, kAlreadyExists) << target;
+        EXPECT_EQ (result.message, "A preset called \"bar\" already exists.") << target;
+    }
+    EXPECT_EQ (readBytes (first + "/bar.kdpreset"), before);
+    EXPECT_EQ (filesIn (first), (std::vector<std::string> { "bar.kdpreset", "foo.kdpreset" }));
+
+    EXPECT_EQ (store.rename (foo, "a\tb").message, "Preset names cannot contain control characters.");
+    EXPECT_EQ (store.rename ({ "x", root / "outside.kdpreset" }, "y").code, kNotOwned);
+}
+
+TEST_F (PresetStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile)
+{
+    ASSERT_TRUE (store.save (namedPreset ("keep", 0.1f), false).ok());
+    const Store oneFolder { kProduct, { first } };
+    const auto before = readBytes (first + "/keep.kdpreset");
+
+    const auto overwrite = withWritesFailing (first, [&] { return oneFolder.save (namedPreset ("keep", 0.9f), true); });
+    const auto fresh = withWritesFailing (first, [&] { return oneFolder.save (namedPreset ("new"), false); });
+    const auto renamed =
+        withWritesFailing (first, [&] { return oneFolder.rename ({ "keep", first + "/keep.kdpreset" }, "kept"); });
+    const auto recased =
+        withWritesFailing (first, [&] { return oneFolder.rename ({ "keep", first + "/keep.kdpreset" }, "KEEP"); });
+
+    EXPECT_EQ (overwrite.message, "Could not write the preset. Check the presets folder and free space.");
+    EXPECT_EQ (fresh.code, kWriteFailed);
+    EXPECT_EQ (renamed.message, "Could not rename the preset.");
+    EXPECT_EQ (recased.message, "Could not rename the preset.");
+    EXPECT_EQ (readBytes (first + "/keep.kdpreset"), before);
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "keep.kdpreset" });
+}
+
+TEST (AtomicFileWriter, KeepExistingNeverReplacesAndLeavesNothingBehind)
+{
+    testing::TempFolder root;
+    const auto path = root / "a/b/c.kdpreset";
+    EXPECT_EQ (writeTextFileAtomic (path, "one", WriteMode::keepExisting), WriteOutcome::written);
+    EXPECT_EQ (writeTextFileAtomic (path, "two", WriteMode::keepExisting), WriteOutcome::targetExists);
+    EXPECT_EQ (readBytes (path), "one");
+    EXPECT_TRUE (writeTextFileAtomic (path, "three"));
+    EXPECT_EQ (readBytes (path), "three");
+    EXPECT_EQ (filesIn (root / "a/b"), std::vector<std::string> { "c.kdpreset" });
+}
+
+} // namespace
+} // namespace kalder::presets
