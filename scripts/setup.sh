@@ -7,27 +7,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$here/build}"
 build_type="${2:-Release}"
 
-packages=(
-    build-essential cmake pkg-config ccache
-    juce-modules-source
-    libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-)
-
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-
-if ((${#missing[@]})); then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$here/scripts/lib/packages.sh"
+ensure_packages \
+    build-essential cmake pkg-config ccache \
+    juce-modules-source \
+    libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev \
+    libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    locales
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 mkdir -p "$build_dir"
