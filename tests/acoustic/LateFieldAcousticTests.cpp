@@ -114,8 +114,20 @@ dsp::BlockParameters smoothInput()
 }
 } // namespace
 
-TEST (HallDecay, EachBandDiesInItsOwnTime)
+TEST (LateDecay, EachBandDiesInItsOwnTimeInTheHallAndThePlate)
 {
+    const struct
+    {
+        const char* label;
+        int space;
+        double tolerance;
+    } spaces[] = {
+        { "Hall", 0, 0.25 },
+        // The plate's strong allpasses in the loop stretch its low bands and
+        // its top band beyond what the loop length alone predicts.
+        { "Plate", 2, 0.35 },
+    };
+
     const struct
     {
         const char* label;
@@ -127,9 +139,11 @@ TEST (HallDecay, EachBandDiesInItsOwnTime)
         { "bright 1.2 s", 1.2f, { 0.5f, 0.8f, 1.0f, 1.5f, 2.0f, 2.5f } },
     };
 
+    for (const auto& space : spaces)
     for (const auto& contour : contours)
     {
         auto params = lateOnly();
+        params.space = space.space;
         params.decay = contour.decay;
         params.bandRatio = contour.ratios;
         const float longest = contour.decay * *std::max_element (contour.ratios.begin(), contour.ratios.end());
@@ -139,7 +153,7 @@ TEST (HallDecay, EachBandDiesInItsOwnTime)
         analysis::BandTimes requested {};
         for (int band = 0; band < 6; ++band)
             requested[(std::size_t) band] = contour.decay * contour.ratios[(std::size_t) band];
-        SCOPED_TRACE (std::string (contour.label) + "\n" + analysis::formatDecayTable (analysis, requested));
+        SCOPED_TRACE (std::string (space.label) + ", " + contour.label + "\n" + analysis::formatDecayTable (analysis, requested));
 
         // A loose bound: the measured figures go into the benchmark report, this
         // only catches a band that ignores its request.
@@ -147,7 +161,7 @@ TEST (HallDecay, EachBandDiesInItsOwnTime)
         {
             const auto& measured = analysis.bands[(std::size_t) band];
             ASSERT_NE (measured.fit, analysis::DecayFit::notReached) << "band " << band;
-            EXPECT_NEAR (measured.rt60Seconds / requested[(std::size_t) band], 1.0, 0.25) << "band " << band;
+            EXPECT_NEAR (measured.rt60Seconds / requested[(std::size_t) band], 1.0, space.tolerance) << "band " << band;
         }
     }
 }
