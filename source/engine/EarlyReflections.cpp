@@ -71,12 +71,12 @@ void EarlyReflections::prepare (double newSampleRate)
         allpassLength = 3;
     for (auto& side : sides)
     {
-        side.taps.prepare (longest + kCubicReadMargin);
+        side.taps.prepare (longest);
         side.allpass.prepare (allpassLength + 12);
     }
     sides[0].coefficient = 0.5f;
     sides[1].coefficient = -0.5f;
-    maxReadDelay = static_cast<float> (sides[0].taps.size() - kCubicReadMargin);
+    maxReadDelay = sides[0].taps.longestDelay();
 
     xfade = 1.0f;
     xfadeInc = static_cast<float> (1.0 / (0.03 * sampleRate));
@@ -150,6 +150,58 @@ void EarlyReflections::clear() noexcept
     xfade = 1.0f;
     current = target;
     primed = false;
+}
+
+bool EarlyReflections::tapsStandStill() noexcept
+{
+    if (xfade < 1.0f)
+        return false;
+
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+            if (std::abs (target.position[s][i] - current.position[s][i]) > 1.0e-3f)
+                return false;
+
+    // Within a thousandth of a sample the glide has arrived.
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+            current.position[s][i] = target.position[s][i];
+    return true;
+}
+
+void EarlyReflections::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (! tapsStandStill() || n > MultiTapLine::kMaxBlock)
+    {
+        for (int i = 0; i < n; ++i)
+            process (inL[i], inR[i], outL[i], outR[i]);
+        return;
+    }
+
+    const float* inputs[2] = { inL, inR };
+    float* outputs[2] = { outL, outR };
+    for (int s = 0; s < 2; ++s)
+    {
+        Side& side = sides[s];
+        float delay[kTaps];
+        for (int i = 0; i < kTaps; ++i)
+            delay[i] = std::clamp (current.position[s][i], 1.0f, maxReadDelay);
+
+        float* out = outputs[s];
+        std::fill (out, out + n, 0.0f);
+        side.taps.writeBlock (inputs[s], n);
+        side.taps.addFixedTaps (delay, current.gain[s], kTaps, out, n);
+        for (int i = 0; i < n; ++i)
+            out[i] = diffuse (side, out[i]);
+    }
+
+    xfade = 1.0f;
+    lastOut[0] = outL[n - 1];
+    lastOut[1] = outR[n - 1];
+    primed = true;
 }
 
 } // namespace nimb::dsp

@@ -2,6 +2,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/FractionalDelayRead.h"
+#include "engine/MultiTapLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,9 @@ public:
 
     inline void process (float inL, float inR, float& outL, float& outR) noexcept;
 
+    // n <= MultiTapLine::kMaxBlock samples; the same as n calls of process().
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
     // Zeroes the lines, ends any crossfade and puts the taps on their targets.
     void clear() noexcept;
 
@@ -55,12 +59,15 @@ public:
 private:
     struct Side
     {
-        DelayLine taps;
+        MultiTapLine taps;
         DelayLine allpass;
         float coefficient = 0.0f;
     };
 
     inline float processSide (int side, float x) noexcept;
+    inline float diffuse (Side& side, float sum) noexcept;
+    // True once no tap glides and no crossfade runs: the taps then form a fixed filter.
+    bool tapsStandStill() noexcept;
     void zeroLines() noexcept;
 
     double sampleRate = 48000.0;
@@ -96,16 +103,21 @@ inline float EarlyReflections::processSide (int s, float x) noexcept
 
     float sum = 0.0f;
     for (int i = 0; i < kTaps; ++i)
-        sum += current.gain[s][i] * readCubicBehind (side.taps, delay[i]);
+        sum += current.gain[s][i] * side.taps.readCubic (delay[i]);
 
     if (xfade < 1.0f)
     {
         float faded = 0.0f;
         for (int i = 0; i < kTaps; ++i)
-            faded += old.gain[s][i] * readCubicBehind (side.taps, std::clamp (old.position[s][i], 1.0f, maxReadDelay));
+            faded += old.gain[s][i] * side.taps.readCubic (std::clamp (old.position[s][i], 1.0f, maxReadDelay));
         sum = faded + xfade * (sum - faded);
     }
 
+    return diffuse (side, sum);
+}
+
+inline float EarlyReflections::diffuse (Side& side, float sum) noexcept
+{
     const float v = side.allpass.read (allpassLength);
     float w = sum + side.coefficient * v;
     w = std::abs (w) < 1e-20f ? 0.0f : w;

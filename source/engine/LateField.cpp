@@ -202,19 +202,31 @@ LateField::Activity LateField::runPlate (PlateVoice& voice, const BlockInput& in
 LateField::Activity LateField::runNonlin (NonlinVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
                                           float increment) noexcept
 {
+    // The multitap runs its taps as a block filter, so its input and output
+    // pass through block buffers around it.
     Activity activity;
-    for (int i = 0; i < n; ++i)
+    for (int done = 0; done < n; done += MultiTapLine::kMaxBlock)
     {
-        const float level = voice.advance (increment);
-        const float gain = in.inputGain[i] * level;
-        const float inL = in.filteredL[i] * gain;
-        const float inR = in.filteredR[i] * gain;
-        float l = 0.0f, r = 0.0f;
-        voice.engine.process (inL, inR, l, r);
-        outL[i] += level * l;
-        outR[i] += level * r;
-        activity.inputPeak = std::max (activity.inputPeak, std::max (std::abs (inL), std::abs (inR)));
-        activity.outputPeak = std::max (activity.outputPeak, std::max (std::abs (l), std::abs (r)));
+        const int count = std::min (MultiTapLine::kMaxBlock, n - done);
+        float level[MultiTapLine::kMaxBlock], inL[MultiTapLine::kMaxBlock], inR[MultiTapLine::kMaxBlock];
+        float l[MultiTapLine::kMaxBlock], r[MultiTapLine::kMaxBlock];
+        for (int i = 0; i < count; ++i)
+        {
+            level[i] = voice.advance (increment);
+            const float gain = in.inputGain[done + i] * level[i];
+            inL[i] = in.filteredL[done + i] * gain;
+            inR[i] = in.filteredR[done + i] * gain;
+            activity.inputPeak = std::max (activity.inputPeak, std::max (std::abs (inL[i]), std::abs (inR[i])));
+        }
+
+        voice.engine.processBlock (inL, inR, l, r, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            outL[done + i] += level[i] * l[i];
+            outR[done + i] += level[i] * r[i];
+            activity.outputPeak = std::max (activity.outputPeak, std::max (std::abs (l[i]), std::abs (r[i])));
+        }
     }
     return activity;
 }

@@ -322,8 +322,7 @@ void NimbEngine::filterSend (int n) noexcept
 
 void NimbEngine::processEarly (int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        reflections.process (scratch.sendL[i], scratch.sendR[i], scratch.earlyL[i], scratch.earlyR[i]);
+    reflections.processBlock (scratch.sendL, scratch.sendR, scratch.earlyL, scratch.earlyR, n);
 }
 
 void NimbEngine::processLate (int n) noexcept

@@ -72,6 +72,7 @@ private:
     // every stage depends only on earlier stages of the same sample, so this
     // is the per-sample signal flow with each stage's loop kept tight.
     static constexpr int kChunk = 256;
+    static_assert (kChunk <= MultiTapLine::kMaxBlock, "the reflections run a chunk as one block");
 
     struct Scratch
     {

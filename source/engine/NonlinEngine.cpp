@@ -42,7 +42,7 @@ void NonlinEngine::prepare (double newSampleRate)
     const int longest = static_cast<int> (kLongestWindowSeconds * sampleRate);
     for (auto& line : lines)
         line.prepare (longest + 68);
-    maxReadDelay = static_cast<float> (lines[0].size() - kCubicReadMargin);
+    maxReadDelay = lines[0].longestDelay();
 
     const double seconds[4] = { 0.0036, 0.0047, 0.0093, 0.0127 };
     const float coefficients[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
@@ -124,6 +124,60 @@ void NonlinEngine::clear() noexcept
     for (auto& allpass : allpasses)
         allpass.line.clear();
     lastOut[0] = lastOut[1] = 0.0f;
+}
+
+bool NonlinEngine::tapsStandStill() noexcept
+{
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+            if (std::abs (targetPos[s][i] - currentPos[s][i]) > 1.0e-3f
+                || std::abs (targetGainOf[s][i] - currentGain[s][i]) > 1.0e-6f)
+                return false;
+
+    // Within a thousandth of a sample and a millionth of the gain, the glides have arrived.
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+        {
+            currentPos[s][i] = targetPos[s][i];
+            currentGain[s][i] = targetGainOf[s][i];
+        }
+    return true;
+}
+
+void NonlinEngine::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (n > MultiTapLine::kMaxBlock || ! tapsStandStill())
+    {
+        for (int i = 0; i < n; ++i)
+            process (inL[i], inR[i], outL[i], outR[i]);
+        return;
+    }
+
+    float sum[MultiTapLine::kMaxBlock], difference[MultiTapLine::kMaxBlock];
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = diffuse ((inL[i] + inR[i]) * 0.5f);
+        const float side = 0.15f * (inL[i] - inR[i]);
+        sum[i] = d + side;
+        difference[i] = d - side;
+    }
+    lines[0].writeBlock (sum, n);
+    lines[1].writeBlock (difference, n);
+
+    float* outputs[2] = { outL, outR };
+    for (int s = 0; s < 2; ++s)
+    {
+        float delay[kTaps];
+        for (int i = 0; i < kTaps; ++i)
+            delay[i] = std::clamp (currentPos[s][i], 1.0f, maxReadDelay);
+        std::fill (outputs[s], outputs[s] + n, 0.0f);
+        lines[s].addFixedTaps (delay, currentGain[s], kTaps, outputs[s], n);
+    }
+    lastOut[0] = outL[n - 1];
+    lastOut[1] = outR[n - 1];
 }
 
 } // namespace nimb::dsp

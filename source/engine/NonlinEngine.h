@@ -2,6 +2,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/FractionalDelayRead.h"
+#include "engine/MultiTapLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,9 @@ public:
     // The input pair already carries the freeze input gain and the engine's level.
     inline void process (float inL, float inR, float& outL, float& outR) noexcept;
 
+    // The same as n calls of process().
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
     // Zeroes everything the taps and allpasses can still read.
     void clear() noexcept;
 
@@ -59,9 +63,12 @@ private:
     };
 
     inline float readTaps (int side) noexcept;
+    inline float diffuse (float mid) noexcept;
+    // True once every tap has reached its position and gain: the taps then form a fixed filter.
+    bool tapsStandStill() noexcept;
 
     double sampleRate = 48000.0;
-    DelayLine lines[2];
+    MultiTapLine lines[2];
     Allpass allpasses[4];
     float maxReadDelay = 4.0f;
 
@@ -90,8 +97,15 @@ inline float NonlinEngine::readTaps (int side) noexcept
 
     float sum = 0.0f;
     for (int i = 0; i < kTaps; ++i)
-        sum += gain[i] * readCubicBehind (lines[side], delay[i]);
+        sum += gain[i] * lines[side].readCubic (delay[i]);
     return sum;
+}
+
+inline float NonlinEngine::diffuse (float mid) noexcept
+{
+    for (auto& allpass : allpasses)
+        mid = allpass.process (mid);
+    return mid;
 }
 
 inline void NonlinEngine::process (float inL, float inR, float& outL, float& outR) noexcept
@@ -99,10 +113,7 @@ inline void NonlinEngine::process (float inL, float inR, float& outL, float& out
     const float mid = (inL + inR) * 0.5f;
     const float side = 0.15f * (inL - inR);
 
-    float d = mid;
-    for (auto& allpass : allpasses)
-        d = allpass.process (d);
-
+    const float d = diffuse (mid);
     lines[0].write (d + side);
     lines[1].write (d - side);
     outL = lastOut[0] = readTaps (0);
