@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 (as root, or through sudo), then
-# configures and builds the project. Usage: scripts/setup.sh [BUILD_DIR] [BUILD_TYPE]
+# configures and builds the project.
+# Usage: scripts/setup.sh [BUILD_DIR] [BUILD_TYPE]   or   scripts/setup.sh --install-only
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+install_only=false
+if [ "${1:-}" = "--install-only" ]; then
+    install_only=true
+    shift
+fi
 build_dir="${1:-$here/build}"
 build_type="${2:-Release}"
 
@@ -16,6 +22,7 @@ ensure_packages \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     locales
+$install_only && exit 0
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 mkdir -p "$build_dir"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with Clang in build-fuzz/ and runs each for a
+# fixed time, starting from its seed corpus in tests/fuzz/corpus/.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build_dir="$here/build-fuzz"
+
+source "$here/scripts/lib/packages.sh"
+ensure_packages clang libclang-rt-14-dev
+"$here/scripts/setup.sh" --install-only
+
+mkdir -p "$build_dir"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNIMB_BUILD_FUZZERS=ON -DNIMB_BUILD_TESTS=OFF -DNIMB_BUILD_BENCHMARKS=OFF > "$build_dir/configure.log" 2>&1 \
+    || { cat "$build_dir/configure.log"; exit 1; }
+
+targets=(preset_reader_fuzz)
+[ -f "$here/tests/fuzz/SessionStateFuzz.cpp" ] && targets+=(session_state_fuzz)
+cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
+
+status=0
+for target in "${targets[@]}"; do
+    corpus="$build_dir/corpus/$target"
+    mkdir -p "$corpus"
+    seeds="$here/tests/fuzz/corpus/$target"
+    echo "== $target for ${seconds}s"
+    (cd "$build_dir" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "./tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+        "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )) || status=1
+done
+exit $status
