@@ -101,3 +101,49 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         }
     }
 }
+
+// Any rate a host may run, and block sizes that change from call to call:
+// the output stays finite and bounded, and the audio thread still neither
+// allocates nor locks.
+TEST (RealtimeSafety, AnyRateAndBlockSizeStaysFiniteAndBounded)
+{
+    const double rates[] = { 8000.0, 11025.0, 16000.0, 32000.0, 44100.0, 48000.0,
+                             88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
+    constexpr int largestBlock = 8192;
+    // Full-scale noise in; anything past +24 dBFS out is a runaway.
+    constexpr float bound = 16.0f;
+    juce::Random random (7);
+    TempoPlayHead playHead;
+
+    for (const double rate : rates)
+    {
+        NimbReverbAudioProcessor processor;
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (rate, largestBlock);
+        juce::AudioBuffer<float> buffer (2, largestBlock);
+        juce::MidiBuffer midi;
+
+        // About two seconds of audio per rate.
+        for (long done = 0; done < static_cast<long> (2.0 * rate);)
+        {
+            const int blockSize = 1 + random.nextInt (random.nextBool() ? 64 : largestBlock);
+            automateEverything (processor, random);
+            buffer.setSize (2, blockSize, false, false, true);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+            const auto counts = processWatched (processor, buffer, midi);
+            ASSERT_EQ (counts.allocations + counts.locks, 0u) << rate << " Hz, block of " << blockSize;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float y = buffer.getSample (channel, i);
+                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) < bound) << rate << " Hz: " << y;
+                }
+            done += blockSize;
+        }
+        processor.setPlayHead (nullptr);
+    }
+}
