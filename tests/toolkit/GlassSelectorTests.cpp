@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "glass/SegmentSelector.h"
+#include "toolkit/TestParameterHost.h"
 
 #include <string>
 
@@ -8,36 +9,22 @@ namespace
 {
 using plexa::glass::SegmentSelector;
 
-// Host gestures are only legal on parameters that belong to a processor.
-struct ChoiceHost : juce::AudioProcessor
+juce::StringArray choiceNames (int numChoices)
+{
+    juce::StringArray choices;
+    for (int i = 0; i < numChoices; ++i)
+        choices.add ("Choice " + juce::String (i));
+    return choices;
+}
+
+// A space-like choice parameter owned by a bare processor.
+struct ChoiceHost : plexa::testing::TestParameterHost<juce::AudioParameterChoice>
 {
     ChoiceHost (int numChoices, int initialIndex)
+        : TestParameterHost (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "space", 1 }, "Space",
+                                                                           choiceNames (numChoices), initialIndex))
     {
-        juce::StringArray choices;
-        for (int i = 0; i < numChoices; ++i)
-            choices.add ("Choice " + juce::String (i));
-
-        addParameter (parameter = new juce::AudioParameterChoice ({ "space", 1 }, "Space", choices, initialIndex));
     }
-
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioParameterChoice* parameter = nullptr;
 };
 
 /** What the host sees, as text: "b" begin, "v<index>" a value, "e" end. */

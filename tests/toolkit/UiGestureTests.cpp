@@ -1,3 +1,4 @@
+#include "toolkit/TestParameterHost.h"
 #include "ui/FeelSlider.h"
 #include "ui/GestureCoalescer.h"
 #include "ui/HostModifiers.h"
@@ -24,32 +25,14 @@ void pumpMessagesFor (double milliseconds)
             juce::Thread::sleep (1);
 }
 
-// Host gestures are only legal on parameters that belong to a processor.
-struct HostProcessor : juce::AudioProcessor
+// A time parameter owned by a bare processor.
+struct HostProcessor : plexa::testing::TestParameterHost<juce::AudioParameterFloat>
 {
     HostProcessor()
+        : TestParameterHost (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "time", 1 }, "Time",
+                                                                          juce::NormalisableRange<float> { 0.0f, 500.0f }, 100.0f))
     {
-        addParameter (parameter = new juce::AudioParameterFloat ({ "time", 1 }, "Time", { 0.0f, 500.0f }, 100.0f));
     }
-
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioParameterFloat* parameter = nullptr;
 };
 
 // Records what the host would see, with the time of each call.
