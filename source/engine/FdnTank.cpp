@@ -14,14 +14,7 @@ constexpr float kMinSizeFactor = 0.35f;
 constexpr float kCrossfadeSeconds = 0.06f;
 constexpr float kCrossfadeThresholdSamples = 32.0f;
 constexpr float kShortestBandDecay = 0.05f;
-constexpr float kSmoothingPerBlock = 0.35f;
-// One smoothing step and at most eight solves per this much audio: a 128-sample
-// block at 48 kHz or anything longer behaves as if paced per block.
-// Below unity by the same margin the solver keeps.
-constexpr float kFlatLossCeilingDb = -0.001f;
-constexpr double kSolverTickSeconds = 128.0 / 48000.0;
 constexpr double kGainGlideSeconds = 0.002;
-constexpr int kFallbackCooldownBlocks = 3;
 constexpr float kFreezeHoldsLengths = 0.5f;
 constexpr float kFreezeStopsMotion = 0.999f;
 // The cubic read touches two samples beyond its integer delay; one more for
@@ -40,13 +33,6 @@ float roundHalfAwayFromZero (float x) noexcept
     return std::round (x);
 }
 
-bool solutionsEqual (const FdnTank::Solution& a, const FdnTank::Solution& b) noexcept
-{
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
 } // namespace
 
 FdnTank::FdnTank() noexcept
@@ -54,7 +40,6 @@ FdnTank::FdnTank() noexcept
 {
     for (int k = 0; k < kLines; ++k)
         xfade[k] = 1.0f;
-    lastSolvedDecay.fill (-1.0f);
     updateBloomWeights();
 }
 
@@ -86,7 +71,7 @@ void FdnTank::prepare (double newSampleRate)
     maxReadDelay = static_cast<float> (lines.size() - kReadMargin);
     shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
     xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
-    solverTick = std::max (1, static_cast<int> (std::lround (kSolverTickSeconds * sr)));
+    solver.prepare (sr);
 
     bloomLenA = oddLength (0.0095 * sr);
     bloomLenB = oddLength (0.0137 * sr);
@@ -132,9 +117,7 @@ void FdnTank::setSpace (int space) noexcept
 
     modDepthSamples = static_cast<float> (sr / 48000.0) * spaceTuning.modulationDepthAt48k;
 
-    lastSolvedDecay.fill (-1.0f);
-    lastSolvedSize = -1.0f;
-    solvedOnce = false;
+    solver.forget();
 
     chooseReadMode();
     clear();
@@ -226,9 +209,14 @@ void FdnTank::update (const Control& newControl) noexcept
     bloomG2 = -(0.5f * control.diffusion + 0.1f);
     updateModulation();
     keepReadableHistoryClean();
-    const bool first = ! solvedOnce;
-    scheduleDecaySolves();
-    applySmoothedSolutions (first);
+    solver.update (
+        cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
+        [this] (int line, Cascade::BandGains& targets) { solveTargetsFor (line, targets); },
+        [this] (int line, const Solution& applied)
+        {
+            cascades[static_cast<size_t> (line)].applySolution (applied);
+            shelves.load (line, cascades[static_cast<size_t> (line)], safeOverallGain (line, applied));
+        });
     updateBloomWeights();
     chooseReadMode();
     updateRegeneration();
@@ -346,179 +334,10 @@ void FdnTank::updateModulation() noexcept
 void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcept
 {
     // -60 dB over the decay time, spread over the passes that fit into it.
-    const double loopSamples = static_cast<double> (baseLen[k]) * lastSolvedSize + apTarget[k];
+    const double loopSamples = static_cast<double> (baseLen[k]) * solver.solvedScale() + apTarget[k];
+    const auto& times = solver.solvedTimes();
     for (int j = 0; j < 6; ++j)
-        targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (lastSolvedDecay[j], kShortestBandDecay)));
-}
-
-void FdnTank::scheduleDecaySolves() noexcept
-{
-    bool changed = ! solvedOnce || std::abs (effectiveSize - lastSolvedSize) > 0.002f;
-    for (int j = 0; j < 6 && ! changed; ++j)
-        changed = std::abs (control.bandDecay[j] - lastSolvedDecay[j]) > 0.002f * lastSolvedDecay[j];
-
-    const bool first = ! solvedOnce;
-    int budget = solveBudget();
-    bool outOfBudget = false;
-    if (changed)
-    {
-        lastSolvedDecay = control.bandDecay;
-        lastSolvedSize = effectiveSize;
-        solvedOnce = true;
-        for (int k = 0; k < kLines; ++k)
-        {
-            dirty[k] = true;
-            retry[k] = false;
-        }
-    }
-
-    // Solves are expensive: a line that needed the fallback gets a cooldown
-    // and ends this block's urgent retries, so a sweep spreads the work over
-    // blocks while the smoothing hides the staggering.
-    bool mayRetry = true;
-    const int start = roundRobinStart;
-    for (int i = 0; i < kLines; ++i)
-    {
-        const int g = (start + i) % kLines;
-        const int wait = cooldown[g];
-        if (wait > 0)
-            --cooldown[g];
-        if (! dirty[g])
-            continue;
-
-        const bool urgent = (wait <= 0 && mayRetry) || first;
-        if (retry[g] && ! urgent)
-            continue;
-
-        if (budget <= 0)
-        {
-            // Out of time for this block: the next one starts with this line.
-            if (! outOfBudget)
-                roundRobinStart = g;
-            outOfBudget = true;
-            continue;
-        }
-        --budget;
-
-        Cascade::BandGains targets;
-        solveTargetsFor (g, targets);
-        Solution solution;
-        const auto result = cascades[g].solveDb (targets, solution, urgent);
-        if (result == Cascade::notProven)
-        {
-            retry[g] = true;
-            continue;
-        }
-
-        retry[g] = false;
-        dirty[g] = false;
-        solvedSolution[g] = solution;
-        if (first)
-            smoothedSolution[g] = solution; // the tank was just cleared: nothing to glide from
-
-        if (result == Cascade::solvedWithFallback)
-        {
-            ++solverFallbacks;
-            cooldown[g] = kFallbackCooldownBlocks;
-            roundRobinStart = (g + 1) % kLines;
-            mayRetry = false;
-        }
-    }
-
-    if (first)
-        holdUnsolvedLinesAtFlatLoss();
-}
-
-void FdnTank::holdUnsolvedLinesAtFlatLoss() noexcept
-{
-    // A freshly loaded tank whose block could not pay for every solve keeps
-    // the remaining lines at the loss of their slowest band, flat: safe
-    // without any proof, and it only lasts until their turn comes.
-    for (int k = 0; k < kLines; ++k)
-    {
-        if (! dirty[k])
-            continue;
-
-        Cascade::BandGains targets;
-        solveTargetsFor (k, targets);
-        Solution flat {};
-        flat.back() = std::min (*std::max_element (targets.begin(), targets.end()), kFlatLossCeilingDb);
-        solvedSolution[k] = smoothedSolution[k] = flat;
-    }
-}
-
-int FdnTank::solveBudget() const noexcept
-{
-    const int paid = static_cast<int> ((static_cast<long long> (kLines) * elapsedSinceUpdate) / solverTick);
-    return std::clamp (paid, 1, kLines);
-}
-
-void FdnTank::applySmoothedSolutions (bool first) noexcept
-{
-    for (int k = 0; k < kLines; ++k)
-    {
-        if (first)
-        {
-            // Spread the lines' clocks over one tick so they take turns.
-            smoothClock[k] = solverTick - 1 - (solverTick * k) / kLines;
-            stepSmoothing (k);
-            continue;
-        }
-
-        smoothClock[k] += elapsedSinceUpdate;
-        if (smoothClock[k] < solverTick)
-            continue;
-
-        smoothClock[k] = std::min (smoothClock[k] - solverTick, solverTick - 1);
-        stepSmoothing (k);
-    }
-}
-
-void FdnTank::stepSmoothing (int k) noexcept
-{
-    const float freeze = control.freeze;
-    Solution applied;
-    for (size_t i = 0; i < applied.size(); ++i)
-    {
-        smoothedSolution[k][i] += (solvedSolution[k][i] - smoothedSolution[k][i]) * kSmoothingPerBlock;
-        // Freeze glides every gain towards 0 dB: no loss, no colour.
-        applied[i] = smoothedSolution[k][i] * (1.0f - freeze);
-    }
-
-    // While freeze is engaged the loss is meant to approach 0 dB, so the
-    // full glide cut (which would pull the response below the solved
-    // peak) is not taken. Only an overshoot of the cheap whole-range
-    // bound is removed: a fully frozen tank loses 0.0004 dB per pass,
-    // and no mixture ramped by freeze can ring up. As soon as freeze is
-    // back at 0 the full cut applies again, even if the gains are equal.
-    const bool needsFullCut = freeze <= 0.0f && ! glideCutValid[k];
-    if (needsFullCut || ! solutionsEqual (applied, lastApplied[k]))
-    {
-        lastApplied[k] = applied;
-        if (freeze > 0.0f)
-        {
-            lastGlideCut[k] = cascades[k].boundOvershootDb (applied);
-            glideCutValid[k] = false;
-        }
-        else if (solutionsEqual (applied, solvedSolution[k]))
-        {
-            // The solver has already proven this very solution.
-            lastGlideCut[k] = 0.0f;
-            glideCutValid[k] = true;
-        }
-        else
-        {
-            lastGlideCut[k] = cascades[k].glideCutDb (applied, solvedSolution[k]);
-            glideCutValid[k] = true;
-            if (lastGlideCut[k] > 0.0f)
-                ++glideCuts;
-        }
-    }
-
-    applied.back() -= lastGlideCut[k];
-    appliedWithCut[k] = applied;
-    cascades[k].applySolution (applied);
-    shelves.load (k, cascades[k], safeOverallGain (k, applied));
+        targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay)));
 }
 
 float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept

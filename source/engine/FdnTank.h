@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecaySolver.h"
 #include "DelayLine.h"
 #include "FastSine.h"
 #include "RegenerationLayer.h"
@@ -57,14 +58,14 @@ public:
 
     // Inspection and diagnostics.
     const Cascade& cascade (int line) const noexcept { return cascades[line]; }
-    const Solution& appliedSolution (int line) const noexcept { return appliedWithCut[line]; }
+    const Solution& appliedSolution (int line) const noexcept { return solver.applied (line); }
     const SpaceTuning& tuning() const noexcept { return spaceTuning; }
     float sizeFactor() const noexcept { return effectiveSize; }
     float lineLength (int line) const noexcept { return activeLen[line]; }
     float meanOutput() const noexcept { return lanes::sum (lanes::load (lastLineOutput)) * 0.125f; }
-    int solverFallbackCount() const noexcept { return solverFallbacks; }
+    int solverFallbackCount() const noexcept { return solver.fallbackCount(); }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
-    int glideCutCount() const noexcept { return glideCuts; }
+    int glideCutCount() const noexcept { return solver.glideCutCount(); }
     const RegenerationLayer& regeneration() const noexcept { return regenLayer; }
 
 private:
@@ -118,11 +119,6 @@ private:
     void updateAllpassCoefficients() noexcept;
     void updateModulation() noexcept;
     void keepReadableHistoryClean() noexcept;
-    void scheduleDecaySolves() noexcept;
-    int solveBudget() const noexcept;
-    void holdUnsolvedLinesAtFlatLoss() noexcept;
-    void applySmoothedSolutions (bool first) noexcept;
-    void stepSmoothing (int line) noexcept;
     float safeOverallGain (int line, const Solution& applied) const noexcept;
     void updateBloomWeights() noexcept;
     void chooseReadMode() noexcept;
@@ -187,26 +183,8 @@ private:
     float lineGain[kLines] {};
     float tapGainL[kLines] {}, tapGainR[kLines] {};
 
-    // Decay solver.
-    std::array<float, 6> lastSolvedDecay {};
-    float lastSolvedSize = -1.0f;
-    bool solvedOnce = false;
-    bool dirty[kLines] {}, retry[kLines] {};
-    int cooldown[kLines] {};
-    Solution solvedSolution[kLines] {}, smoothedSolution[kLines] {}, lastApplied[kLines] {};
-    Solution appliedWithCut[kLines] {};
-    float lastGlideCut[kLines] {};
-    // False while the stored glide cut was taken during freeze (when no cut is
-    // taken), so the first unfrozen block always computes a real one.
-    bool glideCutValid[kLines] {};
-    int roundRobinStart = 0;
-    // The solver and the glide-cut analysis are paced in audio time, not in
-    // blocks: a line steps its smoothing once its clock passes a tick, and a
-    // block may solve only as many lines as its duration pays for. Tiny
-    // blocks at high rates then spread the work instead of repeating it.
-    int solverTick = 128;
-    int smoothClock[kLines] {};
-    int solverFallbacks = 0, nonFiniteResets = 0, glideCuts = 0;
+    DecaySolver<kLines> solver;
+    int nonFiniteResets = 0;
 
     float effectiveSize = 1.0f;
     // The lines' outputs of the latest sample, for the health check.

@@ -12,9 +12,7 @@ constexpr float kLargestModDepth = 100.0f / 35.0f;
 // Modulation excursion in samples at 48 kHz and the default depth.
 constexpr float kExcursionAt48k = 12.0f;
 constexpr float kShortestBandDecay = 0.05f;
-constexpr float kSmoothingPerBlock = 0.35f;
 constexpr double kGainGlideSeconds = 0.002;
-constexpr int kFallbackCooldownBlocks = 3;
 constexpr float kFreezeStopsMotion = 0.999f;
 
 // Published lengths at the reference rate.
@@ -26,13 +24,6 @@ constexpr int kDiffusionLength[2] = { 1800, 2656 };
 constexpr int kSecondLength[2] = { 3720, 3163 };
 constexpr double kOscillatorHz[2] = { 0.998, 1.076 };
 
-bool solutionsEqual (const PlateTank::Solution& a, const PlateTank::Solution& b) noexcept
-{
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
 } // namespace
 
 void PlateTank::prepare (double newSampleRate)
@@ -79,14 +70,8 @@ void PlateTank::prepare (double newSampleRate)
     }
     buildTaps();
 
-    lastSolvedDecay.fill (-1.0f);
-    for (int k = 0; k < 2; ++k)
-    {
-        cooldown[k] = 0;
-        retry[k] = false;
-        dirty[k] = false;
-        glideCutValid[k] = false;
-    }
+    solver = {};
+    solver.prepare (sampleRate);
     clear();
 }
 
@@ -146,8 +131,12 @@ void PlateTank::update (const FdnTank::Control& newControl) noexcept
                           largestExcursion);
     frozen = control.freeze > kFreezeStopsMotion;
 
-    scheduleDecaySolves();
-    applySmoothedSolutions();
+    const int elapsed = samplesSinceUpdate;
+    samplesSinceUpdate = 0;
+    solver.update (
+        cascades, control.bandDecay, 1.0f, control.freeze, elapsed,
+        [this] (int half, Cascade::BandGains& targets) { solveTargetsFor (half, targets); },
+        [this] (int half, const Solution& applied) { applyContour (half, applied); });
 }
 
 void PlateTank::checkHealth() noexcept
@@ -182,112 +171,25 @@ void PlateTank::updateAllpassCoefficients() noexcept
     }
 }
 
-void PlateTank::scheduleDecaySolves() noexcept
+void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept
 {
-    const bool first = lastSolvedDecay[0] < 0.0f;
-    bool changed = first;
-    for (int j = 0; j < 6 && ! changed; ++j)
-        changed = std::abs (control.bandDecay[j] - lastSolvedDecay[j]) > 0.002f * lastSolvedDecay[j];
-
-    if (changed)
-    {
-        lastSolvedDecay = control.bandDecay;
-        dirty[0] = dirty[1] = true;
-        retry[0] = retry[1] = false;
-    }
-
-    bool mayRetry = true;
-    const int start = roundRobinStart;
-    for (int i = 0; i < 2; ++i)
-    {
-        const int g = (start + i) % 2;
-        const int wait = cooldown[g];
-        if (wait > 0)
-            --cooldown[g];
-        if (! dirty[g])
-            continue;
-
-        const bool urgent = first || (wait <= 0 && mayRetry);
-        if (retry[g] && ! urgent)
-            continue;
-
-        // Each half's loss is shared by its two cascades.
-        Cascade::BandGains targets;
-        for (int j = 0; j < 6; ++j)
-            targets[j] = static_cast<float> (-60.0 * 0.5 * loopSamples[g]
-                                             / (sampleRate * std::max (lastSolvedDecay[j], kShortestBandDecay)));
-        Solution solution;
-        const auto result = cascades[g].solveDb (targets, solution, urgent);
-        if (result == Cascade::notProven)
-        {
-            retry[g] = true;
-            continue;
-        }
-
-        retry[g] = false;
-        dirty[g] = false;
-        solvedSolution[g] = solution;
-        if (first)
-            smoothedSolution[g] = solution; // nothing sounded before: no glide from a stale contour
-
-        if (result == Cascade::solvedWithFallback)
-        {
-            ++solverFallbacks;
-            cooldown[g] = kFallbackCooldownBlocks;
-            roundRobinStart = (g + 1) % 2;
-            mayRetry = false;
-        }
-    }
+    // Each half's loss is shared by its two cascades.
+    const auto& times = solver.solvedTimes();
+    for (int j = 0; j < 6; ++j)
+        targets[j] = static_cast<float> (-60.0 * 0.5 * loopSamples[half] / (sampleRate * std::max (times[j], kShortestBandDecay)));
 }
 
-void PlateTank::applySmoothedSolutions() noexcept
+void PlateTank::applyContour (int k, const Solution& applied) noexcept
 {
-    const float freeze = control.freeze;
-    for (int k = 0; k < 2; ++k)
-    {
-        Solution applied;
-        for (size_t i = 0; i < applied.size(); ++i)
-        {
-            smoothedSolution[k][i] += (solvedSolution[k][i] - smoothedSolution[k][i]) * kSmoothingPerBlock;
-            // Freeze glides every gain towards 0 dB: no loss, no colour.
-            applied[i] = smoothedSolution[k][i] * (1.0f - freeze);
-        }
+    cascades[k].applySolution (applied);
 
-        // A mixture of two safe contours is not safe by itself: while the
-        // applied contour glides, its overall gain is lowered by the glide
-        // cut. During freeze only the cheap whole-range overshoot is removed,
-        // so the loss can still reach 0 dB; the first unfrozen block takes
-        // the full cut again.
-        const bool needsFullCut = freeze <= 0.0f && ! glideCutValid[k];
-        if (needsFullCut || ! solutionsEqual (applied, lastApplied[k]))
-        {
-            lastApplied[k] = applied;
-            if (freeze > 0.0f)
-            {
-                lastGlideCut[k] = cascades[k].boundOvershootDb (applied);
-                glideCutValid[k] = false;
-            }
-            else
-            {
-                lastGlideCut[k] = cascades[k].glideCutDb (applied, solvedSolution[k]);
-                glideCutValid[k] = true;
-                if (lastGlideCut[k] > 0.0f)
-                    ++glideCuts;
-            }
-        }
-
-        applied.back() -= lastGlideCut[k];
-        appliedWithCut[k] = applied;
-        cascades[k].applySolution (applied);
-
-        // The per-sample gain glide may start as high as the whole-range
-        // bound proves safe, never higher.
-        const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
-        const float gain = cascades[k].overallLinearGain();
-        const float safeGain = headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
-        halves[k].lossA.load (0, cascades[k], safeGain);
-        halves[k].lossB.load (0, cascades[k], safeGain);
-    }
+    // The per-sample gain glide may start as high as the whole-range
+    // bound proves safe, never higher.
+    const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
+    const float gain = cascades[k].overallLinearGain();
+    const float safeGain = headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
+    halves[k].lossA.load (0, cascades[k], safeGain);
+    halves[k].lossB.load (0, cascades[k], safeGain);
 }
 
 } // namespace nimb::dsp

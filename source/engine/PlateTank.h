@@ -2,6 +2,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/FastSine.h"
+#include "engine/DecaySolver.h"
 #include "engine/FdnTank.h"
 #include "engine/FractionalDelayRead.h"
 #include "engine/SchroederAllpass.h"
@@ -47,10 +48,10 @@ public:
     void clear() noexcept;
 
     const Cascade& cascade (int half) const noexcept { return cascades[half]; }
-    const Solution& appliedSolution (int half) const noexcept { return appliedWithCut[half]; }
+    const Solution& appliedSolution (int half) const noexcept { return solver.applied (half); }
     float loopLength (int half) const noexcept { return loopSamples[half]; }
-    int solverFallbackCount() const noexcept { return solverFallbacks; }
-    int glideCutCount() const noexcept { return glideCuts; }
+    int solverFallbackCount() const noexcept { return solver.fallbackCount(); }
+    int glideCutCount() const noexcept { return solver.glideCutCount(); }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
 
 private:
@@ -90,8 +91,8 @@ private:
 
     void checkHealth() noexcept;
     void updateAllpassCoefficients() noexcept;
-    void scheduleDecaySolves() noexcept;
-    void applySmoothedSolutions() noexcept;
+    void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
+    void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
 
     double sampleRate = 48000.0;
@@ -109,15 +110,10 @@ private:
 
     // Decay solver; cascade B of each half shares cascade A's solution.
     std::array<Cascade, 2> cascades;
-    std::array<float, 6> lastSolvedDecay {};
     float loopSamples[2] {};
-    bool dirty[2] {}, retry[2] {};
-    int cooldown[2] {};
-    int roundRobinStart = 0;
-    Solution solvedSolution[2] {}, smoothedSolution[2] {}, lastApplied[2] {}, appliedWithCut[2] {};
-    float lastGlideCut[2] {};
-    bool glideCutValid[2] {};
-    int solverFallbacks = 0, glideCuts = 0, nonFiniteResets = 0;
+    DecaySolver<2> solver;
+    int samplesSinceUpdate = 0;
+    int nonFiniteResets = 0;
 };
 
 //==============================================================================
@@ -167,6 +163,7 @@ inline void PlateTank::processSample (float x, float& outL, float& outR) noexcep
     }
     outL = left;
     outR = right;
+    ++samplesSinceUpdate;
 }
 
 } // namespace nimb::dsp
