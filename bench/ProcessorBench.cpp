@@ -1,25 +1,37 @@
-// Cost of the processor per stereo frame, beside juce::Reverb on the same
-// signal in the same run, so every figure can be read as a ratio to it.
+// Cost of the processor per stereo frame, beside juce::Reverb and other makers'
+// reverbs on the same signal in the same run, so every figure can be read as a
+// ratio to theirs. Each benchmark repeats (5 times unless
+// --benchmark_repetitions says otherwise) and the medians carry the ratios.
 
 #include "Parameters.h"
+#include "PeerRatioReporter.h"
+#include "PeerReverbs.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <chrono>
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
-constexpr int signalBlocks = 64;
+// The peers run at this rate and block size; our benchmarks at the same
+// settings are the ones divided by them.
+constexpr double peerRate = 48000.0;
+constexpr int peerBlock = 512;
+constexpr int signalLength = 64 * peerBlock;
 
-// A few seconds of noise bursts and silence, looped over the benchmark.
+// A few seconds of noise bursts and silence, looped over every benchmark.
 const juce::AudioBuffer<float>& drySignal()
 {
     static const juce::AudioBuffer<float> signal = [] {
-        juce::AudioBuffer<float> buffer (2, block * signalBlocks);
+        juce::AudioBuffer<float> buffer (2, signalLength);
         juce::Random random (1);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
@@ -32,157 +44,360 @@ const juce::AudioBuffer<float>& drySignal()
     return signal;
 }
 
-void reportPerFrame (benchmark::State& state)
+// Copies the dry signal's next block into `buffer`, wrapping at its end.
+class DryFeed
 {
-    state.SetItemsProcessed (state.iterations() * block);
+public:
+    void next (juce::AudioBuffer<float>& buffer)
+    {
+        const auto& dry = drySignal();
+        for (int done = 0; done < buffer.getNumSamples();)
+        {
+            const int count = std::min (buffer.getNumSamples() - done, signalLength - position);
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, done, dry, channel, position, count);
+            done += count;
+            position = (position + count) % signalLength;
+        }
+    }
+
+private:
+    int position = 0;
+};
+
+void reportPerFrame (benchmark::State& state, int blockSize)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
     // Seconds per stereo frame, printed with its SI prefix (e.g. "41.2ns").
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * block),
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void copyBlock (juce::AudioBuffer<float>& buffer, int index)
+void setParameter (NimbReverbAudioProcessor& processor, const juce::String& id, float value)
 {
-    const auto& dry = drySignal();
-    for (int channel = 0; channel < 2; ++channel)
-        buffer.copyFrom (channel, 0, dry, channel, (index % signalBlocks) * block, block);
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void BM_JuceReverb (benchmark::State& state)
-{
-    juce::Reverb reverb;
-    reverb.setSampleRate (rate);
-    juce::Reverb::Parameters parameters;
-    parameters.roomSize = 0.8f;
-    parameters.wetLevel = 0.25f;
-    parameters.dryLevel = 0.75f;
-    reverb.setParameters (parameters);
-
-    juce::AudioBuffer<float> buffer (2, block);
-    int index = 0;
-    for (auto _ : state)
-    {
-        copyBlock (buffer, index++);
-        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportPerFrame (state);
-}
-
-void BM_Processor (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    NimbReverbAudioProcessor processor;
-    auto* space = processor.getParameterTree().getParameter (nimb::param::space);
-    space->setValueNotifyingHost (space->convertTo0to1 (static_cast<float> (state.range (0))));
-    processor.prepareToPlay (rate, block);
-
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    int index = 0;
-    for (auto _ : state)
-    {
-        copyBlock (buffer, index++);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportPerFrame (state);
-    state.SetLabel (nimb::param::spaceNames[static_cast<int> (state.range (0))].toStdString());
-}
 void setSpace (NimbReverbAudioProcessor& processor, int space)
 {
-    auto* parameter = processor.getParameterTree().getParameter (nimb::param::space);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (space)));
+    setParameter (processor, nimb::param::space, static_cast<float> (space));
+}
+
+// The same decay as the peers' and wet only, like theirs.
+std::unique_ptr<NimbReverbAudioProcessor> makeProcessor (int space, double sampleRate, int blockSize)
+{
+    auto processor = std::make_unique<NimbReverbAudioProcessor>();
+    setParameter (*processor, nimb::param::decay, 2.0f);
+    setParameter (*processor, nimb::param::mix, 100.0f);
+    setSpace (*processor, space);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+juce::String describeOurSettings()
+{
+    const auto processor = makeProcessor (0, peerRate, peerBlock);
+    juce::StringArray settings;
+    for (const auto& id : { nimb::param::decay, nimb::param::mix })
+    {
+        auto* parameter = processor->getParameterTree().getParameter (id);
+        settings.add (parameter->getName (64) + " = " + parameter->getCurrentValueAsText() + " " + parameter->getLabel());
+    }
+    return "Ours: " + settings.joinIntoString (", ");
+}
+
+void runJuceReverb (benchmark::State& state)
+{
+    juce::Reverb reverb;
+    reverb.setSampleRate (peerRate);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.7f; // comb feedback 0.896: about 2 s to fall by 60 dB
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    reverb.setParameters (parameters);
+
+    juce::AudioBuffer<float> buffer (2, peerBlock);
+    DryFeed feed;
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), peerBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state, peerBlock);
+}
+
+void runPeer (benchmark::State& state, juce::AudioPluginInstance& peer)
+{
+    juce::AudioBuffer<float> buffer (2, peerBlock);
+    juce::MidiBuffer midi;
+    DryFeed feed;
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        peer.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state, peerBlock);
+}
+
+void runProcessor (benchmark::State& state, int space, double sampleRate, int blockSize)
+{
+    const auto processor = makeProcessor (space, sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    DryFeed feed;
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state, blockSize);
 }
 
 // Hall and Chamber alternate every 12 blocks (128 ms), so two tanks always crossfade.
-void BM_SpaceSwitchCrossfade (benchmark::State& state)
+void runSpaceSwitchCrossfade (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    NimbReverbAudioProcessor processor;
-    processor.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> buffer (2, block);
+    const auto processor = makeProcessor (0, peerRate, peerBlock);
+    juce::AudioBuffer<float> buffer (2, peerBlock);
     juce::MidiBuffer midi;
+    DryFeed feed;
     int index = 0;
     for (auto _ : state)
     {
         if (index % 12 == 0)
         {
             state.PauseTiming();
-            setSpace (processor, (index / 12) % 2);
+            setSpace (*processor, (index / 12) % 2);
             state.ResumeTiming();
         }
-        copyBlock (buffer, index++);
-        processor.processBlock (buffer, midi);
+        ++index;
+        feed.next (buffer);
+        processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportPerFrame (state);
+    reportPerFrame (state, peerBlock);
 }
 
-// Silence after the Hall tail has died away.
-void BM_SilenceAfterTail (benchmark::State& state)
+// Silence once the Hall's tail has died away: this should cost close to nothing.
+void runSilenceAfterTail (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    NimbReverbAudioProcessor processor;
-    processor.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> buffer (2, block);
+    const auto processor = makeProcessor (0, peerRate, peerBlock);
+    juce::AudioBuffer<float> buffer (2, peerBlock);
     juce::MidiBuffer midi;
-    copyBlock (buffer, 0);
-    processor.processBlock (buffer, midi);
-    for (int i = 0; i < static_cast<int> (30.0 * rate / block); ++i)
+    DryFeed().next (buffer);
+    processor->processBlock (buffer, midi);
+    for (int i = 0; i < static_cast<int> (30.0 * peerRate / peerBlock); ++i)
     {
         buffer.clear();
-        processor.processBlock (buffer, midi);
+        processor->processBlock (buffer, midi);
     }
     for (auto _ : state)
     {
         buffer.clear();
-        processor.processBlock (buffer, midi);
+        processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportPerFrame (state);
+    reportPerFrame (state, peerBlock);
 }
 
-// The slowest single block at 192 kHz in 32-sample blocks while spaces switch
-// and sessions reset: what a host's deadline sees, not the average.
-void BM_WorstBlockWhileSwitching192k (benchmark::State& state)
+// CPU time of this thread only, so time lost to other processes on a busy
+// machine does not count as a slow block.
+double threadCpuSeconds()
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    const auto rank = static_cast<std::ptrdiff_t> (std::ceil (fraction * static_cast<double> (values.size()))) - 1;
+    const auto nth = values.begin() + std::clamp<std::ptrdiff_t> (rank, 0, static_cast<std::ptrdiff_t> (values.size()) - 1);
+    std::nth_element (values.begin(), nth, values.end());
+    return *nth;
+}
+
+// The slowest blocks at 192 kHz in 32-sample blocks while spaces switch and
+// sessions reset: what a host's deadline sees, not the average. The 99.9th
+// percentile shrugs off the odd interrupt that the worst block catches.
+void runWorstBlockWhileSwitching192k (benchmark::State& state)
+{
     constexpr double highRate = 192000.0;
     constexpr int smallBlock = 32;
-    NimbReverbAudioProcessor processor;
-    processor.prepareToPlay (highRate, smallBlock);
+    const auto processor = makeProcessor (0, highRate, smallBlock);
     juce::AudioBuffer<float> buffer (2, smallBlock);
     juce::MidiBuffer midi;
     juce::Random random (5);
-    double worstSeconds = 0.0;
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
     int index = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         if (index % 400 == 0)
-            setSpace (processor, (index / 400) % 8);
+            setSpace (*processor, (index / 400) % 8);
         if (index % 1000 == 999)
-            processor.requestReset();
+            processor->requestReset();
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < smallBlock; ++i)
                 buffer.setSample (channel, i, random.nextFloat() - 0.5f);
         state.ResumeTiming();
 
-        const auto started = std::chrono::steady_clock::now();
-        processor.processBlock (buffer, midi);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        worstSeconds = std::max (worstSeconds, took.count());
+        const auto started = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        blockSeconds.push_back (threadCpuSeconds() - started);
         ++index;
     }
-    state.counters["worst_block_us"] = worstSeconds * 1.0e6;
+    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
     state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+}
+
+// Bytes the allocator has handed out and not taken back, whether through new or malloc.
+double heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return static_cast<double> (info.uordblks + info.hblkhd);
+}
+
+// The heap one instance holds once prepared: everything its constructor and
+// prepareToPlay allocate and keep.
+void runInstanceMemory (benchmark::State& state, double sampleRate)
+{
+    double heldBytes = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = heapBytesInUse();
+        auto processor = makeProcessor (0, sampleRate, peerBlock);
+        heldBytes = heapBytesInUse() - before;
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes"] = benchmark::Counter (heldBytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+
+std::string rateName (double sampleRate)
+{
+    return std::to_string (static_cast<int> (sampleRate / 1000.0)) + "kHz";
+}
+
+// Peers first: the reporter needs their medians before it reaches ours.
+void registerBenchmarks (nimb::bench::PeerRoster& roster, const std::vector<std::pair<juce::String, juce::AudioPluginInstance*>>& peers)
+{
+    const std::string peerSetting = "/" + rateName (peerRate) + "/" + std::to_string (peerBlock);
+    const auto registerPeer = [&roster] (const std::string& name, const std::string& ratioCounter, auto run) {
+        benchmark::RegisterBenchmark (name.c_str(), run);
+        roster.ratioCounterOfPeer[name] = ratioCounter;
+    };
+    const auto registerComparable = [&roster] (const std::string& name, auto run) {
+        benchmark::RegisterBenchmark (name.c_str(), run);
+        roster.comparableToPeers.insert (name);
+    };
+
+    registerPeer ("BM_Peer/JuceReverb" + peerSetting, "vs_juce", runJuceReverb);
+    for (const auto& [label, instance] : peers)
+        registerPeer ("BM_Peer/" + label.toStdString() + peerSetting,
+                      "vs_" + label.replace ("Dragonfly", "df").toStdString(),
+                      [peer = instance] (benchmark::State& state) { runPeer (state, *peer); });
+
+    for (int space = 0; space < nimb::param::spaceNames.size(); ++space)
+        registerComparable ("BM_Processor/" + nimb::param::spaceNames[space].toStdString() + peerSetting,
+                            [space] (benchmark::State& state) { runProcessor (state, space, peerRate, peerBlock); });
+    registerComparable ("BM_SpaceSwitchCrossfade" + peerSetting, runSpaceSwitchCrossfade);
+    registerComparable ("BM_SilenceAfterTail" + peerSetting, runSilenceAfterTail);
+
+    struct Setting
+    {
+        double sampleRate;
+        int blockSize;
+    };
+    for (const auto setting : { Setting { 96000.0, peerBlock }, Setting { 192000.0, peerBlock }, Setting { peerRate, 32 } })
+        for (int space = 0; space < nimb::param::spaceNames.size(); ++space)
+            benchmark::RegisterBenchmark (("BM_Processor/" + nimb::param::spaceNames[space].toStdString() + "/" + rateName (setting.sampleRate) + "/"
+                                           + std::to_string (setting.blockSize))
+                                              .c_str(),
+                                          [space, setting] (benchmark::State& state) { runProcessor (state, space, setting.sampleRate, setting.blockSize); });
+
+    benchmark::RegisterBenchmark ("BM_WorstBlockWhileSwitching192k", runWorstBlockWhileSwitching192k)->Iterations (48000);
+    for (const double sampleRate : { peerRate, 192000.0 })
+        benchmark::RegisterBenchmark (("BM_InstanceMemory/" + rateName (sampleRate)).c_str(),
+                                      [sampleRate] (benchmark::State& state) { runInstanceMemory (state, sampleRate); })
+            ->Iterations (1);
+}
+
+std::string flagValue (const std::vector<char*>& arguments, const std::string& flag)
+{
+    for (const auto* argument : arguments)
+        if (const std::string text (argument); text.rfind (flag + "=", 0) == 0)
+            return text.substr (flag.size() + 1);
+    return {};
+}
+
+// Repeated runs and their aggregates unless the command line asks otherwise.
+std::vector<char*> withDefaultFlags (int argc, char** argv)
+{
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> arguments (argv, argv + argc);
+    if (flagValue (arguments, "--benchmark_repetitions").empty())
+        arguments.push_back (repetitions);
+    if (flagValue (arguments, "--benchmark_display_aggregates_only").empty() && flagValue (arguments, "--benchmark_report_aggregates_only").empty())
+        arguments.push_back (aggregatesOnly);
+    return arguments;
+}
+
+std::unique_ptr<benchmark::BenchmarkReporter> makeReporter (const std::string& format, bool toTerminal, bool tabular)
+{
+    if (format == "json")
+        return std::make_unique<benchmark::JSONReporter>();
+    int options = toTerminal ? benchmark::ConsoleReporter::OO_Color : benchmark::ConsoleReporter::OO_None;
+    if (tabular)
+        options |= benchmark::ConsoleReporter::OO_Tabular;
+    return std::make_unique<benchmark::ConsoleReporter> (static_cast<benchmark::ConsoleReporter::OutputOptions> (options));
 }
 } // namespace
 
-BENCHMARK (BM_JuceReverb);
-BENCHMARK (BM_Processor)->DenseRange (0, 7);
-BENCHMARK (BM_SpaceSwitchCrossfade);
-BENCHMARK (BM_SilenceAfterTail);
-BENCHMARK (BM_WorstBlockWhileSwitching192k)->Iterations (48000);
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
 
-BENCHMARK_MAIN();
+    auto arguments = withDefaultFlags (argc, argv);
+    const auto displayFormat = flagValue (arguments, "--benchmark_format");
+    const auto outFile = flagValue (arguments, "--benchmark_out");
+    const auto outFormat = flagValue (arguments, "--benchmark_out_format");
+    const bool tabular = flagValue (arguments, "--benchmark_counters_tabular") == "true";
+
+    int count = static_cast<int> (arguments.size());
+    benchmark::Initialize (&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+        return 1;
+
+    std::cout << describeOurSettings() << '\n';
+    std::vector<nimb::bench::LoadedPeer> loaded;
+    std::vector<std::pair<juce::String, juce::AudioPluginInstance*>> peers;
+    for (const auto& peer : nimb::bench::dragonflyReverbs())
+    {
+        auto& load = loaded.emplace_back (nimb::bench::loadPeer (peer, peerRate, peerBlock));
+        if (load.instance != nullptr)
+            peers.emplace_back (peer.label, load.instance.get());
+        std::cout << load.report << (load.instance == nullptr ? ": its benchmark is skipped" : "") << '\n';
+    }
+    std::cout << std::flush;
+
+    nimb::bench::PeerRoster roster;
+    registerBenchmarks (roster, peers);
+
+    nimb::bench::PeerRatioReporter display (makeReporter (displayFormat, isatty (STDOUT_FILENO) != 0, tabular),
+                                            roster,
+                                            displayFormat.empty() || displayFormat == "console");
+    std::unique_ptr<nimb::bench::PeerRatioReporter> file;
+    if (! outFile.empty())
+        file = std::make_unique<nimb::bench::PeerRatioReporter> (makeReporter (outFormat.empty() ? "json" : outFormat, false, tabular), roster, false);
+    benchmark::RunSpecifiedBenchmarks (&display, file.get());
+    benchmark::Shutdown();
+    return 0;
+}

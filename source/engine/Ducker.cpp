@@ -54,4 +54,11 @@ void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* g
         gain[i] = process (dryLeft[i], dryRight[i]);
 }
 
+void Ducker::followSilence (int n) noexcept
+{
+    envelope *= std::pow (1.0f - releaseCoef, static_cast<float> (n));
+    if (envelope < 1.0e-20f)
+        envelope = 0.0f;
+}
+
 } // namespace nimb::dsp

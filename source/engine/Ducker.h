@@ -16,6 +16,8 @@ public:
 
     // The wet gain for every sample of a block.
     void processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept;
+    // The envelope after n samples of silent input.
+    void followSilence (int n) noexcept;
     // The reduction in dB that the current envelope asks for (0 or positive).
     float reductionDb() const noexcept;
 

@@ -235,17 +235,15 @@ void NimbEngine::processChunk (const BlockParameters& params, float* left, float
 {
     const bool monoBuffer = right == nullptr;
     const bool silentChunk = readDry (left, right, n, levels);
-    ducker.processBlock (scratch.dryL, scratch.dryR, scratch.duck, n);
-    advanceFreezeRamp (params.freeze, n);
-
     if (wetPathHasEmptied (silentChunk, n))
     {
-        restWetPath (n);
-        publishLight (n, offset, levels);
-        writeOutput (left, right, n, levels);
+        restWetPath (params, left, right, n, offset);
         return;
     }
     wetAtRest = false;
+
+    ducker.processBlock (scratch.dryL, scratch.dryR, scratch.duck, n);
+    advanceFreezeRamp (params.freeze, n);
 
     std::copy (scratch.dryL, scratch.dryL + n, scratch.sendL);
     std::copy (scratch.dryR, scratch.dryR + n, scratch.sendR);
@@ -281,7 +279,7 @@ bool NimbEngine::wetPathHasEmptied (bool silentChunk, int n) noexcept
     return silentRun > wetSettleSamples && late.isSilent();
 }
 
-void NimbEngine::restWetPath (int n) noexcept
+void NimbEngine::restWetPath (const BlockParameters& params, float* left, float* right, int n, int offset) noexcept
 {
     if (! wetAtRest)
     {
@@ -295,12 +293,23 @@ void NimbEngine::restWetPath (int n) noexcept
         wetAtRest = true;
     }
 
+    // Nothing sounds: only the envelopes, ramps and levels move on.
+    ducker.followSilence (n);
+    advanceFreezeRamp (params.freeze, n);
     predelay.skipSilence();
     late.skipSilentBlock (n);
-    for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp })
+    for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp, &mixRamp, &outGainRamp, &bypassRamp })
         ramp->skip (n);
-    std::fill (scratch.wetL, scratch.wetL + n, 0.0f);
-    std::fill (scratch.wetR, scratch.wetR + n, 0.0f);
+
+    const int lightEnd = std::min (offset + n, static_cast<int> (lightScratch.size()));
+    if (offset < lightEnd)
+        std::fill (lightScratch.begin() + offset, lightScratch.begin() + lightEnd, 0.0f);
+
+    // Silent dry in, silence out, whatever mix, trim and bypass say; the
+    // copy also replaces any non-finite input sample by the cleaned zero.
+    std::copy (scratch.dryL, scratch.dryL + n, left);
+    if (right != nullptr)
+        std::copy (scratch.dryR, scratch.dryR + n, right);
 }
 
 void NimbEngine::advanceFreezeRamp (bool frozen, int n) noexcept

@@ -90,7 +90,7 @@ private:
     // Returns true when every dry sample of the chunk is zero.
     bool readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept;
     bool wetPathHasEmptied (bool silentChunk, int n) noexcept;
-    void restWetPath (int n) noexcept;
+    void restWetPath (const BlockParameters& params, float* left, float* right, int n, int offset) noexcept;
     void advanceFreezeRamp (bool frozen, int n) noexcept;
     void filterSend (int n) noexcept;
     void processEarly (int n) noexcept;
