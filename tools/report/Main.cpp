@@ -1,0 +1,94 @@
+// nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz and
+// writes an acoustic report - a Markdown summary and PNG plots.
+//
+//   nimb-report [output-directory] [--threads N]     (default: out/report, 2 threads)
+
+#include "MarkdownSummary.h"
+#include "ReportPlots.h"
+#include "ReportResults.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+struct Options
+{
+    juce::String directory = "out/report";
+    int threads = 2;
+    bool help = false;
+};
+
+Options parse (int argc, char* argv[])
+{
+    Options options;
+    bool directoryGiven = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--threads" && i + 1 < argc)
+            options.threads = std::stoi (argv[++i]);
+        else if (! arg.empty() && arg[0] != '-' && ! directoryGiven)
+        {
+            options.directory = juce::String::fromUTF8 (argv[i]);
+            directoryGiven = true;
+        }
+        else
+            throw std::invalid_argument ("unexpected argument: " + arg);
+    }
+    if (options.threads < 1)
+        throw std::invalid_argument ("--threads needs a positive number");
+    return options;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    Options options;
+    try
+    {
+        options = parse (argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "nimb-report: " << e.what() << " (try --help)\n";
+        return 2;
+    }
+    if (options.help)
+    {
+        std::cout << "usage: nimb-report [output-directory] [--threads N]\n"
+                     "Measures every space at 44.1, 48 and 96 kHz and writes README.md and PNG plots\n"
+                     "into the directory (default out/report).\n";
+        return 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (options.directory);
+    if (const auto created = directory.createDirectory(); created.failed())
+    {
+        std::cerr << "nimb-report: cannot create " << directory.getFullPathName() << ": " << created.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    try
+    {
+        using namespace nimb::report;
+        const auto results = measureEverything (options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; });
+        const auto plots = writePlots (results, directory);
+        const auto readme = directory.getChildFile ("README.md");
+        if (! readme.replaceWithText (juce::String::fromUTF8 (markdownSummary (results, plots, options.threads).c_str())))
+            throw std::runtime_error ("cannot write " + readme.getFullPathName().toStdString());
+        std::cout << readme.getFullPathName() << "\n";
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "nimb-report: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

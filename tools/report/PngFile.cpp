@@ -1,0 +1,17 @@
+#include "PngFile.h"
+
+namespace nimb::report
+{
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
+}
+
+} // namespace nimb::report

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace nimb::report
+{
+
+// Replaces `file` with the image as PNG; false if it cannot be written.
+bool writePng (const juce::Image& image, const juce::File& file);
+
+} // namespace nimb::report
