@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
 #include "Parameters.h"
+#include "SessionState.h"
 
 namespace
 {
@@ -15,7 +17,9 @@ NimbReverbAudioProcessor::NimbReverbAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", nimb::param::createLayout()),
-      snapshot (parameters)
+      snapshot (parameters),
+      rebuilder (parameters),
+      slots (parameters)
 {
 }
 
@@ -98,26 +102,87 @@ juce::AudioProcessorEditor* NimbReverbAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-int NimbReverbAudioProcessor::getNumPrograms() { return 1; }
-int NimbReverbAudioProcessor::getCurrentProgram() { return 0; }
-void NimbReverbAudioProcessor::setCurrentProgram (int) {}
-const juce::String NimbReverbAudioProcessor::getProgramName (int) { return "Default"; }
+// Program 0 is a neutral "Default" that changes nothing; programs 1 to 43
+// are the factory presets.
+int NimbReverbAudioProcessor::getNumPrograms() { return nimb::presets::numFactoryPresets + 1; }
+
+int NimbReverbAudioProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_acquire); }
+
+void NimbReverbAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms() || index == getCurrentProgram())
+        return;
+
+    currentProgram.store (index, std::memory_order_release);
+    recordedPreset.showProgram (index);
+
+    if (index > 0)
+        applyPreset (index - 1);
+}
+
+const juce::String NimbReverbAudioProcessor::getProgramName (int index)
+{
+    if (index >= 1 && index < getNumPrograms())
+        return nimb::presets::factory[static_cast<std::size_t> (index - 1)].name;
+    return "Default";
+}
+
 void NimbReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void NimbReverbAudioProcessor::applyPreset (int index)
+{
+    nimb::presets::applyPreset (parameters, index, isMixLocked());
+}
+
+void NimbReverbAudioProcessor::setActiveSlot (bool useB)
+{
+    if (slots.setActive (useB))
+        requestReset();
+}
+
+void NimbReverbAudioProcessor::copyToOtherSlot() { slots.copyToOther(); }
 
 void NimbReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    nimb::session::Document document;
+    {
+        // The recorded preset is saved in the same step as the slots it describes.
+        const juce::ScopedLock hold (slots.getLock());
+        document = { slots.capture(), recordedPreset.get() };
+    }
+    nimb::session::write (document, destData);
 }
 
 void NimbReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    const auto restored = nimb::session::read (data, sizeInBytes, rebuilder);
+
+    if (! restored.document && ! restored.parameterSet)
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    requestReset();
+    {
+        const juce::ScopedLock hold (slots.getLock());
+        nimb::RecordedPreset::Shown shown;
+
+        if (restored.document)
+        {
+            slots.restore (restored.document->slots);
+            shown = restored.document->shown;
+        }
+        else
+        {
+            slots.restoreSingle (*restored.parameterSet);
+        }
+
+        recordedPreset.set (shown);
+
+        // A host that sends its saved program again after the restore must not
+        // lay that factory preset over the restored values.
+        currentProgram.store (juce::jmax (0, shown.program), std::memory_order_release);
+        requestReset();
+    }
+
+    recordedPreset.noteRestore();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CompareSlots.h"
 #include "ParameterSnapshot.h"
+#include "ParameterTreeRebuilder.h"
+#include "RecordedPreset.h"
 #include "engine/NimbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,6 +54,22 @@ public:
     // Asks the audio thread to silence the tails at the start of its next block.
     void requestReset() noexcept { resetPending.store (true, std::memory_order_release); }
 
+    // A/B compare: the A and B buttons, the A/B shortcut and COPY.
+    void setActiveSlot (bool useB);
+    bool isUsingB() const noexcept { return slots.isUsingB(); }
+    void copyToOtherSlot();
+
+    // The LOCK button: MIX holds through slot switches and preset loads.
+    void setMixLock (bool locked) noexcept { slots.setMixLock (locked); }
+    bool isMixLocked() const noexcept { return slots.isMixLocked(); }
+
+    // Factory preset `index` (0 to 42) with host-notifying sets, honouring the
+    // MIX lock. Recording which preset the editor shows is the caller's part.
+    void applyPreset (int index);
+
+    // The preset the editor's preset box shows after a reload.
+    nimb::RecordedPreset& getRecordedPreset() noexcept { return recordedPreset; }
+
 private:
     double readHostTempo() const noexcept;
     void copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept;
@@ -62,6 +81,11 @@ private:
     std::atomic<bool> resetPending { false };
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<double> publishedSampleRate { 48000.0 };
+
+    nimb::ParameterTreeRebuilder rebuilder;
+    nimb::CompareSlots slots;
+    nimb::RecordedPreset recordedPreset;
+    std::atomic<int> currentProgram { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbReverbAudioProcessor)
 };

@@ -6,10 +6,94 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <optional>
+
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
+
+// The plug-in's own session block inside what a host format saves. JUCE's
+// VST3 host keeps the component state base64-encoded in its binary XML, its
+// LV2 host in a Turtle string; both use MemoryBlock's base64 form
+// ("size.characters"), and the VST3 wrapper appends private data after the block.
+class EmbeddedSession
+{
+public:
+    static std::optional<EmbeddedSession> findIn (const juce::MemoryBlock& hostState)
+    {
+        EmbeddedSession found;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        {
+            found.text = xml->toString();
+            found.binaryXml = true;
+        }
+        else
+        {
+            found.text = juce::String::fromUTF8 (static_cast<const char*> (hostState.getData()), (int) hostState.getSize());
+        }
+
+        const juce::String alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        for (int start = 0; start < found.text.length();)
+        {
+            int end = start;
+            while (end < found.text.length() && alphabet.containsChar (found.text[end]))
+                ++end;
+
+            juce::MemoryBlock decoded;
+            if (end > start && decoded.fromBase64Encoding (found.text.substring (start, end)) && decoded.getSize() > 9
+                && juce::ByteOrder::littleEndianInt (decoded.getData()) == 0x21324356)
+            {
+                const auto sessionSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (decoded.getData(), 4));
+                if (sessionSize > decoded.getSize())
+                    return std::nullopt;
+                found.session = juce::MemoryBlock (decoded.getData(), sessionSize);
+                found.trailer = juce::MemoryBlock (juce::addBytesToPointer (decoded.getData(), sessionSize), decoded.getSize() - sessionSize);
+                found.start = start;
+                found.end = end;
+                return found;
+            }
+            start = end + 1;
+        }
+        return std::nullopt;
+    }
+
+    // The host's state with another session block in place of this one.
+    juce::MemoryBlock withSession (const juce::MemoryBlock& newSession) const
+    {
+        juce::MemoryBlock payload (newSession);
+        payload.append (trailer.getData(), trailer.getSize());
+        const auto newText = text.replaceSection (start, end - start, payload.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        if (binaryXml)
+            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (newText), result);
+        else
+            result.append (newText.toRawUTF8(), newText.getNumBytesAsUTF8());
+        return result;
+    }
+
+    juce::MemoryBlock session;
+
+private:
+    juce::String text;
+    bool binaryXml = false;
+    int start = 0, end = 0;
+    juce::MemoryBlock trailer;
+};
+
+// Plain values per parameter ID of slot 0 (A) or 1 (B) in a saved session.
+std::map<juce::String, float> slotValues (NimbReverbAudioProcessor& processor, int slot)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    std::map<juce::String, float> values;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    for (const auto* param : xml->getChildElement (slot)->getChildIterator())
+        values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+    return values;
+}
 
 struct Format
 {
@@ -196,6 +280,91 @@ TEST_P (HostedPlugin, BypassReturnsTheDrySignalExactly)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 4096; i < dry.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (channel, i), dry.getSample (channel, i)) << channel << ":" << i;
+}
+
+TEST_P (HostedPlugin, SessionStateComesBackInAFreshInstance)
+{
+    // A session with both slots, B active, the MIX lock and a recorded preset,
+    // made by the processor itself and handed to the bundle inside the host's state.
+    NimbReverbAudioProcessor reference;
+    const auto setPattern = [&reference] (int seed) {
+        int i = 0;
+        for (auto* parameter : reference.getParameters())
+            parameter->setValueNotifyingHost ((float) ((seed * 37 + ++i * 11) % 97) / 96.0f);
+    };
+    setPattern (1);
+    reference.setActiveSlot (true);
+    setPattern (2);
+    reference.setMixLock (true);
+    reference.getRecordedPreset().set ({ 12, "Night Plate" });
+    juce::MemoryBlock session;
+    reference.getStateInformation (session);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto embedded = EmbeddedSession::findIn (hostState);
+    ASSERT_TRUE (embedded.has_value()) << "no session block in the host's state";
+    const auto handedOver = embedded->withSession (session);
+    instance->setStateInformation (handedOver.getData(), (int) handedOver.getSize());
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    juce::String error;
+    auto fresh = pluginFormat->createInstanceFromDescription (description, rate, block, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedByFresh;
+    fresh->getStateInformation (savedByFresh);
+
+    const auto cameBack = EmbeddedSession::findIn (savedByFresh);
+    ASSERT_TRUE (cameBack.has_value()) << "no session block in the fresh instance's state";
+    NimbReverbAudioProcessor decoded;
+    decoded.setStateInformation (cameBack->session.getData(), (int) cameBack->session.getSize());
+    ASSERT_EQ (decoded.getRecordedPreset().getRestoreCount(), 1);
+
+    EXPECT_TRUE (decoded.isUsingB());
+    EXPECT_TRUE (decoded.isMixLocked());
+    EXPECT_EQ (decoded.getRecordedPreset().get().program, 12);
+    EXPECT_EQ (decoded.getRecordedPreset().get().userPreset, "Night Plate");
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto expected = slotValues (reference, slot);
+        const auto actual = slotValues (decoded, slot);
+        ASSERT_EQ (actual.size(), expected.size());
+        for (const auto& [id, value] : expected)
+        {
+            auto* parameter = reference.getParameterTree().getParameter (id);
+            EXPECT_NEAR (parameter->convertTo0to1 (actual.at (id)), parameter->convertTo0to1 (value), 1.0e-4f)
+                << "slot " << slot << " " << id;
+        }
+    }
+}
+
+TEST_P (HostedPlugin, ListsFortyFourProgramsWithDefaultFirst)
+{
+    NimbReverbAudioProcessor reference;
+    ASSERT_EQ (instance->getNumPrograms(), 44);
+
+    juce::StringArray hosted, expected;
+    for (int i = 0; i < 44; ++i)
+    {
+        hosted.add (instance->getProgramName (i));
+        expected.add (reference.getProgramName (i));
+    }
+
+    // A VST3 host keeps the plug-in's program order; an LV2 host lists the
+    // bundle's presets in its own order, so there only the names must agree.
+    if (! isVst3())
+    {
+        hosted.sort (false);
+        expected.sort (false);
+    }
+    EXPECT_EQ (hosted, expected);
+    if (isVst3())
+    {
+        EXPECT_EQ (instance->getProgramName (0), "Default");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPlugin, ::testing::ValuesIn (builtFormats()),

@@ -1,3 +1,4 @@
+#include "PluginProcessor.h"
 #include "render/DemoSignal.h"
 #include "render/RenderJob.h"
 #include "support/TestSignals.h"
@@ -88,6 +89,10 @@ TEST_F (Renderer, RefusesBadRequestsWithOneLineAndNoOutput)
         { { in, outPath, "--tail", "-1" }, "--tail" },
         { { in, outPath, "--tail" }, "needs a value" },
         { { in, outPath, "--bogus" }, "unknown option" },
+        { { in, outPath, "--preset", "Garage Hall" }, "unknown preset" },
+        { { in, outPath, "--preset", "44" }, "unknown preset" },
+        { { in, outPath, "--state", folder.getChildFile ("missing.state").getFullPathName() }, "cannot read the session state" },
+        { { in, outPath, "--state", notAudio.getFullPathName() }, "not a Nimb Reverb session state" },
         { { in }, "expected an input and an output" },
         { { in, in }, "must not be the input" },
     };
@@ -148,6 +153,69 @@ TEST_F (Renderer, ConvertsRateAndTakesMonoInput)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->bitsPerSample, 24u);
     EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), 9600.0, 1.0);
+}
+
+TEST_F (Renderer, StartsFromTheStateThenThePresetThenSingleSettings)
+{
+    NimbReverbAudioProcessor saved;
+    saved.getParameterTree().getParameter ("mix")->setValueNotifyingHost (0.0f);
+    juce::MemoryBlock block;
+    saved.getStateInformation (block);
+    const auto state = folder.getChildFile ("dry.state");
+    ASSERT_TRUE (state.replaceWithData (block.getData(), block.getSize()));
+
+    const struct
+    {
+        juce::StringArray extra;
+        bool dry;
+    } cases[] = {
+        { { "--state", state.getFullPathName() }, true },
+        { { "--state", state.getFullPathName(), "--preset", "lead vocal plate" }, false },
+        { { "--state", state.getFullPathName(), "--preset", "1", "--set", "mix=0" }, true },
+    };
+
+    juce::AudioBuffer<float> original (2, 4800);
+    readerFor (stereoInput)->read (&original, 0, 4800, 0, true, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.extra.joinIntoString (" ").toStdString());
+        const auto out = folder.getChildFile ("rendered.wav");
+        juce::StringArray args { stereoInput.getFullPathName(), out.getFullPathName(), "--tail", "0", "--float" };
+        args.addArray (c.extra);
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+
+        juce::AudioBuffer<float> rendered (2, 4800);
+        readerFor (out)->read (&rendered, 0, 4800, 0, true, true);
+        float largestDifference = 0.0f;
+        for (int i = 2000; i < 4800; ++i)
+            largestDifference = std::max (largestDifference, std::abs (rendered.getSample (0, i) - original.getSample (0, i)));
+        EXPECT_EQ (largestDifference == 0.0f, c.dry) << largestDifference;
+    }
+}
+
+TEST (RendererPresets, FoundByNumberOrNameAndListedByBank)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<int> program;
+    } cases[] = {
+        { "0", 0 }, { "default", 0 }, { "Lead Vocal Plate", 1 }, { "  tape wobble HALL ", 43 }, { "43", 43 },
+        { "44", std::nullopt }, { "-1", std::nullopt }, { "Vocals", std::nullopt }, { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (nimb::render::findProgram (c.text), c.program) << c.text;
+
+    juce::StringArray lines;
+    lines.addLines (nimb::render::presetList());
+    EXPECT_EQ (lines.size(), 1 + 6 + 43);
+    EXPECT_EQ (lines[0].trim(), "0  Default");
+    EXPECT_EQ (lines[1], "Vocals");
+    EXPECT_EQ (lines[2].trim(), "1  Lead Vocal Plate");
+    EXPECT_EQ (lines[lines.size() - 1].trim(), "43  Tape Wobble Hall");
+    EXPECT_TRUE (lines.contains ("FX & Sound Design"));
 }
 
 TEST (DemoSignal, HasItsThreeEventsAndStaysBelowFullScale)

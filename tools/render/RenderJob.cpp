@@ -1,5 +1,6 @@
 #include "render/RenderJob.h"
 
+#include "FactoryPresets.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -45,12 +46,26 @@ juce::String parseOption (const juce::StringArray& args, int& index, Options& op
         return {};
     }
 
-    if (flag != "--set" && flag != "--tail" && flag != "--block" && flag != "--rate")
+    if (flag != "--set" && flag != "--tail" && flag != "--block" && flag != "--rate" && flag != "--preset" && flag != "--state")
         return "unknown option " + flag;
 
     const auto value = needValue();
     if (! value)
         return flag + " needs a value";
+
+    if (flag == "--preset")
+    {
+        options.program = findProgram (*value);
+        if (! options.program)
+            return "unknown preset \"" + *value + "\" (--list-presets shows them)";
+        return {};
+    }
+
+    if (flag == "--state")
+    {
+        options.state = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        return {};
+    }
 
     if (flag == "--set")
     {
@@ -145,6 +160,34 @@ juce::String applySettings (NimbReverbAudioProcessor& processor, const std::vect
     return {};
 }
 
+juce::String loadState (NimbReverbAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.existsAsFile() || ! file.loadFileAsData (block))
+        return "cannot read the session state " + file.getFullPathName();
+
+    const int restoresBefore = processor.getRecordedPreset().getRestoreCount();
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    if (processor.getRecordedPreset().getRestoreCount() == restoresBefore)
+        return file.getFullPathName() + " is not a Nimb Reverb session state";
+
+    return {};
+}
+
+// The state first, then the program over it, then single parameters over both.
+juce::String setUpSound (NimbReverbAudioProcessor& processor, const Options& options)
+{
+    if (options.state)
+        if (auto error = loadState (processor, *options.state); error.isNotEmpty())
+            return error;
+
+    // Applied directly: a program the restored state recorded must still apply.
+    if (options.program && *options.program > 0)
+        processor.applyPreset (*options.program - 1);
+
+    return applySettings (processor, options.settings);
+}
+
 struct LoadedInput
 {
     juce::AudioBuffer<float> audio;
@@ -236,13 +279,52 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* st
 
 juce::String usage()
 {
-    return "usage: nimb-render IN OUT [--set ID=VALUE]... [--tail SECONDS] [--block N] [--rate HZ] [--float]\n"
+    return "usage: nimb-render IN OUT [--state FILE] [--preset NAME|NUMBER] [--set ID=VALUE]... [--tail SECONDS] [--block N] [--rate HZ] [--float]\n"
+           "       nimb-render --list-presets\n"
            "  Renders IN (WAV, AIFF or FLAC, mono or stereo) through Nimb Reverb into OUT (WAV).\n"
+           "  --state FILE    starts from a saved session state block\n"
+           "  --preset NAME   applies a factory preset, by name or program number\n"
+           "  --list-presets  lists the presets by bank with their program numbers\n"
            "  --set ID=VALUE  sets a parameter in its own units (choices also by name, e.g. space=Plate)\n"
            "  --tail SECONDS  audio rendered after the input ends (default: the reverb's tail length)\n"
            "  --block N       processing block size in samples (default 512)\n"
            "  --rate HZ       processing and output rate (default: the input's rate)\n"
            "  --float         writes 32-bit float instead of 24-bit PCM";
+}
+
+juce::String presetList()
+{
+    NimbReverbAudioProcessor processor;
+    juce::String list;
+    list << juce::String (0).paddedLeft (' ', 2) << "  " << processor.getProgramName (0) << "\n";
+
+    const char* bank = nullptr;
+    for (int program = 1; program < processor.getNumPrograms(); ++program)
+    {
+        const auto& preset = presets::factory[static_cast<std::size_t> (program - 1)];
+        if (bank == nullptr || juce::String (bank) != preset.bank)
+            list << (bank = preset.bank) << "\n";
+        list << juce::String (program).paddedLeft (' ', 2) << "  " << preset.name << "\n";
+    }
+    return list.trimEnd();
+}
+
+std::optional<int> findProgram (const juce::String& nameOrNumber)
+{
+    const auto text = nameOrNumber.trim();
+    if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+    {
+        const int number = text.getIntValue();
+        if (text.length() <= 2 && number <= presets::numFactoryPresets)
+            return number;
+        return std::nullopt;
+    }
+
+    NimbReverbAudioProcessor processor;
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+        if (processor.getProgramName (program).equalsIgnoreCase (text))
+            return program;
+    return std::nullopt;
 }
 
 ParsedArguments parseArguments (const juce::StringArray& args)
@@ -257,6 +339,12 @@ ParsedArguments parseArguments (const juce::StringArray& args)
         if (arg == "--help" || arg == "-h")
         {
             parsed.helpRequested = true;
+            return parsed;
+        }
+
+        if (arg == "--list-presets")
+        {
+            parsed.presetListRequested = true;
             return parsed;
         }
 
@@ -299,7 +387,7 @@ juce::String render (const Options& options, const ProgressCallback& progress)
         return input.error;
 
     NimbReverbAudioProcessor processor;
-    if (auto error = applySettings (processor, options.settings); error.isNotEmpty())
+    if (auto error = setUpSound (processor, options); error.isNotEmpty())
         return error;
 
     const double rate = options.sampleRate.value_or (input.sampleRate);
@@ -368,6 +456,12 @@ int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostre
     if (parsed.helpRequested)
     {
         out << usage() << std::endl;
+        return 0;
+    }
+
+    if (parsed.presetListRequested)
+    {
+        out << presetList() << std::endl;
         return 0;
     }
 

@@ -25,6 +25,8 @@ struct Options
     int blockSize = 512;
     std::optional<double> sampleRate;    // default: the input's rate
     bool floatOutput = false;            // 32-bit float instead of 24-bit PCM
+    std::optional<juce::File> state;     // a saved session state block, loaded first
+    std::optional<int> program;          // a host program, applied after the state
 };
 
 struct ParsedArguments
@@ -32,11 +34,18 @@ struct ParsedArguments
     std::optional<Options> options;
     juce::String error;   // set when the arguments cannot be used
     bool helpRequested = false;
+    bool presetListRequested = false;
 };
 
 ParsedArguments parseArguments (const juce::StringArray& args);
 
 juce::String usage();
+
+// The host programs by bank, one per line with its number.
+juce::String presetList();
+
+// A program by its number (0 to 43) or its name, ignoring case.
+std::optional<int> findProgram (const juce::String& nameOrNumber);
 
 // Called with the fraction done, from the rendering thread.
 using ProgressCallback = std::function<void (double)>;

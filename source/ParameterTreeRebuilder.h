@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace nimb
+{
+
+// Turns a parameter set read from outside (a host session anyone may have
+// edited) into a tree the parameter tree can take as it is: one child per
+// parameter this plug-in knows, in the tree's own layout, and nothing else.
+// Every value is finite and inside its range, choices and switches sit on a
+// valid index, and a parameter the stored set lacks gets its default, so a
+// restore never keeps a value from before.
+class ParameterTreeRebuilder
+{
+public:
+    // Takes the layout from the tree as it is now: build it before any restore.
+    explicit ParameterTreeRebuilder (juce::AudioProcessorValueTreeState& tree);
+
+    // `stored` is a parameter set element ("PARAMETERS" with "PARAM" children
+    // carrying "id" and "value"). Children and attributes it does not know are dropped.
+    juce::ValueTree rebuild (const juce::XmlElement& stored) const;
+
+    // Whether the element is a parameter set at all ("PARAMETERS").
+    bool isParameterSet (const juce::XmlElement& element) const { return element.hasTagName (setType.toString()); }
+
+private:
+    struct Known
+    {
+        juce::String id;
+        const juce::RangedAudioParameter* parameter;
+    };
+
+    float sanitised (const Known& known, const juce::String& storedText) const;
+
+    juce::Identifier setType, childType;
+    std::vector<Known> known;   // in the parameter tree's own child order
+};
+
+} // namespace nimb

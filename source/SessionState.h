@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CompareSlots.h"
+#include "ParameterTreeRebuilder.h"
+#include "RecordedPreset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace nimb::session
+{
+
+// The state a host saves with its session: JUCE's binary XML block (magic,
+// byte count, single-line UTF-8 XML with the default header, a closing zero)
+// around a "NimbReverbState" root. Its attributes come in this order: "usingB"
+// and "mixLock" ("1" or "0"), "kldrShownPreset" (only for a recorded program)
+// and "kldrShownUserPreset" (only for a recorded user preset); its children are
+// slot A's parameter set, then slot B's.
+inline constexpr const char* rootType = "NimbReverbState";
+
+// No real session comes near this size; anything larger is refused unread.
+inline constexpr int largestBlock = 1 << 20;
+
+struct Document
+{
+    CompareSlots::Contents slots;
+    RecordedPreset::Shown shown;
+};
+
+void write (const Document& document, juce::MemoryBlock& destination);
+
+// What a block read from a host holds once it has been checked and rebuilt.
+struct Restored
+{
+    // Both slots, the flags and the recorded preset.
+    std::optional<Document> document;
+    // Or an older block holding a bare parameter set.
+    std::optional<juce::ValueTree> parameterSet;
+};
+
+// Reads a block from a host. A block that is too large, is not binary XML or
+// not UTF-8, declares a DOCTYPE or entities, carries more markup than a
+// session ever needs, does not parse, or has any other layout gives neither form. Every
+// parameter set that comes back has been rebuilt by `rebuilder`.
+Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& rebuilder);
+
+} // namespace nimb::session

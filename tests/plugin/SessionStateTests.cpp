@@ -1,0 +1,437 @@
+#include "Parameters.h"
+#include "ProcessorTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using nimb::test::setParameter;
+
+namespace
+{
+using Values = std::map<juce::String, float>;
+
+juce::MemoryBlock saved (NimbReverbAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (NimbReverbAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A binary XML block around any bytes, well-formed or not.
+juce::MemoryBlock blockOfBytes (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockOf (const juce::String& text) { return blockOfBytes (text.toStdString()); }
+
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+// The plain values stored for slot 0 (A) or 1 (B) in a saved session.
+Values slotValues (NimbReverbAudioProcessor& processor, int slot)
+{
+    Values values;
+    const auto xml = juce::parseXML (textOf (saved (processor)));
+    for (const auto* param : xml->getChildElement (slot)->getChildIterator())
+        values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+    return values;
+}
+
+Values liveValues (NimbReverbAudioProcessor& processor)
+{
+    Values values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = processor.getParameterTree().getRawParameterValue (ranged->getParameterID())->load();
+    return values;
+}
+
+Values defaults()
+{
+    NimbReverbAudioProcessor fresh;
+    return liveValues (fresh);
+}
+
+// Sets every parameter to a value of its own that differs between seeds.
+void setPattern (NimbReverbAudioProcessor& processor, int seed)
+{
+    int i = 0;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost ((float) ((seed * 37 + ++i * 11) % 97) / 96.0f);
+}
+
+// Compares parameter by parameter, so a failure names the parameters that
+// differ. Skewed ranges move a value by a rounding step on its way through
+// the normalised form, hence the tolerance.
+void expectSameValues (const Values& actual, const Values& expected, const char* what)
+{
+    EXPECT_EQ (actual.size(), expected.size()) << what;
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find (id);
+        EXPECT_TRUE (found != actual.end() && std::abs (found->second - value) <= 1.0e-5f * std::max (1.0f, std::abs (value)))
+            << what << ": " << id << " is " << (found == actual.end() ? "missing" : juce::String (found->second)) << ", expected " << value;
+    }
+}
+
+float plain (NimbReverbAudioProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+// A processor whose every piece of session state differs from a fresh one.
+struct FullSession
+{
+    FullSession()
+    {
+        setPattern (processor, 1);
+        processor.setActiveSlot (true);
+        setPattern (processor, 2);
+        processor.setMixLock (true);
+        processor.getRecordedPreset().set ({ 12, juce::String::fromUTF8 ("Night Plate \xc3\xa9") });
+    }
+
+    NimbReverbAudioProcessor processor;
+};
+} // namespace
+
+TEST (SessionState, RestoresBothSlotsTheActiveSlotTheMixLockAndTheRecordedPreset)
+{
+    FullSession original;
+    const auto block = saved (original.processor);
+
+    NimbReverbAudioProcessor restored;
+    restore (restored, block);
+
+    EXPECT_TRUE (restored.isUsingB());
+    EXPECT_TRUE (restored.isMixLocked());
+    EXPECT_EQ (restored.getRecordedPreset().get().program, 12);
+    EXPECT_EQ (restored.getRecordedPreset().get().userPreset, original.processor.getRecordedPreset().get().userPreset);
+    EXPECT_EQ (restored.getRecordedPreset().getRestoreCount(), 1);
+    EXPECT_EQ (restored.getCurrentProgram(), 12);
+    expectSameValues (liveValues (restored), liveValues (original.processor), "live");
+    EXPECT_EQ (saved (restored), block);
+
+    const auto slotA = slotValues (original.processor, 0);
+    ASSERT_EQ (slotA.size(), 33u);
+    restored.setMixLock (false);
+    restored.setActiveSlot (false);
+    expectSameValues (liveValues (restored), slotA, "slot A");
+}
+
+TEST (SessionState, DocumentIsABinaryXmlBlockWithItsAttributesInOrder)
+{
+    const struct
+    {
+        nimb::RecordedPreset::Shown shown;
+        std::vector<juce::String> attributes;
+    } cases[] = {
+        { { -1, {} }, { "usingB", "mixLock" } },
+        { { 0, {} }, { "usingB", "mixLock", "kldrShownPreset" } },
+        { { -1, "Mine" }, { "usingB", "mixLock", "kldrShownUserPreset" } },
+        { { 43, "Mine" }, { "usingB", "mixLock", "kldrShownPreset", "kldrShownUserPreset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        NimbReverbAudioProcessor processor;
+        processor.getRecordedPreset().set (c.shown);
+        const auto block = saved (processor);
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+        ASSERT_GT (block.getSize(), 9u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+        EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+        const auto text = textOf (block);
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
+        EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "NimbReverbState");
+        std::vector<juce::String> attributes;
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.push_back (xml->getAttributeName (i));
+        EXPECT_EQ (attributes, c.attributes);
+        EXPECT_EQ (xml->getStringAttribute ("usingB"), "0");
+        EXPECT_EQ (xml->getStringAttribute ("mixLock"), "0");
+
+        ASSERT_EQ (xml->getNumChildElements(), 2);
+        for (const auto* slot : xml->getChildIterator())
+        {
+            EXPECT_EQ (slot->getTagName(), "PARAMETERS");
+            EXPECT_EQ (slot->getNumChildElements(), 33);
+        }
+    }
+}
+
+TEST (Programs, FortyFourNamesWithDefaultFirst)
+{
+    NimbReverbAudioProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 44);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (1), "Lead Vocal Plate");
+    EXPECT_EQ (processor.getProgramName (43), "Tape Wobble Hall");
+    EXPECT_EQ (processor.getProgramName (44), "Default");
+    EXPECT_EQ (processor.getProgramName (-1), "Default");
+}
+
+TEST (Programs, SelectingAppliesOnceRecordsAndHonoursTheMixLock)
+{
+    NimbReverbAudioProcessor processor;
+    setParameter (processor, "mix", 61.0f);
+    processor.setMixLock (true);
+
+    processor.setCurrentProgram (5); // "Whisper Air"
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_FLOAT_EQ (plain (processor, "earlyLate"), 40.0f);
+    EXPECT_NEAR (plain (processor, "mix"), 61.0f, 1.0e-4f);
+    EXPECT_EQ (processor.getRecordedPreset().get().program, 5);
+
+    // The same program again, an unknown one and "Default" leave the sound alone.
+    setParameter (processor, "earlyLate", 70.0f);
+    processor.getRecordedPreset().set ({ -1, "Mine" });
+    for (const int index : { 5, 44, -1 })
+        processor.setCurrentProgram (index);
+    EXPECT_EQ (processor.getRecordedPreset().get().userPreset, "Mine");
+
+    processor.setCurrentProgram (0);
+    EXPECT_FLOAT_EQ (plain (processor, "earlyLate"), 70.0f);
+    EXPECT_EQ (processor.getRecordedPreset().get().program, 0);
+    EXPECT_TRUE (processor.getRecordedPreset().get().userPreset.isEmpty());
+}
+
+TEST (Programs, AHostResendingItsProgramAfterARestoreKeepsTheRestoredValues)
+{
+    NimbReverbAudioProcessor original;
+    original.setCurrentProgram (9);
+    setParameter (original, "decay", 30.0f);
+
+    NimbReverbAudioProcessor restored;
+    restore (restored, saved (original));
+    restored.setCurrentProgram (9);
+    EXPECT_NEAR (plain (restored, "decay"), 30.0f, 1.0e-3f);
+}
+
+TEST (CompareSlots, FirstSwitchToBLoadsDefaultsAndSwitchingBackRestoresA)
+{
+    NimbReverbAudioProcessor processor;
+    setPattern (processor, 3);
+    const auto a = liveValues (processor);
+
+    processor.setActiveSlot (true);
+    EXPECT_TRUE (processor.isUsingB());
+    expectSameValues (liveValues (processor), defaults(), "slot B");
+
+    processor.setActiveSlot (false);
+    expectSameValues (liveValues (processor), a, "slot A");
+}
+
+TEST (CompareSlots, MixLockHoldsMixThroughSwitchesAndTellsTheHost)
+{
+    NimbReverbAudioProcessor processor;
+    setPattern (processor, 4);
+    processor.setActiveSlot (true);
+    setPattern (processor, 5);
+    const auto b = liveValues (processor);
+    processor.setActiveSlot (false);
+    setParameter (processor, "mix", 63.0f);
+    const float heldMix = plain (processor, "mix");
+
+    struct MixEar : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == mixIndex)
+                lastMix = value;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int mixIndex = 0;
+        float lastMix = -1.0f;
+    } ear;
+    auto* mix = processor.getParameterTree().getParameter ("mix");
+    ear.mixIndex = mix->getParameterIndex();
+
+    processor.setMixLock (true);
+    processor.addListener (&ear);
+    processor.setActiveSlot (true);
+    processor.removeListener (&ear);
+
+    auto expected = b;
+    expected["mix"] = heldMix;
+    expectSameValues (liveValues (processor), expected, "slot B");
+    EXPECT_FLOAT_EQ (ear.lastMix, mix->convertTo0to1 (heldMix));
+}
+
+TEST (CompareSlots, CopyMakesTheNextSwitchKeepTheSoundButClearTheTail)
+{
+    NimbReverbAudioProcessor processor;
+    ASSERT_TRUE (nimb::test::applyLayout (processor, 2, 2));
+    processor.prepareToPlay (48000.0, 512);
+    setParameter (processor, "mix", 100.0f);
+    setParameter (processor, "decay", 10.0f);
+    const auto a = liveValues (processor);
+
+    juce::AudioBuffer<float> noise (2, 48000);
+    noise.clear();
+    juce::Random random (3);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 24000; ++i)
+            noise.setSample (channel, i, random.nextFloat() - 0.5f);
+    const auto ringing = nimb::test::processInBlocks (processor, noise, 512);
+    ASSERT_GT (ringing.getMagnitude (40000, 8000), 1.0e-3f);
+
+    processor.copyToOtherSlot();
+    processor.setActiveSlot (true);
+    expectSameValues (liveValues (processor), a, "slot B");
+
+    juce::AudioBuffer<float> silence (2, 4800);
+    silence.clear();
+    const auto after = nimb::test::processInBlocks (processor, silence, 512);
+    EXPECT_LT (after.getMagnitude (0, 4800), 1.0e-3f * ringing.getMagnitude (40000, 8000));
+}
+
+TEST (SessionState, ABareParameterSetFillsBothSlotsWithAActiveAndKeepsTheMixLock)
+{
+    NimbReverbAudioProcessor source;
+    setPattern (source, 7);
+    const auto pattern = liveValues (source);
+    const auto bare = source.getParameterTree().copyState().createXml();
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*bare, block);
+
+    FullSession target;
+    restore (target.processor, block);
+
+    EXPECT_FALSE (target.processor.isUsingB());
+    EXPECT_TRUE (target.processor.isMixLocked());
+    expectSameValues (liveValues (target.processor), pattern, "slot A");
+    expectSameValues (slotValues (target.processor, 1), pattern, "slot B");
+    EXPECT_EQ (target.processor.getRecordedPreset().get().program, -1);
+    EXPECT_TRUE (target.processor.getRecordedPreset().get().userPreset.isEmpty());
+    EXPECT_EQ (target.processor.getRecordedPreset().getRestoreCount(), 1);
+}
+
+TEST (SessionState, BlocksThatAreNotASessionChangeNothing)
+{
+    const juce::String slot = "<PARAMETERS><PARAM id=\"decay\" value=\"9\"/></PARAMETERS>";
+    const juce::String laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY a \"aaaaaaaaaa\">"
+                                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                                "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                                "<NimbReverbState kldrShownUserPreset=\"&e;\">" + slot + slot + "</NimbReverbState>";
+    const auto session = [&] (const juce::String& inner, const juce::String& attributes = {}) {
+        return "<NimbReverbState usingB=\"1\"" + attributes + ">" + inner + "</NimbReverbState>";
+    };
+    const juce::String deepNesting = slot + "<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + "</PARAMETERS>";
+    juce::String manyNames;
+    for (int i = 0; i < 20000; ++i)
+        manyNames << " n" << i << "=\"\"";
+
+    juce::MemoryBlock wrongMagic = blockOf (session (slot + slot)), negativeLength = wrongMagic;
+    static_cast<char*> (wrongMagic.getData())[0] ^= 1;
+    negativeLength.copyFrom ("\xff\xff\xff\xff", 4, 4);
+
+    const struct
+    {
+        const char* label;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", {} },
+        { "header only", juce::MemoryBlock (blockOf ("x").getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "negative length", negativeLength },
+        { "not XML", blockOf ("Nimb Reverb") },
+        { "not UTF-8", blockOfBytes (session (slot + slot).toStdString() + "\xff") },
+        { "unterminated", blockOf (session (slot + slot).substring (0, 40)) },
+        { "other root", blockOf ("<OtherPlugin/>") },
+        { "one slot", blockOf (session (slot)) },
+        { "foreign second slot", blockOf (session (slot + "<EXTRA/>")) },
+        { "entity expansion", blockOf (laughs) },
+        { "over a mebibyte", blockOf (session (slot + slot, " kldrShownUserPreset=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"")) },
+        { "nested past any session", blockOf (session (deepNesting)) },
+        { "thousands of attribute names", blockOf (session (slot + slot, manyNames)) },
+    };
+
+    FullSession untouched;
+    const auto before = saved (untouched.processor);
+    for (const auto& c : cases)
+    {
+        FullSession target;
+        restore (target.processor, c.block);
+        EXPECT_EQ (saved (target.processor), before) << c.label;
+        EXPECT_EQ (target.processor.getRecordedPreset().getRestoreCount(), 0) << c.label;
+    }
+}
+
+TEST (SessionState, RestoredValuesAreSanitisedAndForeignContentDropped)
+{
+    const struct
+    {
+        const char* id;
+        const char* stored;
+        float expected;
+    } cases[] = {
+        { "decay", "nan", 2.0f },         { "size", "inf", 100.0f },      { "predelay", "-inf", 20.0f },
+        { "bloom", "1e999", 50.0f },      { "mix", "250", 100.0f },       { "outTrim", "-99", -24.0f },
+        { "space", "6.6", 7.0f },         { "era", "-3", 0.0f },          { "nimbInterval", "99", 4.0f },
+        { "freeze", "0.7", 1.0f },        { "bypass", "0.2", 0.0f },      { "predelaySync", "3.4", 3.0f },
+        { "width", "150", 150.0f },
+    };
+
+    juce::String params;
+    for (const auto& c : cases)
+        params << "<PARAM id=\"" << c.id << "\" value=\"" << c.stored << "\" extra=\"x\"/>";
+    params << "<PARAM id=\"legacyKnob\" value=\"3\"/><FOREIGN id=\"decay\" value=\"5\"/>";
+    const auto slot = "<PARAMETERS junk=\"y\">" + params + "</PARAMETERS>";
+    const auto block = blockOf ("<NimbReverbState usingB=\"0\" mixLock=\"1\" kldrShownPreset=\"7\" other=\"z\">"
+                                + slot + slot + "<FOREIGN/></NimbReverbState>");
+
+    NimbReverbAudioProcessor processor;
+    setPattern (processor, 8);
+    restore (processor, block);
+
+    // Parameters the block does not hold take their defaults, not the values before.
+    auto expected = defaults();
+    for (const auto& c : cases)
+        expected[c.id] = c.expected;
+    expectSameValues (liveValues (processor), expected, "slot A");
+    expectSameValues (slotValues (processor, 1), expected, "slot B");
+
+    const auto text = textOf (saved (processor));
+    for (const auto* foreign : { "extra", "junk", "legacyKnob", "FOREIGN", "other" })
+        EXPECT_FALSE (text.contains (foreign)) << foreign;
+}
+
+TEST (SessionState, RecordedProgramReadsAsNoneUnlessItNamesAProgram)
+{
+    const struct
+    {
+        const char* stored;
+        int expected;
+    } cases[] = { { "-5", -1 }, { "abc", 0 }, { "43", 43 }, { "44", -1 } };
+
+    for (const auto& c : cases)
+    {
+        NimbReverbAudioProcessor processor;
+        const auto slot = processor.getParameterTree().copyState().createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+        restore (processor, blockOf ("<NimbReverbState kldrShownPreset=\"" + juce::String (c.stored) + "\">" + slot + slot + "</NimbReverbState>"));
+        EXPECT_EQ (processor.getRecordedPreset().get().program, c.expected) << c.stored;
+        EXPECT_EQ (processor.getCurrentProgram(), std::max (0, c.expected)) << c.stored;
+    }
+}
