@@ -189,3 +189,15 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new NimbReverbAudioProcessor();
 }
+
+kalder::presets::Adapter NimbReverbAudioProcessor::makeUserPresetAdapter()
+{
+    kalder::presets::Adapter adapter;
+    adapter.parameters = &presetParameters;
+    adapter.productCode = "Nrv1";
+    adapter.productName = JucePlugin_Name;
+    adapter.excludedIds = { nimb::param::bypass.toStdString() };
+    adapter.skipOnLoad = [this, mixId = nimb::param::mix.toStdString()] (const std::string& id)
+    { return id == mixId && isMixLocked(); };
+    return adapter;
+}

@@ -3,8 +3,10 @@
 #include "CompareSlots.h"
 #include "ParameterSnapshot.h"
 #include "ParameterTreeRebuilder.h"
+#include "ProcessorPresetParameters.h"
 #include "RecordedPreset.h"
 #include "engine/NimbEngine.h"
+#include "presets/PresetAdapter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +72,11 @@ public:
     // The preset the editor's preset box shows after a reload.
     nimb::RecordedPreset& getRecordedPreset() noexcept { return recordedPreset; }
 
+    // Connects the user preset store to this processor: product "Nrv1" in
+    // the folder "Nimb Reverb", bypass never stored, MIX kept on load while
+    // the MIX lock is on. For the message thread.
+    kalder::presets::Adapter makeUserPresetAdapter();
+
 private:
     double readHostTempo() const noexcept;
     void copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept;
@@ -86,6 +93,7 @@ private:
     nimb::CompareSlots slots;
     nimb::RecordedPreset recordedPreset;
     std::atomic<int> currentProgram { 0 };
+    nimb::ProcessorPresetParameters presetParameters { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbReverbAudioProcessor)
 };

@@ -195,6 +195,52 @@ TEST_F (Renderer, StartsFromTheStateThenThePresetThenSingleSettings)
     }
 }
 
+TEST_F (Renderer, SavesTheSettingsItUsedAsAUserPresetAndLoadsPresetFiles)
+{
+    const auto out = folder.getChildFile ("rendered.wav");
+    const juce::StringArray common { stereoInput.getFullPathName(), out.getFullPathName(), "--tail", "0", "--float" };
+
+    auto save = common;
+    save.addArray ({ "--set", "mix=0", "--save-preset", "Dry Take" });
+    const auto saved = run (save);
+    ASSERT_EQ (saved.exitCode, 0) << saved.err;
+
+    const auto presetFile = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+                                .getChildFile ("Kalder Audio/Presets/Nimb Reverb/Dry Take.kdpreset");
+    ASSERT_TRUE (presetFile.existsAsFile()) << presetFile.getFullPathName();
+
+    // The file's MIX of 0 wins over the program it is applied after.
+    auto load = common;
+    load.addArray ({ "--preset", "lead vocal plate", "--preset-file", presetFile.getFullPathName() });
+    const auto loaded = run (load);
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.err;
+    juce::AudioBuffer<float> original (2, 4800), rendered (2, 4800);
+    readerFor (stereoInput)->read (&original, 0, 4800, 0, true, true);
+    readerFor (out)->read (&rendered, 0, 4800, 0, true, true);
+    // Past the output's 30 ms fade-in after prepare.
+    for (int i = 2000; i < 4800; i += 97)
+        ASSERT_EQ (rendered.getSample (0, i), original.getSample (0, i)) << i;
+
+    const struct
+    {
+        juce::StringArray extra;
+        const char* message;
+    } failures[] = {
+        { { "--save-preset", "dry take" }, "already exists" },
+        { { "--preset-file", folder.getChildFile ("missing.kdpreset").getFullPathName() }, "The preset file is missing." },
+        { { "--preset-file", stereoInput.getFullPathName() }, "" },
+    };
+    for (const auto& failure : failures)
+    {
+        auto args = common;
+        args.addArray (failure.extra);
+        const auto result = run (args);
+        EXPECT_NE (result.exitCode, 0) << failure.extra.joinIntoString (" ");
+        EXPECT_NE (result.err.find (failure.message), std::string::npos) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
 TEST (RendererPresets, FoundByNumberOrNameAndListedByBank)
 {
     const struct

@@ -3,6 +3,10 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "presets/PresetAdapter.h"
+#include "presets/PresetLimits.h"
+#include "presets/PresetReader.h"
+#include "presets/RegularFileReader.h"
 
 #include <chrono>
 #include <cmath>
@@ -46,7 +50,8 @@ juce::String parseOption (const juce::StringArray& args, int& index, Options& op
         return {};
     }
 
-    if (flag != "--set" && flag != "--tail" && flag != "--block" && flag != "--rate" && flag != "--preset" && flag != "--state")
+    if (flag != "--set" && flag != "--tail" && flag != "--block" && flag != "--rate" && flag != "--preset" && flag != "--state"
+        && flag != "--preset-file" && flag != "--save-preset")
         return "unknown option " + flag;
 
     const auto value = needValue();
@@ -58,6 +63,18 @@ juce::String parseOption (const juce::StringArray& args, int& index, Options& op
         options.program = findProgram (*value);
         if (! options.program)
             return "unknown preset \"" + *value + "\" (--list-presets shows them)";
+        return {};
+    }
+
+    if (flag == "--preset-file")
+    {
+        options.presetFile = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        return {};
+    }
+
+    if (flag == "--save-preset")
+    {
+        options.savePresetAs = *value;
         return {};
     }
 
@@ -174,7 +191,30 @@ juce::String loadState (NimbReverbAudioProcessor& processor, const juce::File& f
     return {};
 }
 
-// The state first, then the program over it, then single parameters over both.
+// A user preset file from anywhere, read with the same checks as the store's.
+juce::String loadUserPreset (NimbReverbAudioProcessor& processor, const juce::File& file)
+{
+    const auto adapter = processor.makeUserPresetAdapter();
+    std::string text;
+    const auto status = kalder::presets::readRegularFile (file.getFullPathName().toStdString(),
+                                                          kalder::presets::kMaxFileBytes, text);
+    if (status != kalder::presets::FileReadStatus::ok)
+        return file.getFullPathName() + ": "
+             + (status == kalder::presets::FileReadStatus::tooLarge ? "That file is too large to be a preset."
+                : status == kalder::presets::FileReadStatus::notRegularFile ? "The preset file is missing."
+                                                                           : "Could not read the preset.");
+
+    kalder::presets::Preset preset;
+    auto result = kalder::presets::readPreset (text.data(), text.size(), adapter.productCode, preset);
+    if (result.ok())
+        result = kalder::presets::applyPreset (adapter, preset);
+    if (! result.ok())
+        return file.getFullPathName() + ": " + juce::String::fromUTF8 (result.message.c_str());
+    return {};
+}
+
+// The state first, then the program over it, then a user preset, then single
+// parameters over all of them.
 juce::String setUpSound (NimbReverbAudioProcessor& processor, const Options& options)
 {
     if (options.state)
@@ -185,7 +225,21 @@ juce::String setUpSound (NimbReverbAudioProcessor& processor, const Options& opt
     if (options.program && *options.program > 0)
         processor.applyPreset (*options.program - 1);
 
-    return applySettings (processor, options.settings);
+    if (options.presetFile)
+        if (auto error = loadUserPreset (processor, *options.presetFile); error.isNotEmpty())
+            return error;
+
+    if (auto error = applySettings (processor, options.settings); error.isNotEmpty())
+        return error;
+
+    if (options.savePresetAs)
+    {
+        const auto result = kalder::presets::saveCurrentAs (processor.makeUserPresetAdapter(),
+                                                            options.savePresetAs->toStdString(), false);
+        if (! result.ok())
+            return "cannot save the preset \"" + *options.savePresetAs + "\": " + juce::String::fromUTF8 (result.message.c_str());
+    }
+    return {};
 }
 
 struct LoadedInput
@@ -279,11 +333,13 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* st
 
 juce::String usage()
 {
-    return "usage: nimb-render IN OUT [--state FILE] [--preset NAME|NUMBER] [--set ID=VALUE]... [--tail SECONDS] [--block N] [--rate HZ] [--float]\n"
+    return "usage: nimb-render IN OUT [--state FILE] [--preset NAME|NUMBER] [--preset-file PATH] [--save-preset NAME] [--set ID=VALUE]... [--tail SECONDS] [--block N] [--rate HZ] [--float]\n"
            "       nimb-render --list-presets\n"
            "  Renders IN (WAV, AIFF or FLAC, mono or stereo) through Nimb Reverb into OUT (WAV).\n"
            "  --state FILE    starts from a saved session state block\n"
            "  --preset NAME   applies a factory preset, by name or program number\n"
+           "  --preset-file PATH  applies a user preset file (.kdpreset) after the program\n"
+           "  --save-preset NAME  stores the settings the render used as a user preset\n"
            "  --list-presets  lists the presets by bank with their program numbers\n"
            "  --set ID=VALUE  sets a parameter in its own units (choices also by name, e.g. space=Plate)\n"
            "  --tail SECONDS  audio rendered after the input ends (default: the reverb's tail length)\n"

@@ -27,6 +27,8 @@ struct Options
     bool floatOutput = false;            // 32-bit float instead of 24-bit PCM
     std::optional<juce::File> state;     // a saved session state block, loaded first
     std::optional<int> program;          // a host program, applied after the state
+    std::optional<juce::File> presetFile; // a user preset file, applied after the program
+    std::optional<juce::String> savePresetAs; // stores the render's settings as a user preset
 };
 
 struct ParsedArguments
