@@ -5,9 +5,18 @@
 namespace nimb::dsp
 {
 
-void EraFilter::setCutoff (double frequency, double sampleRate) noexcept
+void EraFilter::prepare (double sampleRate) noexcept
 {
-    c = static_cast<float> (1.0 - std::exp (-6.283185307179586 * frequency / sampleRate));
+    rate = sampleRate;
+    // About 20 ms to move between two eras.
+    glide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    c = target = 1.0f;
+    clearState();
+}
+
+void EraFilter::setTarget (double cutoffHz) noexcept
+{
+    target = cutoffHz > 0.0 ? static_cast<float> (1.0 - std::exp (-6.283185307179586 * cutoffHz / rate)) : 1.0f;
 }
 
 } // namespace nimb::dsp

@@ -72,6 +72,7 @@ void FdnTank::prepare (double newSampleRate)
     shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
     xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
     solver.prepare (sr);
+    controlGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sr)));
 
     bloomLenA = oddLength (0.0095 * sr);
     bloomLenB = oddLength (0.0137 * sr);
@@ -146,6 +147,7 @@ void FdnTank::clear() noexcept
     std::fill (std::begin (lastLineOutput), std::end (lastLineOutput), 0.0f);
     regenLayer.clear();
     lastMean = 0.0f;
+    snapControls = true;
 }
 
 int FdnTank::lineReach (int k) const noexcept
@@ -153,7 +155,7 @@ int FdnTank::lineReach (int k) const noexcept
     float longest = std::max (activeLen[k], requestedLen[k]);
     if (xfade[k] < 1.0f)
         longest = std::max (longest, oldLen[k]);
-    longest += std::abs (excursion) + noiseDepth;
+    longest += std::max (std::abs (excursion), std::abs (excursionNow)) + std::max (noiseDepth, noiseDepthNow);
     longest = std::min (longest, maxReadDelay);
     return std::min (static_cast<int> (longest) + kReadMargin, lines.size());
 }
@@ -220,6 +222,24 @@ void FdnTank::update (const Control& newControl) noexcept
     updateBloomWeights();
     chooseReadMode();
     updateRegeneration();
+    snapControlsOnce();
+}
+
+void FdnTank::snapControlsOnce() noexcept
+{
+    // A cleared tank has nothing to glide from.
+    if (! snapControls)
+        return;
+
+    snapControls = false;
+    excursionNow = excursion;
+    noiseDepthNow = noiseDepth;
+    bloomG1Now = bloomG1;
+    bloomG2Now = bloomG2;
+    bloomMixNow = bloomMix;
+    std::copy (std::begin (apGain), std::end (apGain), apGainNow);
+    std::copy (std::begin (tapGainL), std::end (tapGainL), tapGainNowL);
+    std::copy (std::begin (tapGainR), std::end (tapGainR), tapGainNowR);
 }
 
 void FdnTank::updateRegeneration() noexcept
@@ -328,7 +348,7 @@ void FdnTank::updateModulation() noexcept
 
     excursion = control.modDepth * modDepthSamples * (1.0f - control.freeze);
     noiseDepth = static_cast<float> (1.5 * control.era * sampleRate / 48000.0);
-    noiseActive = noiseDepth > 0.0001f;
+    noiseActive = noiseDepth > 0.0001f || noiseDepthNow > 0.0001f;
 }
 
 void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcept

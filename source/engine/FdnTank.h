@@ -123,6 +123,8 @@ private:
     void updateBloomWeights() noexcept;
     void chooseReadMode() noexcept;
     void updateRegeneration() noexcept;
+    void snapControlsOnce() noexcept;
+    NIMB_INLINE_IN_CLONES void glideControls() noexcept;
 
     float midBandDecay() const noexcept;
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
@@ -179,6 +181,15 @@ private:
     DelayLine bloomA, bloomB;
     int bloomLenA = 3, bloomLenB = 3;
     float bloomG1 = 0.0f, bloomG2 = 0.0f, bloomMix = 0.0f;
+
+    // The block's settings above are targets; the per-sample loop glides
+    // these copies towards them (5 ms), so moving MOD DEPTH, DIFFUSION,
+    // BLOOM or ERA never steps the signal.
+    float excursionNow = 0.0f, noiseDepthNow = 0.0f;
+    float bloomG1Now = 0.0f, bloomG2Now = 0.0f, bloomMixNow = 0.0f;
+    float apGainNow[kLines] {}, tapGainNowL[kLines] {}, tapGainNowR[kLines] {};
+    float controlGlide = 1.0f;
+    bool snapControls = true;
 
     float lineGain[kLines] {};
     float tapGainL[kLines] {}, tapGainR[kLines] {};
@@ -238,19 +249,19 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) n
     const float x = (inL + inR) * 0.5f;
 
     const float v1 = bloomA.read (bloomLenA);
-    const float w1 = fdn_detail::flushTiny (x + bloomG1 * v1);
+    const float w1 = fdn_detail::flushTiny (x + bloomG1Now * v1);
     bloomA.write (w1);
-    const float y1 = v1 - bloomG1 * w1;
+    const float y1 = v1 - bloomG1Now * w1;
 
     const float v2 = bloomB.read (bloomLenB);
-    const float w2 = fdn_detail::flushTiny (y1 + bloomG2 * v2);
+    const float w2 = fdn_detail::flushTiny (y1 + bloomG2Now * v2);
     bloomB.write (w2);
-    const float y = v2 - bloomG2 * w2;
+    const float y = v2 - bloomG2Now * w2;
 
     // The left side feeds lines 0 to 3 with alternating signs, the right
     // side lines 4 to 7 in sign pairs.
-    const float a = inL * (1.0f - bloomMix) + y * bloomMix;
-    const float b = inR * (1.0f - bloomMix) + y * bloomMix;
+    const float a = inL * (1.0f - bloomMixNow) + y * bloomMixNow;
+    const float b = inR * (1.0f - bloomMixNow) + y * bloomMixNow;
     const lanes::F8 leftSigns { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     const lanes::F8 rightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, -1.0f };
     return leftSigns * a + rightSigns * b;
@@ -269,11 +280,11 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
         source = lanes::load (wander.current);
     }
 
-    lanes::F8 m = excursion * source;
+    lanes::F8 m = excursionNow * source;
     if (noiseActive)
     {
         eraNoise.advance();
-        m += noiseDepth * lanes::load (eraNoise.current);
+        m += noiseDepthNow * lanes::load (eraNoise.current);
     }
     return m;
 }
@@ -330,7 +341,7 @@ NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 f
         v = allpasses.readCubic (lanes::maxOf (current, lanes::splat (1.0f)));
     }
 
-    const lanes::F8 g = lanes::load (apGain);
+    const lanes::F8 g = lanes::load (apGainNow);
     const lanes::F8 w = lanes::flushTiny (lanes::load (fdn_detail::kRegenInj) * (0.7f * regen) + 0.35f * injection
                                           + feedback + g * v);
     allpasses.write (w);
@@ -339,8 +350,25 @@ NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 f
     lines.write (lanes::flushTiny (x));
 }
 
+NIMB_INLINE_IN_CLONES void FdnTank::glideControls() noexcept
+{
+    const float k = controlGlide;
+    excursionNow += (excursion - excursionNow) * k;
+    noiseDepthNow += (noiseDepth - noiseDepthNow) * k;
+    bloomG1Now += (bloomG1 - bloomG1Now) * k;
+    bloomG2Now += (bloomG2 - bloomG2Now) * k;
+    bloomMixNow += (bloomMix - bloomMixNow) * k;
+    for (auto [now, target] : { std::pair { apGainNow, apGain }, std::pair { tapGainNowL, tapGainL },
+                                std::pair { tapGainNowR, tapGainR } })
+    {
+        const lanes::F8 current = lanes::load (now);
+        lanes::store (now, current + (lanes::load (target) - current) * k);
+    }
+}
+
 NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& outL, float& outR) noexcept
 {
+    glideControls();
     const lanes::F8 injection = bloomInjection (inL, inR);
 
     // The regeneration layer of the Nimb space hears the lines' mean output
@@ -350,7 +378,7 @@ NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& 
     const float regen = regenerating ? regenLayer.process (lastMean) : 0.0f;
 
     const lanes::F8 o = readLines();
-    lanes::sumPair (o * lanes::load (tapGainL), o * lanes::load (tapGainR), outL, outR);
+    lanes::sumPair (o * lanes::load (tapGainNowL), o * lanes::load (tapGainNowR), outL, outR);
     lanes::store (lastLineOutput, o);
     if (regenerating)
         lastMean = lanes::sum (o) * 0.125f;

@@ -32,6 +32,8 @@ public:
 
 private:
     SchroederAllpass left1, left2, right1, right2;
+    float glide = 1.0f;
+    bool coefficientsSet = false;
 };
 
 } // namespace nimb::dsp

@@ -42,8 +42,8 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
         filter->makePassThrough();
         filter->clearState();
     }
-    eraInput.setCutoff (20000.0, sampleRate);
-    eraOutput.setCutoff (20000.0, sampleRate);
+    eraInput.prepare (sampleRate);
+    eraOutput.prepare (sampleRate);
 
     freezeCoef = static_cast<float> (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
     freezeAmount = 0.0f;
@@ -175,13 +175,10 @@ void NimbEngine::setupToneShelves (const BlockParameters& params) noexcept
 
 void NimbEngine::setupEra (const BlockParameters& params) noexcept
 {
-    eraOn = params.era > 0;
-    if (! eraOn)
-        return;
-
-    const double cutoff = params.era == 1 ? 15000.0 : 10000.0;
-    eraInput.setCutoff (cutoff, sampleRate);
-    eraOutput.setCutoff (cutoff, sampleRate);
+    // Modern is no limit at all; classic and vintage narrow the bandwidth.
+    const double cutoff = params.era == 1 ? 15000.0 : params.era == 2 ? 10000.0 : 0.0;
+    eraInput.setTarget (cutoff);
+    eraOutput.setTarget (cutoff);
 }
 
 void NimbEngine::setupOutputRamps (const BlockParameters& params) noexcept
@@ -325,8 +322,7 @@ void NimbEngine::filterSend (int n) noexcept
     lowCutR.processBlock (scratch.sendR, n);
     highCutR.processBlock (scratch.sendR, n);
 
-    if (eraOn)
-        eraInput.processBlock (scratch.sendL, scratch.sendR, n);
+    eraInput.processBlock (scratch.sendL, scratch.sendR, n);
 }
 
 void NimbEngine::processEarly (int n) noexcept
@@ -354,8 +350,7 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
         wetR[i] = scratch.earlyR[i] * earlyGain + scratch.lateR[i] * lateGain;
     }
 
-    if (eraOn)
-        eraOutput.processBlock (wetL, wetR, n);
+    eraOutput.processBlock (wetL, wetR, n);
 
     lowToneL.processBlock (wetL, n);
     highToneL.processBlock (wetL, n);

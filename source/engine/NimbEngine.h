@@ -112,7 +112,6 @@ private:
     Biquad lowCutL, lowCutR, highCutL, highCutR;
     Biquad lowToneL, lowToneR, highToneL, highToneR;
     EraFilter eraInput, eraOutput;
-    bool eraOn = false;
     Ducker ducker;
 
     float freezeAmount = 0.0f;

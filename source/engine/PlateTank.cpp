@@ -58,6 +58,9 @@ void PlateTank::prepare (double newSampleRate)
         half.secondLength = scaled (kSecondLength[k]);
         half.second.prepare (half.secondLength + 12);
 
+        const auto allpassGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+        excursionGlide = allpassGlide;
+        half.modulated.glide = half.diffusion.glide = allpassGlide;
         half.phase = k == 0 ? 0.0f : 0.25f;
         half.increment = static_cast<float> (kOscillatorHz[k] / sampleRate);
         half.lossA = {};
@@ -130,6 +133,7 @@ void PlateTank::update (const FdnTank::Control& newControl) noexcept
     excursion = std::min ((1.0f - control.freeze) * control.modDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0),
                           largestExcursion);
     frozen = control.freeze > kFreezeStopsMotion;
+    settleGlides();
 
     const int elapsed = samplesSinceUpdate;
     samplesSinceUpdate = 0;
@@ -137,6 +141,18 @@ void PlateTank::update (const FdnTank::Control& newControl) noexcept
         cascades, control.bandDecay, 1.0f, control.freeze, elapsed,
         [this] (int half, Cascade::BandGains& targets) { solveTargetsFor (half, targets); },
         [this] (int half, const Solution& applied) { applyContour (half, applied); });
+}
+
+void PlateTank::settleGlides() noexcept
+{
+    // A one-pole glide in float stalls a hair short of its target; close
+    // enough, it lands there exactly.
+    if (std::abs (excursion - excursionNow) <= 1.0e-4f * std::abs (excursion) + 1.0e-6f)
+        excursionNow = excursion;
+    for (auto& half : halves)
+        for (auto* allpass : { &half.modulated, &half.diffusion })
+            if (std::abs (allpass->target - allpass->coefficient) < 1.0e-6f)
+                allpass->coefficient = allpass->target;
 }
 
 void PlateTank::checkHealth() noexcept
@@ -166,8 +182,8 @@ void PlateTank::updateAllpassCoefficients() noexcept
     };
     for (auto& half : halves)
     {
-        half.modulated.coefficient = -std::min (ringing (half.modulated.length), 0.25f * d + 0.55f);
-        half.diffusion.coefficient = std::min (ringing (half.diffusion.length), 0.22f * d + 0.3f);
+        half.modulated.target = -std::min (ringing (half.modulated.length), 0.25f * d + 0.55f);
+        half.diffusion.target = std::min (ringing (half.diffusion.length), 0.22f * d + 0.3f);
     }
 }
 

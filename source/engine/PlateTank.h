@@ -59,10 +59,12 @@ private:
     {
         DelayLine line;
         int length = 3;
-        float coefficient = 0.0f;
+        // Set per block; the per-sample glide keeps DECAY and DIFFUSION from stepping the signal.
+        float target = 0.0f, coefficient = 0.0f, glide = 1.0f;
 
         float passThrough (float x, float v) noexcept
         {
+            coefficient += (target - coefficient) * glide;
             float w = x + coefficient * v;
             w = std::abs (w) < 1e-20f ? 0.0f : w;
             line.write (w);
@@ -90,6 +92,7 @@ private:
     inline float runHalf (Half& half, float x) noexcept;
 
     void checkHealth() noexcept;
+    void settleGlides() noexcept;
     void updateAllpassCoefficients() noexcept;
     void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
@@ -104,6 +107,8 @@ private:
     Tap tapsL[7] {}, tapsR[7] {};
 
     float excursion = 0.0f;
+    // Glides per sample towards excursion, so MOD DEPTH never steps the signal.
+    float excursionNow = 0.0f, excursionGlide = 1.0f;
     float largestExcursion = 0.0f;
     bool frozen = false;
     float halfOut[2] {};
@@ -128,7 +133,7 @@ inline float PlateTank::runHalf (Half& half, float x) noexcept
     {
         const float p = half.phase + half.increment;
         half.phase = p - static_cast<float> (p >= 1.0f);
-        const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursion;
+        const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursionNow;
         v = readCubicBehind (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
     }
     float y[1] = { half.modulated.passThrough (x, v) };
@@ -147,6 +152,7 @@ inline float PlateTank::runHalf (Half& half, float x) noexcept
 
 inline void PlateTank::processSample (float x, float& outL, float& outR) noexcept
 {
+    excursionNow += (excursion - excursionNow) * excursionGlide;
     inputState += (x - inputState) * inputCoefficient;
     float d = inputState;
     for (auto& diffuser : inputDiffusers)

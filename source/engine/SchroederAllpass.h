@@ -22,12 +22,20 @@ public:
     }
 
     void clear() noexcept { line.clear(); }
-    void setCoefficient (float g) noexcept { coefficient = g; }
+    // Takes effect at once.
+    void setCoefficient (float g) noexcept { coefficient = target = g; }
+    // Reached by a per-sample glide of the given coefficient (1 - exp (-1 / steps)).
+    void glideCoefficientTo (float g, float glide) noexcept
+    {
+        target = g;
+        glideRate = glide;
+    }
     int getLength() const noexcept { return length; }
 
     float process (float x) noexcept
     {
         const float v = line.read (length);
+        coefficient += (target - coefficient) * glideRate;
         const float w = x + coefficient * v;
         line.write (w);
         return v - coefficient * w;
@@ -36,7 +44,7 @@ public:
 private:
     DelayLine line;
     int length = 3;
-    float coefficient = 0.0f;
+    float coefficient = 0.0f, target = 0.0f, glideRate = 1.0f;
 };
 
 } // namespace nimb::dsp

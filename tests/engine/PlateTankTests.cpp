@@ -151,9 +151,10 @@ TEST (PlateTank, ImpulseResponseMatchesThePublishedPlate)
         plate->prepare (c.rate);
         ReferencePlate reference (c.rate, decay, c.modDepth);
 
-        // Silence first, so the loss has settled when the impulse arrives.
+        // Silence first, so the loss and the gliding allpass coefficients
+        // have settled when the impulse arrives.
         const auto control = flatControl (decay, c.modDepth);
-        const int settle = 16 * block;
+        const int settle = block * static_cast<int> (std::ceil (0.1 * c.rate / block));
         const int samples = settle + static_cast<int> (0.4 * c.rate);
         double peak = 0.0, error = 0.0;
         for (int n = 0; n < samples; ++n)
