@@ -24,14 +24,14 @@ double stepProportion (double proportion, int direction, double stepSize)
     return std::clamp (stepSize * index, 0.0, 1.0);
 }
 
-double stepOnGrid (double value, int steps, const FeelSpec& spec, bool fine, double a, double b)
+double stepOnGrid (double value, int steps, const FeelSpec& feel, bool fine, double a, double b)
 {
     const auto lo = std::min (a, b);
     const auto hi = std::max (a, b);
-    const auto s = fine ? spec.fineStep : spec.step;
+    const auto s = fine ? feel.fineStep : feel.step;
     auto result = value;
 
-    switch (spec.mode)
+    switch (feel.mode)
     {
         case FeelSpec::Mode::proportional:
             if (hi > lo && s > 0.0)
@@ -43,13 +43,13 @@ double stepOnGrid (double value, int steps, const FeelSpec& spec, bool fine, dou
 
         case FeelSpec::Mode::linear:
             if (s > 0.0)
-                result = s * gridIndexAfterSteps ((value - spec.origin) / s, steps) + spec.origin;
+                result = s * gridIndexAfterSteps ((value - feel.origin) / s, steps) + feel.origin;
             break;
 
         case FeelSpec::Mode::ratio:
             if (s > 1.0)
             {
-                const auto reference = spec.origin > 0.0 ? spec.origin : 1.0;
+                const auto reference = feel.origin > 0.0 ? feel.origin : 1.0;
                 // Ratios at or below zero have no logarithm; they count as the smallest ratio instead.
                 const auto position = std::log (std::max (value, 0.000001) / reference) / std::log (s);
                 result = reference * std::pow (s, gridIndexAfterSteps (position, steps));

@@ -37,7 +37,7 @@ double gridIndexAfterSteps (double position, int steps);
     The result stays within 0..1; a step size of 0 or less leaves the proportion unchanged. */
 double stepProportion (double proportion, int direction, double stepSize);
 
-/** Moves `value` by whole grid steps of `spec` (its fine step when `fine`) within the range
+/** Moves `value` by whole grid steps of `feel` (its fine step when `fine`) within the range
     a..b (either order). When the mode's grid is degenerate the value only gets clamped. */
-double stepOnGrid (double value, int steps, const FeelSpec& spec, bool fine, double a, double b);
+double stepOnGrid (double value, int steps, const FeelSpec& feel, bool fine, double a, double b);
 } // namespace plexa::ui
