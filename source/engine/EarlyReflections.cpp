@@ -90,6 +90,7 @@ void EarlyReflections::prepare (double newSampleRate)
 
 void EarlyReflections::setSpace (int space, float sizeFactor) noexcept
 {
+    drawnSizeFactor = sizeFactor;
     const auto& tuning = spaceTunings[static_cast<std::size_t> (space & 7)];
     const double samplesPerMs = std::clamp (sizeFactor, kMinSizeFactor, kMaxSizeFactor) * 0.001 * sampleRate;
 
@@ -113,7 +114,9 @@ void EarlyReflections::setupBlock (int space, float sizeFactor) noexcept
 
     if (space == erSpace || xfade < 1.0f)
     {
-        setSpace (erSpace, sizeFactor);
+        // The pattern only changes with the size; drawing it costs powers.
+        if (sizeFactor != drawnSizeFactor)
+            setSpace (erSpace, sizeFactor);
         return;
     }
 

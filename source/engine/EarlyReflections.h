@@ -80,6 +80,7 @@ private:
     float xfadeInc = 1.0f / (0.03f * 48000.0f);
     bool primed = false;
     int erSpace = 0;
+    float drawnSizeFactor = -1.0f;
 
     float lastOut[2] {};
     int nonFiniteResets = 0;

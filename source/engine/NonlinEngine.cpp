@@ -57,6 +57,7 @@ void NonlinEngine::prepare (double newSampleRate)
     }
 
     buildTaps (0.4f, 0.0f);
+    builtWindow = -1.0f; // the first update builds the taps it asks for
     for (int s = 0; s < 2; ++s)
         for (int i = 0; i < kTaps; ++i)
         {
@@ -79,7 +80,14 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
     allpasses[2].coefficient = allpasses[3].coefficient = 0.85f * g;
 
     const float window = std::clamp (decaySeconds, 0.06f, 1.2f) * std::clamp (sizeFactor, 0.5f, 2.0f);
-    buildTaps (window, (bloom * 100.0f - 50.0f) / 50.0f);
+    const float slope = (bloom * 100.0f - 50.0f) / 50.0f;
+    // The taps only change with the window and the slope; building them costs powers.
+    if (window != builtWindow || slope != builtSlope)
+    {
+        buildTaps (window, slope);
+        builtWindow = window;
+        builtSlope = slope;
+    }
 }
 
 void NonlinEngine::buildTaps (float windowSeconds, float slope, float) noexcept

@@ -76,6 +76,7 @@ private:
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
 
     float lastOut[2] {};
+    float builtWindow = -1.0f, builtSlope = 0.0f;
     int nonFiniteResets = 0;
 };
 
