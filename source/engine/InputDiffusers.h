@@ -24,10 +24,10 @@ public:
 
     void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            outL[i] = left2.process (left1.process (inL[i]));
-        for (int i = 0; i < n; ++i)
-            outR[i] = right2.process (right1.process (inR[i]));
+        left1.processBlock (inL, outL, n);
+        left2.processBlock (outL, outL, n);
+        right1.processBlock (inR, outR, n);
+        right2.processBlock (outR, outR, n);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/Predelay.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nimb::dsp
 {
@@ -20,9 +21,9 @@ float Predelay::effectiveMs (float freeMs, float syncQuarters, double hostBpm) n
 void Predelay::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    const int length = static_cast<int> (0.52 * sampleRate) + 12;
-    lineL.prepare (length);
-    lineR.prepare (length);
+    const int longest = static_cast<int> (0.52 * sampleRate) + 12;
+    lineL.prepare (longest);
+    lineR.prepare (longest);
     lineSize = lineL.size();
     samplesSinceClear = lineSize;
     target = current = static_cast<float> (0.02 * sampleRate);
@@ -35,7 +36,7 @@ void Predelay::clear() noexcept
     samplesSinceClear = 0;
 }
 
-float Predelay::readForgetting (const DelayLine& line, float delay) const noexcept
+float Predelay::readForgetting (const MultiTapLine& line, float delay) const noexcept
 {
     const int k = static_cast<int> (delay);
     const float f = delay - static_cast<float> (k);
@@ -73,6 +74,20 @@ void Predelay::processBlock (float* left, float* right, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             process (left[i], right[i]);
+        return;
+    }
+
+    // A settled delay is one standing tap: the whole block at once.
+    if (current == target && n <= MultiTapLine::kMaxBlock)
+    {
+        const float delay = std::max (1.0f, current);
+        const float unity = 1.0f;
+        for (auto [line, x] : { std::pair { &lineL, left }, std::pair { &lineR, right } })
+        {
+            line->writeBlock (x, n);
+            std::fill (x, x + n, 0.0f);
+            line->addFixedTaps (&delay, &unity, 1, x, n);
+        }
         return;
     }
 

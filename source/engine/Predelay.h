@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/MultiTapLine.h"
 
 namespace nimb::dsp
 {
@@ -37,9 +37,9 @@ public:
     float getTargetSamples() const noexcept { return target; }
 
 private:
-    float readForgetting (const DelayLine& line, float delay) const noexcept;
+    float readForgetting (const MultiTapLine& line, float delay) const noexcept;
 
-    DelayLine lineL, lineR;
+    MultiTapLine lineL, lineR;
     int samplesSinceClear = 0;
     int lineSize = 1;
     double sampleRate = 48000.0;

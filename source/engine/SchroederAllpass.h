@@ -41,6 +41,29 @@ public:
         return v - coefficient * w;
     }
 
+    // n samples from in to out (which may be the same buffer).
+    void processBlock (const float* in, float* out, int n) noexcept
+    {
+        if (coefficient != target)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i]);
+            // A one-pole glide in float stalls a hair short of its target.
+            if (std::abs (target - coefficient) < 1.0e-6f)
+                coefficient = target;
+            return;
+        }
+
+        const float g = coefficient;
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = line.read (length);
+            const float w = in[i] + g * v;
+            line.write (w);
+            out[i] = v - g * w;
+        }
+    }
+
 private:
     DelayLine line;
     int length = 3;
