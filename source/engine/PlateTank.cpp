@@ -44,7 +44,8 @@ void PlateTank::prepare (double newSampleRate)
     // MOD DEPTH can ask for at this rate, plus the cubic read's neighbours,
     // so a read never wraps into the newest samples.
     largestExcursion = kLargestModDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0);
-    const auto cascadeGlide = static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sampleRate)));
+    losses = {};
+    losses.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sampleRate))));
     for (int k = 0; k < 2; ++k)
     {
         Half& half = halves[k];
@@ -63,10 +64,6 @@ void PlateTank::prepare (double newSampleRate)
         half.modulated.glide = half.diffusion.glide = allpassGlide;
         half.phase = k == 0 ? 0.0f : 0.25f;
         half.increment = static_cast<float> (kOscillatorHz[k] / sampleRate);
-        half.lossA = {};
-        half.lossB = {};
-        half.lossA.setGainGlide (cascadeGlide);
-        half.lossB.setGainGlide (cascadeGlide);
 
         loopSamples[k] = static_cast<float> (half.modulated.length + half.firstLength + half.diffusion.length + half.secondLength);
         cascades[k].prepare (sampleRate);
@@ -115,9 +112,8 @@ void PlateTank::clear() noexcept
         half.diffusion.line.clear();
         half.first.clear();
         half.second.clear();
-        half.lossA.clear();
-        half.lossB.clear();
     }
+    losses.clear();
     halfOut[0] = halfOut[1] = 0.0f;
 }
 
@@ -157,13 +153,8 @@ void PlateTank::settleGlides() noexcept
 
 void PlateTank::checkHealth() noexcept
 {
-    bool healthy = std::isfinite (halfOut[0]) && std::isfinite (halfOut[1]);
-    for (auto& half : halves)
-    {
-        half.lossA.flushTinyState();
-        half.lossB.flushTinyState();
-        healthy = healthy && half.lossA.stateIsFinite() && half.lossB.stateIsFinite();
-    }
+    losses.flushTinyState();
+    const bool healthy = std::isfinite (halfOut[0]) && std::isfinite (halfOut[1]) && losses.stateIsFinite();
     if (healthy)
         return;
 
@@ -204,8 +195,8 @@ void PlateTank::applyContour (int k, const Solution& applied) noexcept
     const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
     const float gain = cascades[k].overallLinearGain();
     const float safeGain = headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
-    halves[k].lossA.load (0, cascades[k], safeGain);
-    halves[k].lossB.load (0, cascades[k], safeGain);
+    losses.load (k, cascades[k], safeGain);
+    losses.load (2 + k, cascades[k], safeGain);
 }
 
 } // namespace nimb::dsp

@@ -79,7 +79,6 @@ private:
         int firstLength = 1, secondLength = 1;
         float maxModulatedDelay = 4.0f;
         float phase = 0.0f, increment = 0.0f;
-        ShelfLanes<1> lossA, lossB;
     };
 
     struct Tap
@@ -89,7 +88,8 @@ private:
         float gain;
     };
 
-    inline float runHalf (Half& half, float x) noexcept;
+    inline float modulatedRead (Half& half) noexcept;
+    inline void runHalf (Half& half, float x, float lossAOut) noexcept;
 
     void checkHealth() noexcept;
     void settleGlides() noexcept;
@@ -104,6 +104,8 @@ private:
     float inputCoefficient = 1.0f, inputState = 0.0f;
     SchroederAllpass inputDiffusers[4];
     Half halves[2];
+    // Loss cascades A (lanes 0, 1) and B (lanes 2, 3) of halves 0 and 1.
+    ShelfLanes<4> losses;
     Tap tapsL[7] {}, tapsR[7] {};
 
     float excursion = 0.0f;
@@ -122,32 +124,23 @@ private:
 };
 
 //==============================================================================
-inline float PlateTank::runHalf (Half& half, float x) noexcept
+inline float PlateTank::modulatedRead (Half& half) noexcept
 {
-    float v;
     if (frozen)
-    {
-        v = half.modulated.line.read (half.modulated.length);
-    }
-    else
-    {
-        const float p = half.phase + half.increment;
-        half.phase = p - static_cast<float> (p >= 1.0f);
-        const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursionNow;
-        v = readCubicBehind (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
-    }
-    float y[1] = { half.modulated.passThrough (x, v) };
+        return half.modulated.line.read (half.modulated.length);
 
-    half.first.write (y[0]);
-    y[0] = half.first.behindNewest (half.firstLength);
-    half.lossA.process (y);
+    const float p = half.phase + half.increment;
+    half.phase = p - static_cast<float> (p >= 1.0f);
+    const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursionNow;
+    return readCubicBehind (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
+}
 
-    y[0] = half.diffusion.passThrough (y[0], half.diffusion.line.read (half.diffusion.length));
-
-    half.second.write (y[0]);
-    y[0] = half.second.behindNewest (half.secondLength);
-    half.lossB.process (y);
-    return std::abs (y[0]) < 1e-20f ? 0.0f : y[0];
+// One half from its input to its two delays. The losses it passes through
+// have already run on the samples leaving its delays (lossOut).
+inline void PlateTank::runHalf (Half& half, float x, float lossAOut) noexcept
+{
+    half.first.write (half.modulated.passThrough (x, modulatedRead (half)));
+    half.second.write (half.diffusion.passThrough (lossAOut, half.diffusion.line.read (half.diffusion.length)));
 }
 
 inline void PlateTank::processSample (float x, float& outL, float& outR) noexcept
@@ -158,8 +151,21 @@ inline void PlateTank::processSample (float x, float& outL, float& outR) noexcep
     for (auto& diffuser : inputDiffusers)
         d = diffuser.process (d);
 
-    halfOut[0] = runHalf (halves[0], d + halfOut[1]);
-    halfOut[1] = runHalf (halves[1], d + halfOut[0]);
+    // Every loss cascade filters a sample leaving a delay line, written long
+    // before this one, so the four run side by side: lanes 0 and 1 after the
+    // halves' first delays, lanes 2 and 3 after their second delays.
+    float loss[4] = { halves[0].first.behindNewest (halves[0].firstLength - 1),
+                      halves[1].first.behindNewest (halves[1].firstLength - 1),
+                      halves[0].second.behindNewest (halves[0].secondLength - 1),
+                      halves[1].second.behindNewest (halves[1].secondLength - 1) };
+    losses.process (loss);
+
+    // Half 0 hears half 1's previous output; half 1 hears half 0's new one.
+    const float previousHalf1 = halfOut[1];
+    halfOut[0] = std::abs (loss[2]) < 1e-20f ? 0.0f : loss[2];
+    halfOut[1] = std::abs (loss[3]) < 1e-20f ? 0.0f : loss[3];
+    runHalf (halves[0], d + previousHalf1, loss[0]);
+    runHalf (halves[1], d + halfOut[0], loss[1]);
 
     float left = 0.0f, right = 0.0f;
     for (int i = 0; i < 7; ++i)
