@@ -42,8 +42,6 @@ public:
     // Overwrites `outL`/`outR` with the late field of n samples.
     void processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept;
 
-    bool tankIsAsleep (int tank) const noexcept { return tanks[tank].asleep; }
-
     // True when no field can make a sound before its input returns.
     bool isSilent() const noexcept;
     // Stands in for processBlock on silent input while isSilent(): only the
