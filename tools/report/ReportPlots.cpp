@@ -3,7 +3,7 @@
 #include "DecayCurvePlot.h"
 #include "EchoDensityPlot.h"
 #include "PngFile.h"
-#include "SpectrogramPlot.h"
+#include "SonogramPlot.h"
 
 #include <stdexcept>
 

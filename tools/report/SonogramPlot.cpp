@@ -1,4 +1,4 @@
-#include "SpectrogramPlot.h"
+#include "SonogramPlot.h"
 
 #include "PlotFrame.h"
 
