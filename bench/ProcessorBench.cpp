@@ -9,6 +9,8 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <malloc.h>
@@ -142,43 +144,44 @@ void runPeer (benchmark::State& state, juce::AudioPluginInstance& peer)
     reportPerFrame (state, peerBlock);
 }
 
-void runProcessor (benchmark::State& state, int space, double sampleRate, int blockSize)
+// Feeds the shared dry signal through the processor block after block;
+// beforeBlock (index) may change settings outside the timed part.
+void runBlocks (benchmark::State& state, NimbReverbAudioProcessor& processor, int blockSize,
+                const std::function<void (int)>& beforeBlock = {})
 {
-    const auto processor = makeProcessor (space, sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     DryFeed feed;
+    int index = 0;
     for (auto _ : state)
     {
+        if (beforeBlock)
+        {
+            state.PauseTiming();
+            beforeBlock (index++);
+            state.ResumeTiming();
+        }
         feed.next (buffer);
-        processor->processBlock (buffer, midi);
+        processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportPerFrame (state, blockSize);
+}
+
+void runProcessor (benchmark::State& state, int space, double sampleRate, int blockSize)
+{
+    const auto processor = makeProcessor (space, sampleRate, blockSize);
+    runBlocks (state, *processor, blockSize);
 }
 
 // Hall and Chamber alternate every 12 blocks (128 ms), so two tanks always crossfade.
 void runSpaceSwitchCrossfade (benchmark::State& state)
 {
     const auto processor = makeProcessor (0, peerRate, peerBlock);
-    juce::AudioBuffer<float> buffer (2, peerBlock);
-    juce::MidiBuffer midi;
-    DryFeed feed;
-    int index = 0;
-    for (auto _ : state)
-    {
+    runBlocks (state, *processor, peerBlock, [&] (int index) {
         if (index % 12 == 0)
-        {
-            state.PauseTiming();
             setSpace (*processor, (index / 12) % 2);
-            state.ResumeTiming();
-        }
-        ++index;
-        feed.next (buffer);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportPerFrame (state, peerBlock);
+    });
 }
 
 // Silence once the Hall's tail has died away: this should cost close to nothing.

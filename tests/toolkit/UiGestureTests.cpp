@@ -113,6 +113,19 @@ struct UiGestures : ::testing::Test
         feel.fineStep = step / 10.0;
         return feel;
     }
+
+    // After five steps of 10 from 100: one gesture, still open, that ends on
+    // its own once the steps have stopped.
+    void expectFiveStepsInOneGestureEndingWhenQuiet()
+    {
+        const auto lastStep = host.lastTime ('v');
+        EXPECT_EQ (host.sequence(), "bvvvvv");
+        EXPECT_FLOAT_EQ (parameter.get(), 150.0f);
+
+        pumpMessagesFor (700);
+        EXPECT_EQ (host.sequence(), "bvvvvve");
+        expectEndsAfterIdleTime (host, lastStep);
+    }
 };
 } // namespace
 
@@ -128,13 +141,7 @@ TEST_F (UiGestures, CoalescerWrapsABurstOfStepsInOneGestureThatEndsWhenQuiet)
         pumpMessagesFor (50);
     }
 
-    const auto lastStep = host.lastTime ('v');
-    EXPECT_EQ (host.sequence(), "bvvvvv");
-    EXPECT_FLOAT_EQ (parameter.get(), 150.0f);
-
-    pumpMessagesFor (700);
-    EXPECT_EQ (host.sequence(), "bvvvvve");
-    expectEndsAfterIdleTime (host, lastStep);
+    expectFiveStepsInOneGestureEndingWhenQuiet();
 
     coalescer.stepTo (20.0f);
     coalescer.endNow();
@@ -216,13 +223,7 @@ TEST_F (UiGestures, FeelSliderSendsOneHostGesturePerWheelBurst)
         pumpMessagesFor (40);
     }
 
-    const auto lastStep = host.lastTime ('v');
-    EXPECT_EQ (host.sequence(), "bvvvvv");
-    EXPECT_FLOAT_EQ (parameter.get(), 150.0f);
-
-    pumpMessagesFor (700);
-    EXPECT_EQ (host.sequence(), "bvvvvve");
-    expectEndsAfterIdleTime (host, lastStep);
+    expectFiveStepsInOneGestureEndingWhenQuiet();
 }
 
 TEST_F (UiGestures, FeelSliderClosesAStepGestureBeforeAPress)
