@@ -66,6 +66,16 @@ public:
         smoothAndApply (cascades, first, freeze, elapsedSamples, apply);
     }
 
+    // The owner's loop changed for one path (not the band times): solve it
+    // again, gliding from what it applies now.
+    void invalidate (int path) noexcept
+    {
+        if (! hasSolved())
+            return;
+        dirty[path] = true;
+        retry[path] = false;
+    }
+
     const Solution& applied (int path) const noexcept { return appliedWithCut[path]; }
     int fallbackCount() const noexcept { return fallbacks; }
     int glideCutCount() const noexcept { return glideCuts; }

@@ -167,6 +167,15 @@ public:
         return cubicRead (y0, y1, y2, y3, frac);
     }
 
+    // The samples `whole` and `whole + 1` positions behind the newest one,
+    // one position per line; needs 0 <= whole and whole + 2 < size().
+    NIMB_INLINE_IN_CLONES void readNeighbours (lanes::I8 whole, lanes::F8& nearer, lanes::F8& farther) const noexcept
+    {
+        const lanes::I8 oldest = lineBase() + (((writeIndex - 3) - whole) & mask);
+        lanes::F8 beyond, newer;
+        lanes::loadQuadsTransposed (buffer.data(), oldest, beyond, farther, nearer, newer);
+    }
+
     NIMB_INLINE_IN_CLONES void write (lanes::F8 x) noexcept
     {
         float* data = buffer.data();

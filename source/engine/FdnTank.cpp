@@ -1,5 +1,7 @@
 #include "FdnTank.h"
 
+#include "AllpassBandDelay.h"
+
 namespace nimb::dsp
 {
 
@@ -140,6 +142,8 @@ void FdnTank::clear() noexcept
     keepReadableHistoryClean();
 
     shelves.clear();
+    lineRead.clear();
+    staleRead.clear();
     for (auto& c : cascades)
         c.clear();
     bloomA.clear();
@@ -211,9 +215,15 @@ void FdnTank::update (const Control& newControl) noexcept
     bloomG2 = -(0.5f * control.diffusion + 0.1f);
     updateModulation();
     keepReadableHistoryClean();
+    updateBandStretch();
+    resolveLinesWhoseAllpassMoved();
     solver.update (
         cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
-        [this] (int line, Cascade::BandGains& targets) { solveTargetsFor (line, targets); },
+        [this] (int line, Cascade::BandGains& targets)
+        {
+            solveTargetsFor (line, targets);
+            allpassGainSolvedFor[line] = apGain[line];
+        },
         [this] (int line, const Solution& applied)
         {
             cascades[static_cast<size_t> (line)].applySolution (applied);
@@ -315,6 +325,8 @@ void FdnTank::updateLineLengths() noexcept
             oldLen[k] = activeLen[k];
             activeLen[k] = length;
             xfade[k] = 0.0f;
+            // The old read carries on where the line's read was.
+            staleRead.previous[k] = lineRead.previous[k];
         }
     }
 }
@@ -354,10 +366,62 @@ void FdnTank::updateModulation() noexcept
 void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcept
 {
     // -60 dB over the decay time, spread over the passes that fit into it.
-    const double loopSamples = static_cast<double> (baseLen[k]) * solver.solvedScale() + apTarget[k];
+    // A pass takes the line's delay plus as long as the allpass holds the
+    // band: read before write, each line delays by its length plus one.
+    const double lineSamples = static_cast<double> (baseLen[k]) * solver.solvedScale() + 1.0;
     const auto& times = solver.solvedTimes();
     for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[k].nodeOmegaOf (j));
+        const double allpassSamples = schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
+        const double loopSamples = (lineSamples + allpassSamples) * bandStretch[j];
         targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay)));
+    }
+}
+
+void FdnTank::resolveLinesWhoseAllpassMoved() noexcept
+{
+    // DIFFUSION and the mid-band decay set the allpass gains, and with them
+    // how long each band stays in a loop.
+    constexpr float kTolerance = 0.005f;
+    for (int k = 0; k < kLines; ++k)
+        if (std::abs (apGain[k] - allpassGainSolvedFor[k]) > kTolerance)
+            solver.invalidate (k);
+}
+
+void FdnTank::updateBandStretch() noexcept
+{
+    // Only the allpass gains and the size change the spread of loop delays.
+    bool moved = std::abs (effectiveSize - stretchSize) > 0.002f;
+    for (int k = 0; k < kLines && ! moved; ++k)
+        moved = std::abs (apGain[k] - stretchGain[k]) > 0.005f;
+    if (! moved)
+        return;
+
+    stretchSize = effectiveSize;
+    std::copy (std::begin (apGain), std::end (apGain), stretchGain);
+
+    // A mode of the network circulates through every line, so what counts is
+    // the delay of all eight lines together at each frequency of the band.
+    constexpr int kPoints = 32;
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+        double solved = 0.0;
+        for (int k = 0; k < kLines; ++k)
+            solved += baseLen[k] * effectiveSize + 1.0 + schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
+
+        double delays[kPoints];
+        for (int i = 0; i < kPoints; ++i)
+        {
+            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+            double total = 0.0;
+            for (int k = 0; k < kLines; ++k)
+                total += baseLen[k] * effectiveSize + 1.0 + schroederDelayAt (apLen[k] + 1, apGain[k], omega);
+            delays[i] = total;
+        }
+        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+    }
 }
 
 float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllpassFractionalRead.h"
 #include "DecaySolver.h"
 #include "DelayLine.h"
 #include "FastSine.h"
@@ -128,6 +129,8 @@ private:
 
     float midBandDecay() const noexcept;
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
+    void resolveLinesWhoseAllpassMoved() noexcept;
+    void updateBandStretch() noexcept;
     int lineReach (int line) const noexcept;
     int allpassReach (int line) const noexcept;
 
@@ -143,6 +146,9 @@ private:
 
     DelayLineBank<kLines> lines;
     DelayLineBank<kLines> allpasses;
+    // The lines' fractional reads, and the reads at the old lengths while
+    // lines crossfade.
+    AllpassReadLanes lineRead, staleRead;
     // How many of the most recent samples of each line are known to be
     // either written since the last clear or zeroed by it (see clear()).
     std::array<int, kLines> lineCleanSpan {};
@@ -195,6 +201,12 @@ private:
     float tapGainL[kLines] {}, tapGainR[kLines] {};
 
     DecaySolver<kLines> solver;
+    float allpassGainSolvedFor[kLines] {};
+    // How much longer each node's band decays than its mean loop delay
+    // promises (see bandT30Stretch), for the size and gains below.
+    double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    float stretchSize = -1.0f;
+    float stretchGain[kLines] {};
     int nonFiniteResets = 0;
 
     float effectiveSize = 1.0f;
@@ -292,7 +304,7 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
 {
     if (readMode == ReadMode::frozen)
-        return lines.read (lanes::load (frozenDelay));
+        return lineRead.hold (lines.read (lanes::load (frozenDelay)));
 
     const lanes::F8 m = modulationOffsets();
     const lanes::F8 one = lanes::splat (1.0f);
@@ -315,14 +327,14 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
         const lanes::F8 fresh = hold * lanes::toFloat (lanes::load (frozenDelay)) + live * (active + m);
         const lanes::F8 delay = lanes::clampOf (fresh, one, longest);
         const lanes::F8 oldDelay = lanes::clampOf (lanes::load (oldLen) + m, one, longest);
-        const lanes::F8 o = lines.readCubic (delay);
-        const lanes::F8 stale = lines.readCubic (oldDelay);
+        const lanes::F8 o = lineRead.read (lines, delay);
+        const lanes::F8 stale = staleRead.read (lines, oldDelay);
         return stale + (o - stale) * weight;
     }
 
     active += lanes::clampOf (requested - active, -glideLimit, glideLimit);
     lanes::store (activeLen, active);
-    return lines.readCubic (lanes::clampOf (active + m, one, longest));
+    return lineRead.read (lines, lanes::clampOf (active + m, one, longest));
 }
 
 NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept

@@ -1,5 +1,7 @@
 #include "engine/PlateTank.h"
 
+#include "engine/AllpassBandDelay.h"
+
 namespace nimb::dsp
 {
 namespace
@@ -109,6 +111,7 @@ void PlateTank::clear() noexcept
     for (auto& half : halves)
     {
         half.modulated.line.clear();
+        half.fractionalRead.clear();
         half.diffusion.line.clear();
         half.first.clear();
         half.second.clear();
@@ -133,9 +136,16 @@ void PlateTank::update (const FdnTank::Control& newControl) noexcept
 
     const int elapsed = samplesSinceUpdate;
     samplesSinceUpdate = 0;
+    updateBandStretch();
+    resolveHalvesWhoseAllpassesMoved();
     solver.update (
         cascades, control.bandDecay, 1.0f, control.freeze, elapsed,
-        [this] (int half, Cascade::BandGains& targets) { solveTargetsFor (half, targets); },
+        [this] (int half, Cascade::BandGains& targets)
+        {
+            solveTargetsFor (half, targets);
+            gainsSolvedFor[half][0] = halves[half].modulated.target;
+            gainsSolvedFor[half][1] = halves[half].diffusion.target;
+        },
         [this] (int half, const Solution& applied) { applyContour (half, applied); });
 }
 
@@ -180,10 +190,86 @@ void PlateTank::updateAllpassCoefficients() noexcept
 
 void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept
 {
-    // Each half's loss is shared by its two cascades.
+    // Each half's loss is shared by its two cascades. A pass through the half
+    // takes its two delays plus as long as its two allpasses hold the band
+    // (each allpass line delays by its length plus one: read before write).
+    const Half& h = halves[half];
     const auto& times = solver.solvedTimes();
     for (int j = 0; j < 6; ++j)
-        targets[j] = static_cast<float> (-60.0 * 0.5 * loopSamples[half] / (sampleRate * std::max (times[j], kShortestBandDecay)));
+    {
+        const auto band = nodeMeasurementBand (j, cascades[half].nodeOmegaOf (j));
+        const double passSamples = h.firstLength + h.secondLength
+                                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
+                                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+        targets[j] = static_cast<float> (-60.0 * 0.5 * passSamples * bandStretch[j]
+                                         / (sampleRate * std::max (times[j], kShortestBandDecay)));
+    }
+}
+
+double PlateTank::passDelay (int half, double omega) const noexcept
+{
+    // The modulated allpass sweeps its peaks of delay across the band; the
+    // modes it sweeps over share their energy, so a band hears its delay
+    // averaged over the sweep (a sine spends its time as sampled here).
+    constexpr int kSweepPoints = 8;
+    const Half& h = halves[half];
+    double modulated = 0.0;
+    for (int i = 0; i < kSweepPoints; ++i)
+    {
+        const double offset = excursion * std::sin (kTwoPi * (i + 0.5) / kSweepPoints);
+        modulated += schroederDelayAt (h.modulated.length + 1, h.modulated.target, omega, offset);
+    }
+    return h.firstLength + h.secondLength + modulated / kSweepPoints
+         + schroederDelayAt (h.diffusion.length + 1, h.diffusion.target, omega);
+}
+
+void PlateTank::updateBandStretch() noexcept
+{
+    bool moved = std::abs (excursion - stretchExcursion) > 0.05f;
+    for (int k = 0; k < 2; ++k)
+        moved = moved || std::abs (halves[k].modulated.target - stretchGains[k][0]) > 0.005f
+             || std::abs (halves[k].diffusion.target - stretchGains[k][1]) > 0.005f;
+    if (! moved)
+        return;
+    stretchExcursion = excursion;
+    for (int k = 0; k < 2; ++k)
+    {
+        stretchGains[k][0] = halves[k].modulated.target;
+        stretchGains[k][1] = halves[k].diffusion.target;
+    }
+
+    // The figure of eight is one loop through both halves.
+    constexpr int kPoints = 32;
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+        double solved = 0.0;
+        for (int k = 0; k < 2; ++k)
+        {
+            const Half& h = halves[k];
+            solved += h.firstLength + h.secondLength
+                    + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
+                    + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+        }
+        double delays[kPoints];
+        for (int i = 0; i < kPoints; ++i)
+        {
+            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+            delays[i] = passDelay (0, omega) + passDelay (1, omega);
+        }
+        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+    }
+}
+
+void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept
+{
+    // DIFFUSION and the mid-band decay set the allpass gains, and with them
+    // how long each band stays in a half.
+    constexpr float kTolerance = 0.005f;
+    for (int k = 0; k < 2; ++k)
+        if (std::abs (halves[k].modulated.target - gainsSolvedFor[k][0]) > kTolerance
+            || std::abs (halves[k].diffusion.target - gainsSolvedFor[k][1]) > kTolerance)
+            solver.invalidate (k);
 }
 
 void PlateTank::applyContour (int k, const Solution& applied) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AllpassFractionalRead.h"
 #include "engine/DelayLine.h"
 #include "engine/FastSine.h"
 #include "engine/DecaySolver.h"
@@ -78,6 +79,7 @@ private:
         DelayLine first, second;
         int firstLength = 1, secondLength = 1;
         float maxModulatedDelay = 4.0f;
+        AllpassRead fractionalRead;
         float phase = 0.0f, increment = 0.0f;
     };
 
@@ -95,6 +97,9 @@ private:
     void settleGlides() noexcept;
     void updateAllpassCoefficients() noexcept;
     void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
+    void resolveHalvesWhoseAllpassesMoved() noexcept;
+    void updateBandStretch() noexcept;
+    double passDelay (int half, double omega) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
 
@@ -119,6 +124,12 @@ private:
     std::array<Cascade, 2> cascades;
     float loopSamples[2] {};
     DecaySolver<2> solver;
+    float gainsSolvedFor[2][2] {};
+    // How much longer each node's band decays than its mean loop delay
+    // promises (see bandT30Stretch), for the allpass gains below.
+    double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
+    float stretchExcursion = -1.0f;
     int samplesSinceUpdate = 0;
     int nonFiniteResets = 0;
 };
@@ -127,12 +138,12 @@ private:
 inline float PlateTank::modulatedRead (Half& half) noexcept
 {
     if (frozen)
-        return half.modulated.line.read (half.modulated.length);
+        return half.fractionalRead.hold (half.modulated.line.read (half.modulated.length));
 
     const float p = half.phase + half.increment;
     half.phase = p - static_cast<float> (p >= 1.0f);
     const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursionNow;
-    return readCubicBehind (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
+    return half.fractionalRead.read (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
 }
 
 // One half from its input to its two delays. The losses it passes through

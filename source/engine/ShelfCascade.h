@@ -123,6 +123,8 @@ public:
     double gridS (int index) const noexcept { return grid[index]; }
     double probeS (int index) const noexcept { return grid[kDensePoints + index]; }
     double edgeS (int edge) const noexcept { return edgeSValue[edge]; }
+    // Angular frequency (radians per sample) where band j's target is met.
+    double nodeOmegaOf (int band) const noexcept { return nodeOmega[band]; }
 
 private:
     Section shelfSection (int edge, float gainDb) const noexcept;

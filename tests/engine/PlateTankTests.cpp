@@ -13,12 +13,15 @@ namespace
 constexpr double kPi = 3.141592653589793;
 
 // The published plate written out plainly: every delay a ring of its own
-// length, flat loss after each long delay, the same taps. At the rate the
-// lengths were published for they are used as printed, made odd.
+// length, a loss after each long delay, the same taps. At the rate the
+// lengths were published for they are used as printed, made odd. The loss
+// is the tank's own applied contour (it counts how long each band stays in
+// the allpasses), and the modulated read is a first-order allpass, whose
+// magnitude does not depend on the fraction.
 class ReferencePlate
 {
 public:
-    ReferencePlate (double rate, float decaySeconds, float modDepth) : sr (rate)
+    ReferencePlate (double rate, float modDepth) : sr (rate)
     {
         const auto len = [rate] (int n) { return static_cast<int> (std::lround (n * rate / 29761.0)) | 1; };
         for (int k = 0; k < 4; ++k)
@@ -31,9 +34,6 @@ public:
             first[h] = Ring (len (kFirst[h]) + 1);
             diffusion[h] = Ring (len (kDiffusion[h]) + 1);
             second[h] = Ring (len (kSecond[h]) + 1);
-            const double loop = len (kMod[h]) + len (kFirst[h]) + len (kDiffusion[h]) + len (kSecond[h]);
-            // -60 dB per decay time, spread over the loop's two loss stages.
-            loss[h] = static_cast<float> (std::pow (10.0, -1.5 * loop / (rate * decaySeconds)));
         }
         for (int i = 0; i < 7; ++i)
         {
@@ -41,6 +41,16 @@ public:
             tapR[i] = len (kTapR[i]);
         }
         bandwidth = static_cast<float> (1.0 - std::exp (-2.0 * kPi * 11000.0 / rate));
+    }
+
+    void takeLoss (const PlateTank& tank)
+    {
+        for (int h = 0; h < 2; ++h)
+            for (auto* loss : { &lossA[h], &lossB[h] })
+            {
+                loss->prepare (sr);
+                loss->applySolution (tank.appliedSolution (h));
+            }
     }
 
     void process (float x, float& outL, float& outR)
@@ -56,12 +66,12 @@ public:
             if (phase[h] >= 1.0f)
                 phase[h] -= 1.0f;
             const float delay = modLength[h] + excursion * static_cast<float> (std::sin (2.0 * kPi * phase[h]));
-            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay);
+            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay, readMemory[h]);
             first[h].push (y);
-            y = first[h].back (first[h].size - 1) * loss[h];
+            y = lossA[h].processSample (first[h].back (first[h].size - 1));
             y = allpass (diffusion[h], y, kDecayDiffusion2, diffusion[h].size - 1);
             second[h].push (y);
-            tail[h] = second[h].back (second[h].size - 1) * loss[h];
+            tail[h] = lossB[h].processSample (second[h].back (second[h].size - 1));
         }
 
         // Left taps read half 1 first, right taps half 0 first.
@@ -92,12 +102,14 @@ private:
         return v - g * w;
     }
 
-    static float allpassModulated (Ring& r, float x, float delay)
+    static float allpassModulated (Ring& r, float x, float delay, float& memory)
     {
-        const int k = static_cast<int> (delay);
-        const float f = delay - static_cast<float> (k);
-        const float y0 = r.back (k - 1), y1 = r.back (k), y2 = r.back (k + 1), y3 = r.back (k + 2);
-        const float v = y1 + 0.5f * f * (y2 - y0 + f * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + f * (3.0f * (y1 - y2) + y3 - y0)));
+        // The fraction, kept between 0.5 and 1.5, delays the lows by exactly that much.
+        const int k = static_cast<int> (delay - 0.5f);
+        const float span = delay - static_cast<float> (k);
+        const float eta = (1.0f - span) / (1.0f + span);
+        memory = eta * (r.back (k) - memory) + r.back (k + 1);
+        const float v = memory;
         const float w = x + kDecayDiffusion1 * v;
         r.push (w);
         return v - kDecayDiffusion1 * w;
@@ -117,7 +129,8 @@ private:
     double sr;
     Ring diffusers[4], modulated[2], first[2], diffusion[2], second[2];
     int modLength[2] {}, tapL[7] {}, tapR[7] {};
-    float loss[2] {}, phase[2] { 0.0f, 0.25f }, tail[2] {};
+    ShelfCascade<6> lossA[2], lossB[2];
+    float readMemory[2] {}, phase[2] { 0.0f, 0.25f }, tail[2] {};
     float excursion = 0.0f, bandwidth = 1.0f, lowpass = 0.0f;
 };
 
@@ -130,8 +143,8 @@ FdnTank::Control flatControl (float decaySeconds, float modDepth)
     return c;
 }
 
-// Flat loss turns every cascade into a plain gain, so the plate must match
-// the published structure sample for sample; full MOD DEPTH at 176.4 kHz
+// With the same loss the plate must match the published structure sample
+// for sample; full MOD DEPTH at 176.4 kHz
 // sweeps the modulated allpasses furthest past their lengths.
 TEST (PlateTank, ImpulseResponseMatchesThePublishedPlate)
 {
@@ -149,11 +162,11 @@ TEST (PlateTank, ImpulseResponseMatchesThePublishedPlate)
         SCOPED_TRACE (::testing::Message() << c.rate << " Hz, depth " << c.modDepth);
         auto plate = std::make_unique<PlateTank>();
         plate->prepare (c.rate);
-        ReferencePlate reference (c.rate, decay, c.modDepth);
+        const auto control = flatControl (decay, c.modDepth);
+        ReferencePlate reference (c.rate, c.modDepth);
 
         // Silence first, so the loss and the gliding allpass coefficients
         // have settled when the impulse arrives.
-        const auto control = flatControl (decay, c.modDepth);
         const int settle = block * static_cast<int> (std::ceil (0.1 * c.rate / block));
         const int samples = settle + static_cast<int> (0.4 * c.rate);
         double peak = 0.0, error = 0.0;
@@ -161,6 +174,8 @@ TEST (PlateTank, ImpulseResponseMatchesThePublishedPlate)
         {
             if (n % block == 0)
                 plate->update (control);
+            if (n == settle)
+                reference.takeLoss (*plate);
             const float x = n == settle ? 1.0f : 0.0f;
             float l, r, rl, rr;
             plate->processSample (x, l, r);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cmath>
+
+namespace nimb::dsp
+{
+
+// How long a Schroeder allpass (-g + z^-N) / (1 - g z^-N) holds a band of
+// frequencies, in samples: its group delay averaged over [omegaLow,
+// omegaHigh]. The delay is N only on average over all frequencies; near
+// multiples of 2 pi / N a positive g holds a band up to (1 + g) / (1 - g)
+// times longer, and between them shorter. A loop that counts only N for its
+// allpass decays too slowly or too quickly in the bands in between.
+//
+// The phase is -N omega - 2 atan2 (g sin N omega, 1 - g cos N omega); the
+// atan2 term never wraps for |g| < 1, so the mean of the group delay is the
+// phase difference over the band divided by its width.
+inline double schroederBandDelay (int length, double g, double omegaLow, double omegaHigh) noexcept
+{
+    const double n = static_cast<double> (length);
+    const auto swing = [n, g] (double omega) { return std::atan2 (g * std::sin (n * omega), 1.0 - g * std::cos (n * omega)); };
+    if (omegaHigh - omegaLow < 1e-12)
+    {
+        const double c = std::cos (n * omegaLow);
+        return n * (1.0 - g * g) / (1.0 - 2.0 * g * c + g * g);
+    }
+    return n + 2.0 * (swing (omegaHigh) - swing (omegaLow)) / (omegaHigh - omegaLow);
+}
+
+// Group delay of that allpass at one frequency, in samples; `offset` moves
+// its length by a fraction of a sample or more (a modulated read).
+inline double schroederDelayAt (int length, double g, double omega, double offset = 0.0) noexcept
+{
+    const double n = static_cast<double> (length) + offset;
+    return n * (1.0 - g * g) / (1.0 - 2.0 * g * std::cos (n * omega) + g * g);
+}
+
+// A band's modes do not all stay in a loop equally long: where the allpasses
+// hold a frequency longer, its modes lie closer together and lose less per
+// second. The band's energy decay is then a sum of exponentials whose slower
+// members take over as it falls, and its T30 comes out longer than the
+// mean delay promises. Given the loop delay at `points` equally spaced
+// frequencies across a band (the modes' density follows it) and the delay
+// the loss was solved for, returns how much longer the band's T30 (-5 to
+// -35 dB of its backward integral) is than asked.
+inline double bandT30Stretch (const double* loopDelay, int points, double solvedDelay) noexcept
+{
+    constexpr double kLn1e6 = 13.815510557964274; // 60 dB in nepers of power
+    const auto integralAt = [&] (double t) {
+        double sum = 0.0;
+        for (int i = 0; i < points; ++i)
+        {
+            const double time = loopDelay[i] / solvedDelay; // decay time per requested one
+            sum += loopDelay[i] * time * std::exp (-kLn1e6 * t / time);
+        }
+        return sum;
+    };
+    const double total = integralAt (0.0);
+    const auto timeAtDb = [&] (double db) {
+        const double level = total * std::pow (10.0, db / 10.0);
+        double lo = 0.0, hi = 4.0;
+        for (int i = 0; i < 40; ++i)
+        {
+            const double mid = 0.5 * (lo + hi);
+            (integralAt (mid) > level ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    return 2.0 * (timeAtDb (-35.0) - timeAtDb (-5.0));
+}
+
+// The band a decay node is measured over: a third of an octave around it,
+// a twelfth at the top node, where the response above and below decays at
+// different rates.
+struct NodeBand
+{
+    double low, high;
+};
+
+inline NodeBand nodeMeasurementBand (int node, double omega) noexcept
+{
+    const double halfWidthOctaves = node == 5 ? 1.0 / 24.0 : 1.0 / 6.0;
+    const double ratio = std::exp2 (halfWidthOctaves);
+    return { omega / ratio, std::fmin (omega * ratio, 3.14159265358979323846) };
+}
+
+} // namespace nimb::dsp
