@@ -49,11 +49,27 @@ public:
     // Consumer: copies up to maxCount values out. Returns the number read.
     int pop (float* destination, int maxCount) noexcept
     {
-        if (skipRequested.exchange (false, std::memory_order_acq_rel))
-            readIndex.store (skipTarget.load (std::memory_order_relaxed), std::memory_order_release);
-
+        // The write index is loaded before the skip request: a skip landing
+        // after this load names a target at or beyond it, so the read below
+        // never runs past the skip target and then gets moved back to it,
+        // which would deliver the same samples twice.
         const int write = writeIndex.load (std::memory_order_acquire);
-        const int read = readIndex.load (std::memory_order_relaxed);
+        int read = readIndex.load (std::memory_order_relaxed);
+        if (skipRequested.exchange (false, std::memory_order_acq_rel))
+        {
+            const int target = skipTarget.load (std::memory_order_relaxed);
+            if (distance (read, target) <= distance (read, write))
+            {
+                read = target;
+                readIndex.store (read, std::memory_order_release);
+            }
+            else
+            {
+                // Written after our look at the write index: serve it next time.
+                skipRequested.store (true, std::memory_order_release);
+            }
+        }
+
         int ready = write - read;
         if (ready < 0)
             ready += capacity;
@@ -73,6 +89,8 @@ public:
     }
 
 private:
+    static int distance (int from, int to) noexcept { return (to - from) & (capacity - 1); }
+
     static_assert ((capacity & (capacity - 1)) == 0, "capacity must be a power of two");
 
     std::vector<float> storage;
