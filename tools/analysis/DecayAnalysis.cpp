@@ -365,23 +365,24 @@ TimeSeries decimated (const std::vector<double>& curveDb, std::size_t firstSampl
     return series;
 }
 
-// `padded` is the response with `leadIn` zeros before it (room for the
-// backward pass to ring) and enough zeros after it for the forward pass.
-BandDecay measureBand (const std::vector<double>& padded, std::size_t leadIn, std::size_t numSamples,
-                       int band, double sampleRate, std::size_t curvePoints)
+// The squared band signal of `padded`, which holds the response with
+// `leadIn` zeros before it (room for the backward pass to ring) and enough
+// zeros after it for the forward pass; trimmed to leadIn + numSamples.
+std::vector<double> bandEnergy (const std::vector<double>& padded, std::size_t leadIn, std::size_t numSamples,
+                                const std::vector<Biquad>& sections)
 {
-    BandDecay result;
-    const auto sections = bandFilter (band, sampleRate);
-    if (! sections)
-        return result;
-
-    auto energy = zeroPhaseFiltered (padded, *sections);
+    auto energy = zeroPhaseFiltered (padded, sections);
     energy.resize (leadIn + numSamples);
     for (auto& x : energy)
         x *= x;
+    return energy;
+}
 
+BandDecay decayOfEnergy (const std::vector<double>& energy, std::size_t leadIn, double sampleRate, std::size_t curvePoints)
+{
+    BandDecay result;
     const auto peak = static_cast<std::size_t> (std::max_element (energy.begin(), energy.end()) - energy.begin());
-    if (energy[peak] <= 0.0)
+    if (energy.empty() || energy[peak] <= 0.0)
         return result;
 
     const auto crossing = findNoiseCrossing (energy, peak, sampleRate);
@@ -407,6 +408,35 @@ BandDecay measureBand (const std::vector<double>& padded, std::size_t leadIn, st
         }
     }
     return result;
+}
+
+BandDecay measureBand (const std::vector<double>& padded, std::size_t leadIn, std::size_t numSamples,
+                       int band, double sampleRate, std::size_t curvePoints)
+{
+    const auto sections = bandFilter (band, sampleRate);
+    if (! sections)
+        return {};
+    return decayOfEnergy (bandEnergy (padded, leadIn, numSamples, *sections), leadIn, sampleRate, curvePoints);
+}
+
+// A node's band: the Butterworth high-pass and low-pass at its edges.
+std::vector<Biquad> nodeFilter (int node, double sampleRate)
+{
+    const double centre = decayNodeHz (node, sampleRate);
+    const double halfWidth = std::exp2 (node == kNumDecayBands - 1 ? 1.0 / 24.0 : 1.0 / 6.0);
+    std::vector<Biquad> sections;
+    appendButterworth (sections, FilterType::highPass, centre / halfWidth, sampleRate);
+    appendButterworth (sections, FilterType::lowPass, std::min (centre * halfWidth, 0.499 * sampleRate), sampleRate);
+    return sections;
+}
+
+// The sounding part of a response, without digital silence padded onto its end.
+std::size_t soundingLength (const float* signal, std::size_t numSamples)
+{
+    const auto* const lastSound = std::find_if (std::make_reverse_iterator (signal + numSamples),
+                                                std::make_reverse_iterator (signal),
+                                                [] (float x) { return x != 0.0f; }).base();
+    return std::max<std::size_t> (1, static_cast<std::size_t> (lastSound - signal));
 }
 
 //==============================================================================
@@ -473,10 +503,7 @@ DecayAnalysis analyseDecay (const float* impulseResponse, std::size_t numSamples
 
     // Digital silence padded onto the end of a file is not part of the
     // response: left in, it would hide the response's own noise floor.
-    const auto* const lastSound = std::find_if (std::make_reverse_iterator (impulseResponse + numSamples),
-                                                std::make_reverse_iterator (impulseResponse),
-                                                [] (float x) { return x != 0.0f; }).base();
-    const auto soundingSamples = std::max<std::size_t> (1, static_cast<std::size_t> (lastSound - impulseResponse));
+    const auto soundingSamples = soundingLength (impulseResponse, numSamples);
 
     // Long enough for the lowest crossover's ringing to die away on either side.
     const auto padding = static_cast<std::size_t> (std::ceil (0.1 * sampleRate));
@@ -494,6 +521,86 @@ DecayAnalysis analyseDecay (const float* impulseResponse, std::size_t numSamples
 DecayAnalysis analyseDecay (const std::vector<float>& impulseResponse, double sampleRate, const DecayAnalysisOptions& options)
 {
     return analyseDecay (impulseResponse.data(), impulseResponse.size(), sampleRate, options);
+}
+
+double decayNodeHz (int node, double sampleRate)
+{
+    if (node < 0 || node >= kNumDecayBands)
+        throw std::out_of_range ("no such decay node");
+    return std::min (kDecayNodeHz[static_cast<std::size_t> (node)], kHighestNodeFraction * sampleRate);
+}
+
+NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate, std::size_t curvePoints)
+{
+    if (responses.empty())
+        throw std::invalid_argument ("no impulse responses to measure");
+    std::size_t longest = 0;
+    for (const auto& response : responses)
+    {
+        validateSignal (response.data(), response.size(), sampleRate);
+        longest = std::max (longest, soundingLength (response.data(), response.size()));
+    }
+
+    // Long enough for the narrowest band's ringing to die away on either side.
+    const auto padding = static_cast<std::size_t> (std::ceil (0.25 * sampleRate));
+    std::vector<std::vector<double>> padded;
+    for (const auto& response : responses)
+    {
+        std::vector<double> p (padding + longest + padding, 0.0);
+        std::copy (response.begin(), response.begin() + static_cast<std::ptrdiff_t> (std::min (response.size(), longest)),
+                   p.begin() + static_cast<std::ptrdiff_t> (padding));
+        padded.push_back (std::move (p));
+    }
+
+    NodeDecays nodes;
+    nodes.sampleRate = sampleRate;
+    nodes.responses = static_cast<int> (responses.size());
+    for (int node = 0; node < kNumDecayBands; ++node)
+    {
+        const auto sections = nodeFilter (node, sampleRate);
+        std::vector<double> summed (padding + longest, 0.0);
+        for (const auto& p : padded)
+        {
+            const auto energy = bandEnergy (p, padding, longest, sections);
+            for (std::size_t n = 0; n < summed.size(); ++n)
+                summed[n] += energy[n];
+        }
+        nodes.nodes[static_cast<std::size_t> (node)] = decayOfEnergy (summed, padding, sampleRate, curvePoints);
+    }
+    return nodes;
+}
+
+std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << "At the solver nodes (" << nodes.responses << " response" << (nodes.responses == 1 ? "" : "s") << " summed):\n";
+    out << std::left << std::setw (6) << "Node" << std::setw (18) << "Frequency" << std::right;
+    if (requestedSeconds)
+        out << std::setw (11) << "Requested";
+    out << std::setw (11) << "Measured";
+    if (requestedSeconds)
+        out << std::setw (10) << "Error";
+    out << std::setw (15) << "Dynamic range" << "  Fit\n";
+
+    for (std::size_t b = 0; b < nodes.nodes.size(); ++b)
+    {
+        const auto& node = nodes.nodes[b];
+        const bool measured = node.fit != DecayFit::notReached;
+        out << std::left << std::setw (6) << b << std::setw (18) << frequencyLabel (decayNodeHz (static_cast<int> (b), nodes.sampleRate))
+            << std::right;
+        if (requestedSeconds)
+            out << std::setw (11) << fixed ((*requestedSeconds)[b], 3) + " s";
+        out << std::setw (11) << (measured ? fixed (node.rt60Seconds, 3) + " s" : "-");
+        if (requestedSeconds)
+        {
+            const double requested = (*requestedSeconds)[b];
+            const bool comparable = measured && requested > 0.0;
+            out << std::setw (10) << (comparable ? fixed (100.0 * (node.rt60Seconds - requested) / requested, 1) + " %" : "-");
+        }
+        out << std::setw (15) << fixed (node.dynamicRangeDb, 0) + " dB" << "  " << decayFitName (node.fit) << '\n';
+    }
+    return out.str();
 }
 
 TimeSeries measureEchoDensity (const float* signal, std::size_t numSamples, double sampleRate,

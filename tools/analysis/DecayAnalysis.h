@@ -108,6 +108,33 @@ TimeSeries measureEchoDensity (const float* signal, std::size_t numSamples, doub
 // First time the echo density reaches threshold; nullopt if it never does.
 std::optional<double> timeToEchoDensity (const TimeSeries& echoDensity, double threshold = 0.9);
 
+// The frequencies where the engine's decay solver meets each band's target:
+// the geometric means of the inner bands' edges, and 18.96 kHz at the top,
+// pulled down to 0.47 times the sample rate at low rates.
+constexpr std::array<double, kNumDecayBands> kDecayNodeHz { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
+constexpr double kHighestNodeFraction = 0.47;
+double decayNodeHz (int node, double sampleRate);
+
+// Reverberation time at each solver node, measured the way the contour is
+// promised: in a third of an octave around each node (a twelfth at the top
+// node, where the response above and below it decays at other rates), with
+// the band energies of several responses of one setting summed before the
+// backward integration. Responses taken in different modulation states
+// average out the scatter of a single one (about 10 % at 63 Hz).
+struct NodeDecays
+{
+    double sampleRate = 0.0;
+    int responses = 0;
+    std::array<BandDecay, kNumDecayBands> nodes;
+};
+
+// Throws std::invalid_argument for no responses or an invalid one (as analyseDecay).
+NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate,
+                              std::size_t curvePoints = 400);
+
+// One line per node, like formatDecayTable.
+std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds = std::nullopt);
+
 // Human-readable frequency range of a band, e.g. "400 Hz - 1.2 kHz".
 std::string decayBandLabel (int band);
 std::string decayFitName (DecayFit fit);

@@ -3,6 +3,7 @@
 #include "EngineRender.h"
 #include "LevelEnvelope.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimb::report
@@ -14,6 +15,52 @@ std::optional<double> DecayMeasurement::errorPercent (int band) const
     if (measured.fit == analysis::DecayFit::notReached)
         return std::nullopt;
     return 100.0 * (measured.rt60Seconds / requestedSeconds[(std::size_t) band] - 1.0);
+}
+
+namespace
+{
+std::optional<double> nodeError (const analysis::NodeDecays& nodes, const analysis::BandTimes& requested, int node)
+{
+    const auto& measured = nodes.nodes[(std::size_t) node];
+    if (measured.fit == analysis::DecayFit::notReached)
+        return std::nullopt;
+    return 100.0 * (measured.rt60Seconds / requested[(std::size_t) node] - 1.0);
+}
+
+analysis::BandTimes requestedOf (const dsp::BlockParameters& params)
+{
+    analysis::BandTimes times {};
+    for (int band = 0; band < analysis::kNumDecayBands; ++band)
+        times[(std::size_t) band] = (double) params.decay * params.bandRatio[(std::size_t) band];
+    return times;
+}
+
+double longestOf (const analysis::BandTimes& times)
+{
+    return *std::max_element (times.begin(), times.end());
+}
+} // namespace
+
+std::optional<double> DecayMeasurement::nodeErrorPercent (int node) const
+{
+    return nodeError (nodes, requestedSeconds, node);
+}
+
+std::optional<double> NodeAccuracy::errorPercent (int node) const
+{
+    return nodeError (nodes, requestedSeconds, node);
+}
+
+NodeAccuracy measureNodeAccuracy (const dsp::BlockParameters& params, double sampleRate, int responses)
+{
+    NodeAccuracy accuracy;
+    accuracy.requestedSeconds = requestedOf (params);
+    // The T30 fit needs 40 dB of decay; a little more leaves room for the
+    // noise-floor search.
+    const double seconds = longestOf (accuracy.requestedSeconds) * 0.9 + 0.4;
+    accuracy.nodes = analysis::analyseNodeDecays (renderImpulseResponses (params, sampleRate, seconds, std::max (1, responses / 2)),
+                                                  sampleRate);
+    return accuracy;
 }
 
 std::optional<int> DecayMeasurement::worstBand() const
@@ -43,7 +90,12 @@ DecayMeasurement measureDecay (int space, double sampleRate, const Contour& cont
     for (int band = 0; band < analysis::kNumDecayBands; ++band)
         m.requestedSeconds[(std::size_t) band] = contour.requestedSeconds (band);
 
-    auto response = renderImpulseResponse (contourParameters (space, contour), sampleRate, impulseSecondsFor (contour));
+    const auto params = contourParameters (space, contour);
+    const double seconds = impulseSecondsFor (contour);
+    auto response = renderImpulseResponse (params, sampleRate, seconds);
+    if (space != kNonlinSpace)
+        m.nodes = analysis::analyseNodeDecays (renderImpulseResponses (params, sampleRate, seconds, kNodeResponses / 2),
+                                               sampleRate);
     m.analysis = analysis::analyseDecay (response, sampleRate);
     m.audibleEndSeconds = LevelEnvelope::of (response, sampleRate).lastWithin (60.0).value_or (0.0);
     if (keepImpulseResponse)

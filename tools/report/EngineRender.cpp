@@ -48,8 +48,28 @@ double multitapArrivalSeconds (const dsp::BlockParameters& params)
 }
 } // namespace
 
+namespace
+{
+std::vector<std::vector<float>> renderResponses (const dsp::BlockParameters& params, double sampleRate, double seconds,
+                                                 int count, Settling settling, bool eachSide);
+} // namespace
+
 std::vector<float> renderImpulseResponse (const dsp::BlockParameters& params, double sampleRate, double seconds,
                                           Settling settling)
+{
+    return std::move (renderResponses (params, sampleRate, seconds, 1, settling, false).front());
+}
+
+std::vector<std::vector<float>> renderImpulseResponses (const dsp::BlockParameters& params, double sampleRate,
+                                                        double seconds, int count)
+{
+    return renderResponses (params, sampleRate, seconds, std::max (1, count), Settling::untilSteady, true);
+}
+
+namespace
+{
+std::vector<std::vector<float>> renderResponses (const dsp::BlockParameters& params, double sampleRate, double seconds,
+                                                 int count, Settling settling, bool eachSide)
 {
     auto engine = std::make_unique<dsp::NimbEngine>();
     engine->prepare (sampleRate, kBlockSize);
@@ -57,15 +77,17 @@ std::vector<float> renderImpulseResponse (const dsp::BlockParameters& params, do
     std::mt19937 random (11);
     std::normal_distribution<float> quietNoise (0.0f, 1.0e-5f);
 
-    enum class Feed { silence, quietNoise, impulse };
+    enum class Feed { silence, quietNoise, impulse, leftImpulse, rightImpulse };
     const auto runBlock = [&] (Feed feed) {
         for (int i = 0; i < kBlockSize; ++i)
         {
             left[(std::size_t) i] = feed == Feed::quietNoise ? quietNoise (random) : 0.0f;
             right[(std::size_t) i] = feed == Feed::quietNoise ? quietNoise (random) : 0.0f;
         }
-        if (feed == Feed::impulse)
-            left[0] = right[0] = 1.0f;
+        if (feed == Feed::impulse || feed == Feed::leftImpulse)
+            left[0] = 1.0f;
+        if (feed == Feed::impulse || feed == Feed::rightImpulse)
+            right[0] = 1.0f;
         engine->process (params, left.data(), right.data(), kBlockSize);
     };
     const auto blocksIn = [sampleRate] (double s) { return static_cast<int> (std::lround (s * sampleRate / kBlockSize)); };
@@ -86,15 +108,42 @@ std::vector<float> renderImpulseResponse (const dsp::BlockParameters& params, do
     }
 
     const int blocks = static_cast<int> (std::ceil (seconds * sampleRate / kBlockSize));
-    std::vector<float> response;
-    response.reserve (static_cast<std::size_t> (blocks) * kBlockSize);
-    for (int b = 0; b < blocks; ++b)
+    std::vector<std::vector<float>> responses;
+    for (int r = 0; r < count; ++r)
     {
-        runBlock (b == 0 ? Feed::impulse : Feed::silence);
-        for (int i = 0; i < kBlockSize; ++i)
-            response.push_back ((left[(std::size_t) i] + right[(std::size_t) i]) * 0.5f);
+        // Each side's input reaches the modes with other weights and each
+        // output hears them with other signs, so the low modes, which the
+        // modulation barely moves, beat differently in each response.
+        const Feed impulse = ! eachSide ? Feed::impulse : (r % 2 == 0 ? Feed::leftImpulse : Feed::rightImpulse);
+        std::vector<float> mid, leftOut, rightOut;
+        for (int b = 0; b < blocks; ++b)
+        {
+            runBlock (b == 0 ? impulse : Feed::silence);
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                if (eachSide)
+                {
+                    leftOut.push_back (left[(std::size_t) i]);
+                    rightOut.push_back (right[(std::size_t) i]);
+                }
+                else
+                {
+                    mid.push_back ((left[(std::size_t) i] + right[(std::size_t) i]) * 0.5f);
+                }
+            }
+        }
+        if (eachSide)
+        {
+            responses.push_back (std::move (leftOut));
+            responses.push_back (std::move (rightOut));
+        }
+        else
+        {
+            responses.push_back (std::move (mid));
+        }
     }
-    return response;
+    return responses;
 }
+} // namespace
 
 } // namespace nimb::report

@@ -33,4 +33,13 @@ enum class Settling
 std::vector<float> renderImpulseResponse (const dsp::BlockParameters& params, double sampleRate, double seconds,
                                           Settling settling = Settling::untilSteady);
 
+// Several impulse responses of one setting in one run, each `seconds` long
+// and played as soon as the one before has had its time: the modulation has
+// moved on between them, so each one catches the tank in another state.
+// The impulses enter the left and the right input in turn, and each gives two
+// responses, one per output channel (2 x count in all). Starts after the same
+// settling as renderImpulseResponse.
+std::vector<std::vector<float>> renderImpulseResponses (const dsp::BlockParameters& params, double sampleRate,
+                                                        double seconds, int count);
+
 } // namespace nimb::report
