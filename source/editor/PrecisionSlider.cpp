@@ -1,0 +1,132 @@
+#include "PrecisionSlider.h"
+
+namespace nimb::ui
+{
+PrecisionSlider::PrecisionSlider() = default;
+
+PrecisionSlider::~PrecisionSlider() = default;
+
+bool PrecisionSlider::isFree() const
+{
+    return isIdle == nullptr || isIdle();
+}
+
+bool PrecisionSlider::askBeforeInteraction()
+{
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+    auto allowed = true;
+
+    if (auto hook = beforeInteraction)
+        allowed = hook();
+
+    return allowed && self != nullptr;
+}
+
+bool PrecisionSlider::isPlainPrimaryPress (const juce::MouseEvent& e)
+{
+    // Context clicks never reach the knob: a right-click neither resets nor opens a gesture.
+    // Control alone is a context click only on macOS; elsewhere it is the host's reset modifier.
+    return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown() && ! e.mods.isPopupMenu();
+}
+
+void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isEnabled() || ! isFree() || ! isPlainPrimaryPress (e))
+        return;
+
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+
+    if (! askBeforeInteraction())
+        return;
+
+    endInteraction();
+
+    if (self == nullptr || ! isEnabled() || ! isFree())
+        return;
+
+    ownPress = true;
+    pressEvent.emplace (e);
+    FeelSlider::mouseDown (e);
+}
+
+void PrecisionSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! ownPress)
+        return;
+
+    pressEvent.emplace (e);
+    FeelSlider::mouseDrag (e);
+}
+
+void PrecisionSlider::mouseUp (const juce::MouseEvent& e)
+{
+    if (! ownPress)
+        return;
+
+    ownPress = false;
+    pressEvent.reset();
+    FeelSlider::mouseUp (e);
+}
+
+void PrecisionSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! isEnabled() || ! isFree() || ! isPlainPrimaryPress (e))
+        return;
+
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+
+    if (! askBeforeInteraction())
+        return;
+
+    endInteraction();
+
+    if (self != nullptr && isEnabled() && isFree())
+        FeelSlider::mouseDoubleClick (e);
+}
+
+void PrecisionSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (isEnabled() && isFree() && askBeforeInteraction())
+        FeelSlider::mouseWheelMove (e, wheel);
+}
+
+bool PrecisionSlider::keyPressed (const juce::KeyPress& key)
+{
+    if (isEnabled() && isFree() && askBeforeInteraction())
+        return FeelSlider::keyPressed (key);
+
+    return false;
+}
+
+void PrecisionSlider::visibilityChanged()
+{
+    FeelSlider::visibilityChanged();
+
+    if (! isVisible())
+        endInteraction();
+}
+
+void PrecisionSlider::focusLost (FocusChangeType cause)
+{
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+    FeelSlider::focusLost (cause);
+
+    if (self != nullptr)
+        endInteraction();
+}
+
+void PrecisionSlider::endInteraction()
+{
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+    endStepGesture();
+
+    if (self == nullptr || ! ownPress || ! pressEvent.has_value())
+        return;
+
+    // Finish the drag as if the button had come up where the pointer last was.
+    ownPress = false;
+    const auto last = *pressEvent;
+    pressEvent.reset();
+    FeelSlider::mouseUp (last);
+}
+} // namespace nimb::ui

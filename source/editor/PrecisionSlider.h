@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/FeelSlider.h"
+
+#include <functional>
+#include <optional>
+
+namespace nimb::ui
+{
+/** The knob's rotary slider: the toolkit's feel, plus coordination with the rest of the editor.
+    Every interaction first asks the owner to end the others, and a drag that another control
+    interrupts is finished with a proper mouse-up, so the host always sees its gesture end. */
+class PrecisionSlider : public plexa::ui::FeelSlider
+{
+public:
+    PrecisionSlider();
+    ~PrecisionSlider() override;
+
+    /** Asked before the slider starts an interaction; false refuses it. Empty: allowed. */
+    std::function<bool()> beforeInteraction;
+
+    /** Whether the owner is free to start something (not busy ending interactions). Empty: free. */
+    std::function<bool()> isIdle;
+
+    /** Ends a wheel or key gesture and finishes a drag in progress. */
+    void endInteraction();
+
+    bool isOwnPressActive() const noexcept { return ownPress; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+
+private:
+    bool isFree() const;
+    bool askBeforeInteraction();
+    static bool isPlainPrimaryPress (const juce::MouseEvent&);
+
+    bool ownPress = false;
+    std::optional<juce::MouseEvent> pressEvent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PrecisionSlider)
+};
+} // namespace nimb::ui

@@ -1,0 +1,34 @@
+#include "TabTipSelector.h"
+
+#include <cmath>
+
+namespace nimb::ui
+{
+TabTipSelector::TabTipSelector (juce::RangedAudioParameter& parameter, const juce::StringArray& labels, juce::StringArray segmentTips)
+    : CoordinatedSelector (parameter, labels),
+      tips (std::move (segmentTips)),
+      labelCount (labels.size())
+{
+}
+
+juce::String TabTipSelector::getTooltip()
+{
+    const auto mouse = getMouseXYRelative();
+    return tooltipAt (mouse);
+}
+
+juce::String TabTipSelector::tooltipAt (juce::Point<int> position)
+{
+    const auto width = getWidth();
+
+    if (labelCount <= 0 || width <= 0 || ! getLocalBounds().contains (position))
+        return SettableTooltipClient::getTooltip();
+
+    const auto segment = juce::jmin (labelCount - 1, (position.x * labelCount) / juce::jmax (width, 1));
+
+    if (const auto& tip = tips[segment]; tip.isNotEmpty())
+        return tip;
+
+    return SettableTooltipClient::getTooltip();
+}
+} // namespace nimb::ui

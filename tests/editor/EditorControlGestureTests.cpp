@@ -1,0 +1,359 @@
+// The controls driven as a user would, with the host's view of each parameter recorded.
+
+#include "editor/EditorTestKit.h"
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "plugin/ProcessorTestKit.h"
+#include "editor/ControlTexts.h"
+#include "editor/CoordinatedButton.h"
+#include "editor/CoordinatedComboT.h"
+#include "editor/ExactKnob.h"
+#include "editor/KnobDefinitions.h"
+#include "editor/SpaceCard.h"
+#include "editor/TabTipSelector.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using nimb::test::HostRecorder;
+using nimb::test::leftButton;
+using nimb::test::mouseEventAt;
+using nimb::ui::ExactKnob;
+
+struct EditorControls : ::testing::Test
+{
+    NimbReverbAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& tree = processor.getParameterTree();
+
+    std::unique_ptr<ExactKnob> knob (int heroIndex, bool compact = false)
+    {
+        const auto& definition = nimb::ui::heroKnobDefinitions()[(size_t) heroIndex];
+        auto k = std::make_unique<ExactKnob> (tree, definition.parameterId, definition.label, compact, definition.feel.defaultValue, definition.feel);
+        k->configureValue (definition.unit, nimb::ui::text::tooltip (definition.tip));
+        k->setBounds (0, 0, 130, 134);
+        return k;
+    }
+
+    float value (const char* id) { return tree.getRawParameterValue (id)->load(); }
+
+    void drag (juce::Component& target, float dy, int extraModifiers = 0)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        target.mouseDown (mouseEventAt (target, centre, leftButton | extraModifiers));
+
+        for (int step = 1; step <= 10; ++step)
+            target.mouseDrag (mouseEventAt (target, centre.translated (0.0f, dy * (float) step / 10.0f), leftButton | extraModifiers));
+
+        target.mouseUp (mouseEventAt (target, centre.translated (0.0f, dy), extraModifiers));
+    }
+};
+
+TEST_F (EditorControls, DragIsOneGestureAndAnInterruptedDragStillEnds)
+{
+    auto size = knob (1);
+    HostRecorder host (*size->getParameter());
+
+    drag (size->getSlider(), -60.0f);
+    EXPECT_TRUE (host.isOneGesture()) << host.calls;
+    EXPECT_GT (value ("size"), 100.0f);
+
+    // Another control ends the drag half-way: the host still sees its end, and later drag
+    // events of that press change nothing.
+    host.calls.clear();
+    auto& slider = size->getSlider();
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (mouseEventAt (slider, centre, leftButton));
+    slider.mouseDrag (mouseEventAt (slider, centre.translated (0.0f, -20.0f), leftButton));
+    size->endInteraction();
+    const auto afterEnd = value ("size");
+    slider.mouseDrag (mouseEventAt (slider, centre.translated (0.0f, -80.0f), leftButton));
+    slider.mouseUp (mouseEventAt (slider, centre.translated (0.0f, -80.0f), 0));
+    EXPECT_TRUE (host.isOneGesture()) << host.calls;
+    EXPECT_EQ (value ("size"), afterEnd);
+}
+
+TEST_F (EditorControls, RightClickNeverResetsNorStartsAGesture)
+{
+    auto size = knob (1);
+    nimb::test::setParameter (processor, "size", 150.0f);
+    HostRecorder host (*size->getParameter());
+    auto& slider = size->getSlider();
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+
+    for (const auto mods : { (int) nimb::test::rightButton, nimb::test::rightButton | juce::ModifierKeys::altModifier })
+    {
+        slider.mouseDown (mouseEventAt (slider, centre, mods));
+        slider.mouseDrag (mouseEventAt (slider, centre.translated (0.0f, -50.0f), mods));
+        slider.mouseUp (mouseEventAt (slider, centre.translated (0.0f, -50.0f), 0));
+        slider.mouseDoubleClick (mouseEventAt (slider, centre, mods));
+    }
+
+    EXPECT_TRUE (host.calls.empty()) << host.calls;
+    EXPECT_EQ (value ("size"), 150.0f);
+
+    // Alt-click resets in one gesture.
+    slider.mouseDown (mouseEventAt (slider, centre, leftButton | juce::ModifierKeys::altModifier));
+    slider.mouseUp (mouseEventAt (slider, centre, juce::ModifierKeys::altModifier));
+    EXPECT_EQ (value ("size"), 100.0f);
+    EXPECT_EQ (host.count ('b'), host.count ('e'));
+}
+
+TEST_F (EditorControls, TypedValuesWithUnitsReachTheParameterExactly)
+{
+    struct Case { int hero; const char* typed; float expected; };
+
+    for (const auto& c : { Case { 0, "0.1s", 100.0f }, Case { 0, "35 ms", 35.0f }, Case { 2, "800ms", 0.8f }, Case { 2, "4.5", 4.5f } })
+    {
+        auto k = knob (c.hero);
+        auto& entry = *k->getEntry();
+        HostRecorder host (*k->getParameter());
+
+        entry.beginEdit();
+        entry.getTextEditor().setText (c.typed);
+        EXPECT_TRUE (entry.commitEdit()) << c.typed;
+        EXPECT_TRUE (host.isOneGesture()) << c.typed << ": " << host.calls;
+        EXPECT_EQ (k->getParameter()->getValue(), k->getParameter()->convertTo0to1 (c.expected)) << c.typed;
+    }
+}
+
+TEST_F (EditorControls, RefusedTextKeepsTheEntryOpenWithTheRangeAndChangesNothing)
+{
+    auto decay = knob (2);
+    auto& entry = *decay->getEntry();
+    HostRecorder host (*decay->getParameter());
+
+    for (const auto* typed : { "fast", "90 s", "-1" })
+    {
+        entry.beginEdit();
+        entry.getTextEditor().setText (typed);
+        EXPECT_FALSE (entry.commitEdit()) << typed;
+        EXPECT_TRUE (entry.isShowingError());
+        EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.1 s to 60 s");
+        entry.cancelEdit();
+    }
+
+    // In the gate space the cap refuses a value the parameter itself would take.
+    decay->setDisplayCap (1.2);
+    entry.beginEdit();
+    entry.getTextEditor().setText ("5 s");
+    EXPECT_FALSE (entry.commitEdit());
+    EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.1 s to 1.2 s");
+
+    EXPECT_TRUE (host.calls.empty()) << host.calls;
+    EXPECT_EQ (value ("decay"), 2.0f);
+}
+
+TEST_F (EditorControls, RefusedCoordinationLeavesValuesAndGesturesUntouched)
+{
+    auto size = knob (1);
+    auto* spaceParameter = tree.getParameter ("space");
+    nimb::ui::TabTipSelector selector (*spaceParameter, nimb::theme::spaceShort, nimb::ui::text::spaceTips());
+    selector.setBounds (0, 0, 400, 30);
+    nimb::ui::CoordinatedComboT<juce::ComboBox> sync;
+    sync.addItemList (nimb::param::syncNames, 1);
+    sync.setSelectedId (1, juce::dontSendNotification);
+    sync.setBounds (0, 0, 120, 25);
+    HostRecorder sizeHost (*size->getParameter()), spaceHost (*spaceParameter);
+
+    int asked = 0;
+    size->beforeInteraction = [&asked] { ++asked; return false; };
+    selector.beforeInteraction = [&asked] { ++asked; return false; };
+    sync.beforeInteraction = [&asked] { ++asked; return false; };
+
+    drag (size->getSlider(), -60.0f);
+    size->getSlider().mouseWheelMove (mouseEventAt (size->getSlider(), {}, 0), nimb::test::notch (1.0f));
+    EXPECT_FALSE (size->getSlider().keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    selector.mouseDown (mouseEventAt (selector, { 390.0f, 10.0f }, leftButton));
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    selector.mouseWheelMove (mouseEventAt (selector, {}, 0), nimb::test::notch (-1.0f));
+    EXPECT_FALSE (sync.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    sync.mouseWheelMove (mouseEventAt (sync, {}, 0), nimb::test::notch (-1.0f));
+
+    // A click opens the popup asynchronously; the refusal must leave the box closed.
+    sync.mouseDown (mouseEventAt (sync, { 10.0f, 10.0f }, leftButton));
+    nimb::test::pumpMessagesFor (50.0);
+    EXPECT_FALSE (sync.isPopupActive());
+
+    EXPECT_GE (asked, 7);
+    EXPECT_TRUE (sizeHost.calls.empty()) << sizeHost.calls;
+    EXPECT_TRUE (spaceHost.calls.empty()) << spaceHost.calls;
+    EXPECT_EQ (value ("size"), 100.0f);
+    EXPECT_EQ (value ("space"), 0.0f);
+    EXPECT_EQ (sync.getSelectedId(), 1);
+
+    // The idle test refuses the value field too.
+    size->isIdle = [] { return false; };
+    size->getEntry()->beginEdit();
+    EXPECT_FALSE (size->getEntry()->isEditing());
+}
+
+TEST_F (EditorControls, DormantKnobTakesNoInputAndKeepsItsValue)
+{
+    auto bloom = knob (3);
+    nimb::test::setParameter (processor, "bloom", 70.0f);
+    HostRecorder host (*bloom->getParameter());
+    bloom->setDormant (true, nimb::ui::text::dormantMessage (nimb::ui::text::Dormant::bloomInPlate));
+
+    drag (bloom->getSlider(), -60.0f);
+    bloom->getSlider().mouseWheelMove (mouseEventAt (bloom->getSlider(), {}, 0), nimb::test::notch (1.0f));
+    EXPECT_FALSE (bloom->getSlider().keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    bloom->getEntry()->beginEdit();
+    EXPECT_FALSE (bloom->getEntry()->isEditing());
+
+    EXPECT_TRUE (host.calls.empty()) << host.calls;
+    EXPECT_EQ (value ("bloom"), 70.0f);
+    EXPECT_EQ (bloom->getValueText(), "70 %");
+}
+
+TEST_F (EditorControls, OpeningAnotherInteractionClosesAnOpenEntryWithoutApplyingIt)
+{
+    auto predelay = knob (0);
+    auto size = knob (1);
+    // What the editor does: a knob about to act ends every other knob's interaction.
+    size->beforeInteraction = [&predelay] { predelay->endInteraction(); return true; };
+
+    predelay->getEntry()->beginEdit();
+    predelay->getEntry()->getTextEditor().setText ("300");
+    drag (size->getSlider(), -30.0f);
+
+    EXPECT_FALSE (predelay->getEntry()->isEditing());
+    EXPECT_EQ (predelay->getParameter()->getValue(), predelay->getParameter()->getDefaultValue());
+}
+
+TEST_F (EditorControls, ArrowKeysStepAKnobInOneGestureLikeTheWheel)
+{
+    auto size = knob (1);
+    HostRecorder host (*size->getParameter());
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (size->getSlider().keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+
+    EXPECT_EQ (value ("size"), 115.0f);
+    size->endInteraction();
+    EXPECT_TRUE (host.isOneGesture()) << host.calls;
+}
+
+TEST_F (EditorControls, SelectorChoosesBySegmentKeyAndWheel)
+{
+    auto* spaceParameter = tree.getParameter ("space");
+    nimb::ui::CoordinatedSelector selector (*spaceParameter, nimb::theme::spaceShort);
+    selector.setBounds (0, 0, 400, 30);
+    HostRecorder host (*spaceParameter);
+    int asked = 0;
+    selector.beforeInteraction = [&asked] { ++asked; return true; };
+
+    selector.mouseDown (mouseEventAt (selector, { 0.0f, 5.0f }, leftButton)); // already selected: nothing asked
+    EXPECT_EQ (asked, 0);
+    selector.mouseDown (mouseEventAt (selector, { 399.0f, 5.0f }, leftButton));
+    EXPECT_EQ (value ("space"), 7.0f);
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::downKey))); // at the end: no change
+    EXPECT_EQ (asked, 1);
+    selector.mouseWheelMove (mouseEventAt (selector, {}, 0), nimb::test::notch (1.0f)); // 1.0 / 0.42 → 2 steps up
+    EXPECT_EQ (value ("space"), 5.0f);
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (value ("space"), 4.0f);
+    EXPECT_FALSE (selector.keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
+    selector.mouseDown (mouseEventAt (selector, { 60.0f, 5.0f }, leftButton | juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (value ("space"), 4.0f);
+    EXPECT_EQ (host.count ('b'), 3);
+    EXPECT_EQ (host.count ('e'), 3);
+}
+
+TEST_F (EditorControls, TabTipsFollowThePointerSegment)
+{
+    nimb::ui::TabTipSelector selector (*tree.getParameter ("era"), nimb::ui::text::eraLabels, { "modern tip", "" });
+    selector.setTooltip ("general");
+    selector.setBounds (0, 0, 300, 30);
+
+    EXPECT_EQ (selector.tooltipAt ({ 10, 10 }), "modern tip");
+    EXPECT_EQ (selector.tooltipAt ({ 150, 10 }), "general");   // a segment without a tip
+    EXPECT_EQ (selector.tooltipAt ({ 290, 10 }), "general");   // a segment beyond the list
+    EXPECT_EQ (selector.tooltipAt ({ 10, 40 }), "general");    // outside
+}
+
+TEST_F (EditorControls, ButtonHookRunsBeforeTheClickActsAndMayReplaceItself)
+{
+    nimb::ui::CoordinatedButton freeze ("FREEZE");
+    freeze.setClickingTogglesState (true);
+    juce::String order;
+    freeze.beforeClick = [&] { order << "hook(" << (freeze.getToggleState() ? "on" : "off") << ")"; freeze.beforeClick = nullptr; };
+    freeze.onClick = [&] { order << "click"; };
+
+    freeze.triggerClick();
+    nimb::test::pumpMessagesFor (20.0);
+    freeze.triggerClick();
+    nimb::test::pumpMessagesFor (20.0);
+    EXPECT_EQ (order, "hook(on)clickclick");
+}
+
+// JUCE hands out accessibility handlers only for components in a window; our own controls'
+// handlers are built directly, and for JUCE's slider and button the test checks what their
+// handlers read (the title and the slider's value text).
+TEST_F (EditorControls, ScreenReadersGetNameValueAndRole)
+{
+    auto predelay = knob (0);
+    auto& slider = predelay->getSlider();
+    EXPECT_EQ (slider.getTitle(), "PREDELAY");
+    EXPECT_EQ (slider.getTextFromValue (slider.getValue()), "20 ms");
+    EXPECT_EQ (slider.getValueFromText ("0.1s"), 100.0);
+
+    nimb::ui::TabTipSelector selector (*tree.getParameter ("space"), nimb::theme::spaceShort, nimb::ui::text::spaceTips());
+    selector.setName ("SPACE");
+    const auto selectorAccess = selector.createAccessibilityHandler();
+    EXPECT_EQ (selectorAccess->getRole(), juce::AccessibilityRole::comboBox);
+    EXPECT_EQ (selectorAccess->getTitle(), "SPACE");
+    ASSERT_NE (selectorAccess->getValueInterface(), nullptr);
+    EXPECT_EQ (selectorAccess->getValueInterface()->getCurrentValueAsString(), "HALL");
+    selectorAccess->getValueInterface()->setValueAsString ("plate");
+    EXPECT_EQ (value ("space"), 2.0f);
+    EXPECT_EQ (selectorAccess->getValueInterface()->getCurrentValueAsString(), "PLATE");
+
+    nimb::ui::CoordinatedButton freeze ("FREEZE");
+    EXPECT_EQ (freeze.getTitle().isEmpty() ? freeze.getButtonText() : freeze.getTitle(), "FREEZE");
+
+    predelay->setDormant (true, nimb::ui::text::dormantMessage (nimb::ui::text::Dormant::predelaySync));
+    const auto knobAccess = predelay->createAccessibilityHandler();
+    EXPECT_EQ (knobAccess->getRole(), juce::AccessibilityRole::group);
+    EXPECT_EQ (knobAccess->getTitle(), "PREDELAY");
+    EXPECT_EQ (knobAccess->getDescription(), nimb::ui::text::dormantMessage (nimb::ui::text::Dormant::predelaySync));
+}
+
+TEST_F (EditorControls, CardPagesChangeWhatIsShownNeverTheSound)
+{
+    nimb::ui::SpaceCard card (tree);
+    card.setBounds (0, 0, 524, 164);
+    HostRecorder intervalHost (*tree.getParameter ("nimbInterval"));
+
+    card.setSpace (7);
+    EXPECT_TRUE (card.getKnob (nimb::ui::SpaceCard::regenSend).isVisible());
+    EXPECT_TRUE (card.getIntervalSelector().isVisible());
+    EXPECT_FALSE (card.getKnob (nimb::ui::SpaceCard::diffusion).isVisible());
+
+    card.getTextureTab().triggerClick();
+    nimb::test::pumpMessagesFor (20.0);
+    EXPECT_FALSE (card.isNimbPage());
+    EXPECT_TRUE (card.getKnob (nimb::ui::SpaceCard::diffusion).isVisible());
+
+    // Refused by the owner: the page stays.
+    card.beforeAct = [] (ExactKnob*) { return false; };
+    card.setNimbPage (true);
+    EXPECT_FALSE (card.isNimbPage());
+    card.beforeAct = nullptr;
+
+    // A page change or a space change ends an open entry without applying it.
+    auto& diffusion = card.getKnob (nimb::ui::SpaceCard::diffusion);
+    diffusion.getEntry()->beginEdit();
+    diffusion.getEntry()->getTextEditor().setText ("10");
+    card.setSpace (3);
+    EXPECT_FALSE (diffusion.getEntry()->isEditing());
+    EXPECT_EQ (value ("diffusion"), 75.0f);
+    EXPECT_FALSE (card.getNimbTab().isVisible());
+
+    card.setNimbPage (true); // not the signature space: no page to show
+    EXPECT_FALSE (card.isNimbPage());
+    EXPECT_TRUE (intervalHost.calls.empty());
+}
+} // namespace

@@ -1,0 +1,86 @@
+// Renders the editor's controls without a window: the bar panel with the space card for every
+// space (both card pages in the signature space) and one knob in each of its states, at 1x and 2x.
+//
+//   editor-parts [output-directory]     (default: out/editor-parts)
+
+#include "BarPreview.h"
+#include "KnobStateBoard.h"
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "editor/NimbLookAndFeel.h"
+#include "report/PngFile.h"
+
+#include <iostream>
+
+namespace
+{
+bool writeSnapshots (juce::Component& component, const juce::File& directory, const juce::String& name)
+{
+    for (const auto scale : { 1, 2 })
+    {
+        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, (float) scale);
+        const auto file = directory.getChildFile (name + "@" + juce::String (scale) + "x.png");
+
+        if (! nimb::report::writePng (image, file))
+        {
+            std::cerr << "editor-parts: cannot write " << file.getFullPathName() << "\n";
+            return false;
+        }
+
+        std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    }
+
+    return true;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto directory = juce::File::getCurrentWorkingDirectory()
+                               .getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("out/editor-parts"));
+
+    if (const auto created = directory.createDirectory(); created.failed())
+    {
+        std::cerr << "editor-parts: cannot create " << directory.getFullPathName() << ": " << created.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    NimbReverbAudioProcessor processor;
+    nimb::ui::NimbLookAndFeel look;
+
+    {
+        BarPreview bar (processor.getParameterTree());
+        bar.setLookAndFeel (&look);
+        bar.setSize (1072 + 2 * BarPreview::margin, 180 + 2 * BarPreview::margin);
+
+        // A few spaces show the predelay synced, or a division waiting for a tempo.
+        struct Shot { int space; bool nimbPage; int sync; double bpm; };
+        const Shot shots[] { { 0, false, 0, 120.0 }, { 1, false, 6, 120.0 }, { 2, false, 8, 0.0 }, { 3, false, 0, 120.0 },
+                             { 4, false, 0, 120.0 }, { 5, false, 7, 96.0 }, { 6, false, 0, 120.0 }, { 7, false, 0, 120.0 },
+                             { 7, true, 3, 140.0 } };
+        auto& tree = processor.getParameterTree();
+
+        for (const auto& shot : shots)
+        {
+            auto* sync = tree.getParameter (nimb::param::predelaySync);
+            sync->setValueNotifyingHost (sync->convertTo0to1 ((float) shot.sync));
+            bar.showSpace (shot.space, shot.nimbPage);
+            bar.setReadout (nimb::ui::PredelayReadout::from (shot.sync, shot.bpm, tree.getRawParameterValue (nimb::param::predelay)->load()));
+            auto name = "bar-" + nimb::param::spaceNames[shot.space].toLowerCase();
+
+            if (shot.space == 7)
+                name << (shot.nimbPage ? "-nimb-page" : "-texture-page");
+
+            if (! writeSnapshots (bar, directory, name))
+                return 1;
+        }
+
+        bar.setLookAndFeel (nullptr);
+    }
+
+    KnobStateBoard knobs (processor.getParameterTree());
+    return writeSnapshots (knobs, directory, "knob-states") ? 0 : 1;
+}
