@@ -93,11 +93,17 @@ TEST_F (EditorControls, RightClickNeverResetsNorStartsAGesture)
     EXPECT_TRUE (host.calls.empty()) << host.calls;
     EXPECT_EQ (value ("size"), 150.0f);
 
-    // Alt-click resets in one gesture.
-    slider.mouseDown (mouseEventAt (slider, centre, leftButton | juce::ModifierKeys::altModifier));
-    slider.mouseUp (mouseEventAt (slider, centre, juce::ModifierKeys::altModifier));
-    EXPECT_EQ (value ("size"), 100.0f);
-    EXPECT_EQ (host.count ('b'), host.count ('e'));
+    // Alt-click resets, and so does the host's reset click (Command, which is Control off macOS),
+    // each in one gesture.
+    for (const auto reset : { (int) juce::ModifierKeys::altModifier, (int) juce::ModifierKeys::commandModifier })
+    {
+        nimb::test::setParameter (processor, "size", 150.0f);
+        host.calls.clear();
+        slider.mouseDown (mouseEventAt (slider, centre, leftButton | reset));
+        slider.mouseUp (mouseEventAt (slider, centre, reset));
+        EXPECT_EQ (value ("size"), 100.0f) << reset;
+        EXPECT_EQ (host.calls, "bve") << reset;
+    }
 }
 
 TEST_F (EditorControls, TypedValuesWithUnitsReachTheParameterExactly)
