@@ -61,6 +61,10 @@ void LateField::clearTanks() noexcept
         voice.tank.clear();
         voice.quietSamples = 0;
     }
+    plate.engine.clear();
+    plate.quietSamples = 0;
+    nonlin.engine.clear();
+    nonlin.quietSamples = 0;
 }
 
 void LateField::loadTank (int tank, int space) noexcept

@@ -23,7 +23,9 @@ public:
 
     void prepare (double sampleRate);
 
-    // Silences both network tails; the plate and the multitap play on.
+    // Silences every field: both network tails, the plate and the multitap.
+    // Each zeroes only what its reads can still reach, so the cost stays
+    // bounded at any rate.
     void clearTanks() noexcept;
 
     // Block setup: follows a space change and configures the fields that

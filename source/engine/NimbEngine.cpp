@@ -44,6 +44,8 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     }
     eraInput.prepare (sampleRate);
     eraOutput.prepare (sampleRate);
+    wetDcL.prepare (sampleRate);
+    wetDcR.prepare (sampleRate);
 
     freezeCoef = static_cast<float> (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
     freezeAmount = 0.0f;
@@ -54,6 +56,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
         ramp->setLengthInSteps (rampSteps);
         ramp->jumpToTarget();
     }
+    rampsStartAtTargets = true;
 
     lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
     lightFifo.requestSkip();
@@ -74,6 +77,8 @@ void NimbEngine::resetState() noexcept
         filter->clearState();
     eraInput.clearState();
     eraOutput.clearState();
+    wetDcL.clear();
+    wetDcR.clear();
     ducker.clearState();
     freezeAmount = 0.0f;
     silentRun = 0;
@@ -192,6 +197,13 @@ void NimbEngine::setupOutputRamps (const BlockParameters& params) noexcept
     lateGainRamp.setTarget (std::sin (theta));
 
     bypassRamp.setTarget (params.bypass ? 1.0f : 0.0f);
+
+    if (rampsStartAtTargets)
+    {
+        for (auto* ramp : { &mixRamp, &widthRamp, &outGainRamp, &earlyGainRamp, &lateGainRamp, &bypassRamp })
+            ramp->jumpToTarget();
+        rampsStartAtTargets = false;
+    }
 }
 
 float NimbEngine::advanceFreeze (bool frozen) noexcept
@@ -287,6 +299,8 @@ void NimbEngine::restWetPath (const BlockParameters& params, float* left, float*
             filter->clearState();
         eraInput.clearState();
         eraOutput.clearState();
+        wetDcL.clear();
+        wetDcR.clear();
         wetAtRest = true;
     }
 
@@ -356,6 +370,8 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
     highToneL.processBlock (wetL, n);
     lowToneR.processBlock (wetR, n);
     highToneR.processBlock (wetR, n);
+    wetDcL.processBlock (wetL, n);
+    wetDcR.processBlock (wetR, n);
 
     for (int i = 0; i < n; ++i)
     {

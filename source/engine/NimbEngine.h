@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/DcBlocker.h"
 #include "engine/BlockParameters.h"
 #include "engine/Ducker.h"
 #include "engine/EarlyReflections.h"
@@ -112,6 +113,8 @@ private:
     Biquad lowCutL, lowCutR, highCutL, highCutR;
     Biquad lowToneL, lowToneR, highToneL, highToneR;
     EraFilter eraInput, eraOutput;
+    // Nothing in the tails blocks DC; the wet path must not pass it on.
+    DcBlocker wetDcL, wetDcR;
     Ducker ducker;
 
     float freezeAmount = 0.0f;
@@ -127,6 +130,9 @@ private:
     Scratch scratch;
     std::vector<float> lightScratch;
     LinearRamp mixRamp, widthRamp, outGainRamp, earlyGainRamp, lateGainRamp, bypassRamp;
+    // Set by prepare: the first block's settings are where the ramps start,
+    // not somewhere they glide to from zero.
+    bool rampsStartAtTargets = true;
 };
 
 } // namespace nimb::dsp

@@ -105,16 +105,18 @@ void PlateTank::buildTaps() noexcept
 
 void PlateTank::clear() noexcept
 {
+    // Only what a read or a tap can reach is zeroed: the lines' power-of-two
+    // buffers may be nearly twice that long.
     inputState = 0.0f;
     for (auto& diffuser : inputDiffusers)
         diffuser.clear();
     for (auto& half : halves)
     {
-        half.modulated.line.clear();
+        half.modulated.line.zeroBehindNewest (0, static_cast<int> (half.maxModulatedDelay) + kCubicReadMargin);
         half.fractionalRead.clear();
-        half.diffusion.line.clear();
-        half.first.clear();
-        half.second.clear();
+        half.diffusion.line.zeroBehindNewest (0, half.diffusion.length + 2);
+        half.first.zeroBehindNewest (0, half.firstLength + 2);
+        half.second.zeroBehindNewest (0, half.secondLength + 2);
     }
     losses.clear();
     halfOut[0] = halfOut[1] = 0.0f;

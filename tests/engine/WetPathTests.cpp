@@ -270,3 +270,109 @@ TEST (Predelay, ClearForgetsTheDelayedSignalAtOnce)
     }
     EXPECT_EQ (arrival, 19200);
 }
+
+namespace
+{
+constexpr int kEngineBlock = 256;
+
+// Runs `seconds` of input through the engine; returns the largest output
+// magnitude and the mean of both outputs over the last `meanSeconds`.
+struct RunResult
+{
+    float peak = 0.0f;
+    double mean = 0.0;
+};
+
+template <typename Input>
+RunResult runEngine (NimbEngine& engine, const BlockParameters& params, double seconds, Input&& input,
+                     double meanSeconds = 0.0)
+{
+    const double rate = engine.getSampleRate();
+    const int blocks = static_cast<int> (std::ceil (seconds * rate / kEngineBlock));
+    const int meanFrom = blocks * kEngineBlock - static_cast<int> (meanSeconds * rate);
+    std::vector<float> left (kEngineBlock), right (kEngineBlock);
+    RunResult result;
+    double sum = 0.0;
+    int counted = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < kEngineBlock; ++i)
+            input (b * kEngineBlock + i, left[(std::size_t) i], right[(std::size_t) i]);
+        engine.process (params, left.data(), right.data(), kEngineBlock);
+        for (int i = 0; i < kEngineBlock; ++i)
+        {
+            result.peak = std::max (result.peak, std::max (std::abs (left[(std::size_t) i]), std::abs (right[(std::size_t) i])));
+            if (b * kEngineBlock + i >= meanFrom)
+            {
+                sum += 0.5 * (left[(std::size_t) i] + right[(std::size_t) i]);
+                ++counted;
+            }
+        }
+    }
+    result.mean = counted > 0 ? sum / counted : 0.0;
+    return result;
+}
+
+BlockParameters fullyWet (int space)
+{
+    BlockParameters params;
+    params.space = space;
+    params.mix = 100.0f;
+    params.decay = 4.0f;
+    return params;
+}
+} // namespace
+
+TEST (NimbEngine, ResetSilencesEverySpace)
+{
+    // An A/B switch or a restored session resets the engine: whatever the
+    // space, nothing of the old sound may play on.
+    for (int space = 0; space < 8; ++space)
+    {
+        SCOPED_TRACE (::testing::Message() << "space " << space);
+        NimbEngine engine;
+        engine.prepare (48000.0, kEngineBlock);
+        const auto params = fullyWet (space);
+        unsigned noise = 12345u;
+        const auto loud = runEngine (engine, params, 1.0, [&] (int, float& l, float& r) {
+            noise = noise * 1664525u + 1013904223u;
+            l = r = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
+        });
+        ASSERT_GT (loud.peak, 0.01f);
+
+        engine.resetState();
+        const auto after = runEngine (engine, params, 0.5, [] (int, float& l, float& r) { l = r = 0.0f; });
+        EXPECT_LT (after.peak, 1.0e-6f);
+    }
+}
+
+TEST (NimbEngine, FirstBlockAfterPrepareCarriesNoDryAtFullMix)
+{
+    // A bounce at MIX 100 starts with the predelay's silence, not with the
+    // dry signal fading out.
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        NimbEngine engine;
+        engine.prepare (rate, kEngineBlock);
+        auto params = fullyWet (0);
+        params.predelayMs = 50.0f;
+        const auto first = runEngine (engine, params, kEngineBlock / rate,
+                                      [] (int n, float& l, float& r) { l = r = std::sin (0.05f * static_cast<float> (n)); });
+        EXPECT_EQ (first.peak, 0.0f);
+    }
+}
+
+TEST (NimbEngine, DcInputLeavesNoDcAtTheOutput)
+{
+    for (int space = 0; space < 8; ++space)
+    {
+        SCOPED_TRACE (::testing::Message() << "space " << space);
+        NimbEngine engine;
+        engine.prepare (48000.0, kEngineBlock);
+        const auto result = runEngine (engine, fullyWet (space), 3.0, [] (int, float& l, float& r) { l = r = 0.5f; }, 0.5);
+        // Without a block the tails settle near the input's level (up to
+        // three times it); what remains is the tails' own slow wander.
+        EXPECT_LT (std::abs (result.mean), 1.0e-3);
+    }
+}
