@@ -13,19 +13,6 @@ namespace kalder::presets
 {
 namespace
 {
-// mkdir -p; a failure shows up when the temporary file cannot be created.
-void createFolders (const std::string& folder)
-{
-    for (std::size_t slash = folder.find ('/', 1);; slash = folder.find ('/', slash + 1))
-    {
-        const auto prefix = folder.substr (0, slash);
-        if (! prefix.empty())
-            ::mkdir (prefix.c_str(), 0777);
-        if (slash == std::string::npos)
-            return;
-    }
-}
-
 // Makes the new directory entry itself durable.
 void syncFolder (const std::string& folder)
 {

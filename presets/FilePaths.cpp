@@ -58,6 +58,18 @@ std::string lexicallyNormal (const std::string& path)
     return normal;
 }
 
+void createFolders (const std::string& folder)
+{
+    for (std::size_t slash = folder.find ('/', 1);; slash = folder.find ('/', slash + 1))
+    {
+        const auto prefix = folder.substr (0, slash);
+        if (! prefix.empty())
+            ::mkdir (prefix.c_str(), 0777);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
 bool isRegularFile (const std::string& path)
 {
     struct stat info {};

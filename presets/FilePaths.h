@@ -25,6 +25,9 @@ std::string fileNameOf (const std::string& path);
 // separator; ".." is resolved lexically.
 std::string lexicallyNormal (const std::string& path);
 
+// mkdir -p; a failure shows up when something is written into the folder.
+void createFolders (const std::string& folder);
+
 // Disk queries; symbolic links are followed.
 bool isRegularFile (const std::string& path);
 bool isDirectory (const std::string& path);

@@ -3,6 +3,7 @@
 #include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/FilePaths.h"
+#include "presets/FolderLock.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFormat.h"
 #include "presets/PresetLimits.h"
@@ -12,7 +13,9 @@
 #include "presets/RegularFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -85,6 +88,24 @@ bool hasDotDotComponent (const std::string& path)
         start = end + 1;
     }
     return false;
+}
+
+// Locks the store's folders, always in the store's order so two operations
+// never wait for each other crosswise. Only the first folder is created: it
+// is where a new preset goes; a missing folder holds nothing to collide with.
+std::vector<std::unique_ptr<FolderLock>> lockFolders (const std::vector<std::string>& directories, bool createFirst)
+{
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (std::size_t i = 0; i < directories.size(); ++i)
+    {
+        std::string folder;
+        if (! detail::toFsPath (directories[i], folder))
+            continue;
+        const bool create = createFirst && i == 0;
+        if (create || isDirectory (folder))
+            locks.push_back (std::make_unique<FolderLock> (folder, create));
+    }
+    return locks;
 }
 
 bool byDisplayOrder (const Entry& a, const Entry& b)
@@ -255,6 +276,10 @@ PresetResult Store::save (Preset preset, bool overwrite) const
     if (directories.empty())
         return PresetResult::failure (kNoFolder, "Could not find a place to keep presets.");
 
+    // Looking for the name in any case and creating its file are one step:
+    // another process saving "Race 1" while this one saves "race 1" waits.
+    const auto locks = lockFolders (directories, true);
+
     Entry existing;
     if (! overwrite && existingFor (normalized, existing))
         return alreadyExists (existing.name);
@@ -295,6 +320,8 @@ PresetResult Store::rename (const Entry& entry, const std::string& newName) cons
     if (! ownedFile (entry.path, currentPath))
         return notOwned();
 
+    const auto locks = lockFolders (directories, false);
+
     const auto newFileName = fileNameFor (normalized);
     const bool sameFileName = equalsIgnoringAsciiCase (newFileName, fileNameOf (currentPath));
 
@@ -321,8 +348,13 @@ PresetResult Store::rename (const Entry& entry, const std::string& newName) cons
     if (outcome != WriteOutcome::written)
         return PresetResult::failure (kWriteFailed, "Could not rename the preset.");
 
-    if (! inPlace && ! isSameFile (newPath, currentPath))
-        ::unlink (currentPath.c_str());
+    if (! inPlace && ! isSameFile (newPath, currentPath) && ::unlink (currentPath.c_str()) != 0 && errno != ENOENT)
+    {
+        // Both files would hold the preset: take the new one back, so the
+        // user keeps exactly one preset and learns the rename did not happen.
+        ::unlink (newPath.c_str());
+        return PresetResult::failure (kWriteFailed, "Could not rename the preset. The old file could not be removed.");
+    }
     return PresetResult::success();
 }
 

@@ -1,12 +1,16 @@
 #include "PresetTestSupport.h"
 
+#include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetWriter.h"
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kalder::presets
@@ -350,6 +354,71 @@ TEST_F (PresetStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile)
     EXPECT_EQ (recased.message, "Could not rename the preset.");
     EXPECT_EQ (readBytes (first + "/keep.kdpreset"), before);
     EXPECT_EQ (filesIn (first), std::vector<std::string> { "keep.kdpreset" });
+}
+
+TEST_F (PresetStoreTest, SavingOneNameInTwoCasesAtOnceKeepsOnePreset)
+{
+    // Two savers at once, as two renderers or two plug-in windows would be:
+    // the check for the name in any case and the creation of the file must be
+    // one step, or both find the name free and both create a file.
+    constexpr int rounds = 40;
+    int bothSaved = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto name = "Race " + std::to_string (round);
+        const std::string spellings[] = { name, lowerAscii (name) };
+        std::atomic<int> ready { 0 };
+        PresetResult results[2];
+
+        const auto saver = [&] (int which) {
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            results[which] = store.save (namedPreset (spellings[which]), false);
+        };
+        std::thread a (saver, 0), b (saver, 1);
+        a.join();
+        b.join();
+
+        bothSaved += results[0].ok() && results[1].ok();
+        EXPECT_TRUE (results[0].ok() || results[1].ok()) << name;
+        for (const auto& result : results)
+            EXPECT_TRUE (result.ok() || result.code == kAlreadyExists) << result.message;
+    }
+
+    EXPECT_EQ (bothSaved, 0) << "rounds in which both spellings were saved";
+    EXPECT_EQ (filesIn (first).size(), std::size_t (rounds));
+    EXPECT_EQ (store.list().size(), std::size_t (rounds));
+}
+
+TEST_F (PresetStoreTest, ARenameThatCannotRemoveTheOldFileFailsAndKeepsOnePreset)
+{
+    // A shared folder with the sticky bit lets anyone add a file but only a
+    // file's owner remove it: another user can write the renamed preset and
+    // then cannot remove the old one.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save a preset as one user and rename it as another";
+
+    ASSERT_TRUE (store.save (namedPreset ("theirs", 0.3f), false).ok());
+    ASSERT_EQ (::chmod (root.path().c_str(), 0755), 0);
+    ASSERT_EQ (::chmod (first.c_str(), 01777), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (::setgid (65534) != 0 || ::setuid (65534) != 0)
+            ::_exit (3);
+        const auto result = store.rename ({ "theirs", first + "/theirs.kdpreset" }, "mine");
+        ::_exit (result.ok() ? 0 : result.code == kWriteFailed ? 1 : 2);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1) << "0: reported success, 2: another failure, 3: could not change user";
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "theirs.kdpreset" });
+    EXPECT_EQ (loaded (first + "/theirs.kdpreset"), namedPreset ("theirs", 0.3f));
 }
 
 TEST (AtomicFileWriter, KeepExistingNeverReplacesAndLeavesNothingBehind)
