@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 (as root, or through sudo), then
-# configures and builds the project.
+# configures and builds the project. The tests run jalv (a Debian LV2 host) on
+# a dummy JACK server and a virtual X display to check what the LV2 bundle
+# tells a real host.
 # Usage: scripts/setup.sh [BUILD_DIR] [BUILD_TYPE]   or   scripts/setup.sh --install-only
 set -euo pipefail
 
@@ -21,7 +23,8 @@ ensure_packages \
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    locales
+    locales \
+    jalv lilv-utils jackd2 xvfb
 $install_only && exit 0
 
 jobs="$(nproc 2>/dev/null || echo 2)"

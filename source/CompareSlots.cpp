@@ -2,20 +2,102 @@
 
 #include "Parameters.h"
 
+#include <cmath>
+
 namespace nimb
 {
-
-CompareSlots::CompareSlots (juce::AudioProcessorValueTreeState& treeToUse)
-    : tree (treeToUse),
-      slotA (tree.copyState()),
-      slotB (slotA.createCopy())
+namespace
 {
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+// The parameter's value in its own units, as exactly as the parameter keeps it.
+float plainValueOf (const juce::RangedAudioParameter& parameter)
+{
+    if (const auto* floating = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return floating->get();
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return static_cast<float> (choice->getIndex());
+    if (const auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
+        return toggle->get() ? 1.0f : 0.0f;
+    return parameter.convertFrom0to1 (parameter.getValue());
 }
 
-void CompareSlots::makeLive (const juce::ValueTree& slot)
+// The normalised value whose plain value is exactly `plain`: its own
+// normalised form when that survives the trip, else the nearest float within
+// eight steps that does (a skewed range can miss by a rounding step).
+float normalisedReadingBackAs (const juce::RangedAudioParameter& parameter, float plain)
 {
-    // A deep copy, so that edits to the live tree never reach the stored slot.
-    tree.replaceState (slot.createCopy());
+    const float normalised = juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (plain));
+    if (parameter.convertFrom0to1 (normalised) == plain)
+        return normalised;
+
+    float up = normalised, down = normalised;
+    for (int step = 0; step < 8; ++step)
+    {
+        up = std::nextafter (up, 1.0f);
+        if (parameter.convertFrom0to1 (up) == plain)
+            return up;
+        down = std::nextafter (down, 0.0f);
+        if (parameter.convertFrom0to1 (down) == plain)
+            return down;
+    }
+    return normalised;
+}
+} // namespace
+
+CompareSlots::CompareSlots (juce::AudioProcessorValueTreeState& tree)
+{
+    const auto layout = tree.copyState();
+    setType = layout.getType();
+
+    for (const auto& child : layout)
+    {
+        childType = child.getType();
+        const auto id = child.getProperty (idProperty).toString();
+        if (auto* parameter = tree.getParameter (id))
+        {
+            if (id == param::mix)
+                mixIndex = static_cast<int> (parameters.size());
+            parameters.push_back ({ id, parameter });
+        }
+    }
+
+    slotA = liveState();
+    slotB = slotA.createCopy();
+}
+
+juce::ValueTree CompareSlots::liveState() const
+{
+    juce::ValueTree state (setType);
+    for (const auto& live : parameters)
+        state.appendChild (juce::ValueTree (childType, { { idProperty, live.id }, { valueProperty, plainValueOf (*live.parameter) } }),
+                           nullptr);
+    return state;
+}
+
+void CompareSlots::setLive (const juce::ValueTree& slot, const float* heldMix)
+{
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto& parameter = *parameters[i].parameter;
+        float plain = parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+        const auto stored = slot.getChildWithProperty (idProperty, parameters[i].id);
+        if (stored.isValid() && stored.hasProperty (valueProperty))
+            plain = static_cast<float> (stored.getProperty (valueProperty));
+        if (heldMix != nullptr && static_cast<int> (i) == mixIndex)
+            plain = *heldMix;
+
+        // setValue tells no one: the caller announces once the lock is released.
+        parameter.setValue (normalisedReadingBackAs (parameter, plain));
+    }
+}
+
+void CompareSlots::announce()
+{
+    for (const auto& live : parameters)
+        live.parameter->sendValueChangedMessageToListeners (live.parameter->getValue());
 }
 
 bool CompareSlots::setActive (bool useB)
@@ -25,23 +107,25 @@ bool CompareSlots::setActive (bool useB)
     if (useB == wasB)
         return false;
 
-    auto* mix = tree.getParameter (param::mix);
-    const float heldMix = mix->convertFrom0to1 (mix->getValue());
-
-    storedSlot (wasB) = tree.copyState();
+    storedSlot (wasB) = liveState();
     usingB.store (useB, std::memory_order_release);
-    makeLive (storedSlot (useB));
 
-    if (isMixLocked())
-        mix->setValueNotifyingHost (mix->convertTo0to1 (heldMix));
-
+    if (isMixLocked() && mixIndex >= 0)
+    {
+        const float heldMix = plainValueOf (*parameters[static_cast<std::size_t> (mixIndex)].parameter);
+        setLive (storedSlot (useB), &heldMix);
+    }
+    else
+    {
+        setLive (storedSlot (useB));
+    }
     return true;
 }
 
 void CompareSlots::copyToOther()
 {
     const juce::ScopedLock hold (slotLock);
-    storedSlot (! isUsingB()) = tree.copyState();
+    storedSlot (! isUsingB()) = liveState();
 }
 
 CompareSlots::Contents CompareSlots::capture()
@@ -51,7 +135,7 @@ CompareSlots::Contents CompareSlots::capture()
     contents.usingB = isUsingB();
     contents.mixLock = isMixLocked();
 
-    auto live = tree.copyState();
+    auto live = liveState();
     auto stored = storedSlot (! contents.usingB).createCopy();
     contents.slotA = contents.usingB ? stored : live;
     contents.slotB = contents.usingB ? live : stored;
@@ -65,14 +149,14 @@ void CompareSlots::restore (const Contents& contents)
     slotB = contents.slotB.createCopy();
     usingB.store (contents.usingB, std::memory_order_release);
     mixLock.store (contents.mixLock, std::memory_order_release);
-    makeLive (storedSlot (contents.usingB));
+    setLive (storedSlot (contents.usingB));
 }
 
 void CompareSlots::restoreSingle (const juce::ValueTree& parameterSet)
 {
     const juce::ScopedLock hold (slotLock);
-    makeLive (parameterSet);
-    slotA = tree.copyState();
+    setLive (parameterSet);
+    slotA = liveState();
     slotB = slotA.createCopy();
     usingB.store (false, std::memory_order_release);
 }

@@ -3,6 +3,7 @@
 #include "Parameters.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace nimb
@@ -98,13 +99,36 @@ dsp::BlockParameters ParameterSnapshot::read (double hostBpm) const noexcept
     return p;
 }
 
-float ParameterSnapshot::tailLengthSeconds() const noexcept
+double ParameterSnapshot::tailLengthSeconds (double hostBpm) const noexcept
 {
-    float longestRatio = 1.0f;
-    for (const auto& band : bandRatio)
-        longestRatio = std::max (longestRatio, band.read());
+    if (freeze.read() > 0.5f)
+        return std::numeric_limits<double>::infinity();
 
-    return std::min (120.0f, decay.read() * longestRatio + 0.5f);
+    double longestRatio = 1.0;
+    for (const auto& band : bandRatio)
+        longestRatio = std::max (longestRatio, static_cast<double> (band.read()));
+
+    // A synced predelay lasts its note value at the host tempo, at most 500 ms, as the wet path plays it.
+    double predelayMs = predelay.read();
+    const auto sync = static_cast<std::size_t> (readIndex (predelaySync));
+    if (sync > 0 && std::isfinite (hostBpm) && hostBpm > 20.0)
+        predelayMs = std::min (500.0, 60000.0 / hostBpm * static_cast<double> (param::syncQuarters[sync]));
+
+    // In the Nimb space the regeneration loop delays what it
+    // re-injects by up to one grain window (80 ms) per pass and feeds back
+    // with nimbDecay x 0.85; its ring is the time that feedback takes to fall 60 dB.
+    constexpr int nimbSpace = 7;
+    constexpr double grainWindowSeconds = 0.08;
+    double regenerationRing = 0.0;
+    if (readIndex (space) == nimbSpace)
+    {
+        const double feedback = static_cast<double> (nimbDecay.read()) * 0.01 * 0.85;
+        regenerationRing = grainWindowSeconds;
+        if (feedback > 0.0001)
+            regenerationRing += grainWindowSeconds * 3.0 / -std::log10 (feedback);
+    }
+
+    return static_cast<double> (decay.read()) * longestRatio + predelayMs * 0.001 + regenerationRing + 0.5;
 }
 
 } // namespace nimb

@@ -20,8 +20,12 @@ public:
 
     dsp::BlockParameters read (double hostBpm) const noexcept;
 
-    // The decay and band values only, for the tail length.
-    float tailLengthSeconds() const noexcept;
+    // How long the output can go on after the input stops: endless while
+    // FREEZE is on; otherwise the longest band's decay, the predelay (synced
+    // to hostBpm when sync is on and the tempo is above 20 BPM), the ring of
+    // the Nimb space's regeneration loop and half a second. At the extremes of
+    // the ranges that is about 244.5 s (60 s x 4, 500 ms, 3.5 s, 0.5 s).
+    double tailLengthSeconds (double hostBpm = 0.0) const noexcept;
 
 private:
     struct Source

@@ -1,6 +1,9 @@
 #include "ParameterTreeRebuilder.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace nimb
 {
@@ -15,6 +18,42 @@ bool isSteppedByIndex (const juce::RangedAudioParameter& parameter)
         || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
 }
 } // namespace
+
+std::optional<double> ParameterTreeRebuilder::parseNumber (const juce::String& text)
+{
+    const char* begin = text.toRawUTF8();
+    const char* end = begin + std::strlen (begin);
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
+        --end;
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-')
+        ++begin;
+
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars (begin, end, value, std::chars_format::general);
+    if (begin == end || error != std::errc() || stop != end || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+int ParameterTreeRebuilder::parseInteger (const juce::String& text)
+{
+    const char* p = text.toRawUTF8();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    constexpr long long limit = 1LL << 40;
+    long long magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = std::min (limit, magnitude * 10 + (*p - '0'));
+
+    const auto value = negative ? -magnitude : magnitude;
+    return static_cast<int> (juce::jlimit<long long> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value));
+}
 
 ParameterTreeRebuilder::ParameterTreeRebuilder (juce::AudioProcessorValueTreeState& tree)
 {
@@ -36,11 +75,12 @@ float ParameterTreeRebuilder::sanitised (const Known& entry, const juce::String&
     const auto& range = parameter.getNormalisableRange();
     const float fallback = range.convertFrom0to1 (parameter.getDefaultValue());
 
-    // getDoubleValue reads "nan", "inf" and overflowing exponents as non-finite
-    // numbers, and JUCE's own clamping lets NaN through.
-    const double stored = storedText.getDoubleValue();
-    if (! std::isfinite (stored))
+    // Not a finite number: the default, as for "nan" or "inf" (JUCE's own
+    // clamping would let NaN through).
+    const auto parsed = parseNumber (storedText);
+    if (! parsed)
         return fallback;
+    const double stored = *parsed;
 
     auto value = static_cast<float> (juce::jlimit<double> (range.start, range.end, stored));
     if (isSteppedByIndex (parameter))

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 namespace nimb
@@ -25,6 +26,18 @@ public:
 
     // Whether the element is a parameter set at all ("PARAMETERS").
     bool isParameterSet (const juce::XmlElement& element) const { return element.hasTagName (setType.toString()); }
+
+    // A stored number, read strictly and without regard to the locale: the
+    // whole text (ASCII spaces around it aside) must be one finite decimal or
+    // exponent form that fits a double. Anything else gives nothing, so the
+    // value takes its default. (JUCE's getDoubleValue overflows its exponent
+    // arithmetic on texts like "0.4E0000000596046447753906".)
+    static std::optional<double> parseNumber (const juce::String& text);
+
+    // A stored integer read the way JUCE's getIntValue reads one (leading
+    // spaces, an optional minus, the digits up to the first other character,
+    // 0 when there are none), but saturating instead of overflowing.
+    static int parseInteger (const juce::String& text);
 
 private:
     struct Known

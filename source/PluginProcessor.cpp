@@ -39,6 +39,17 @@ void NimbReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
 {
     publishedSampleRate.store (sampleRate, std::memory_order_relaxed);
     engine.prepare (sampleRate, samplesPerBlock);
+    announceToLv2HostOnce();
+}
+
+void NimbReverbAudioProcessor::announceToLv2HostOnce()
+{
+    // JUCE 7.0.5's LV2 wrapper sends a value to the host only when it changes,
+    // so without this a host's controls and automation lanes start at 0. Its
+    // instantiate prepares the processor once its parameter listener is in
+    // place; announcing changes no value.
+    if (wrapperType == wrapperType_LV2 && ! parameterValuesAnnounced.exchange (true))
+        slots.announce();
 }
 
 void NimbReverbAudioProcessor::releaseResources() {}
@@ -88,7 +99,10 @@ void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         buffer.clear (channel, 0, numSamples);
 }
 
-double NimbReverbAudioProcessor::getTailLengthSeconds() const { return snapshot.tailLengthSeconds(); }
+double NimbReverbAudioProcessor::getTailLengthSeconds() const
+{
+    return snapshot.tailLengthSeconds (hostBpm.load (std::memory_order_relaxed));
+}
 
 juce::AudioProcessorParameter* NimbReverbAudioProcessor::getBypassParameter() const
 {
@@ -137,7 +151,10 @@ void NimbReverbAudioProcessor::applyPreset (int index)
 void NimbReverbAudioProcessor::setActiveSlot (bool useB)
 {
     if (slots.setActive (useB))
+    {
+        slots.announce(); // outside the slot lock
         requestReset();
+    }
 }
 
 void NimbReverbAudioProcessor::copyToOtherSlot() { slots.copyToOther(); }
@@ -179,9 +196,12 @@ void NimbReverbAudioProcessor::setStateInformation (const void* data, int sizeIn
         // A host that sends its saved program again after the restore must not
         // lay that factory preset over the restored values.
         currentProgram.store (juce::jmax (0, shown.program), std::memory_order_release);
-        requestReset();
     }
 
+    // Outside the slot lock: every parameter's value goes to the host, changed
+    // or not, so a host that asks for the state while it is told never waits.
+    slots.announce();
+    requestReset();
     recordedPreset.noteRestore();
 }
 

@@ -79,6 +79,7 @@ public:
 
 private:
     double readHostTempo() const noexcept;
+    void announceToLv2HostOnce();
     void copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -93,6 +94,7 @@ private:
     nimb::CompareSlots slots;
     nimb::RecordedPreset recordedPreset;
     std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> parameterValuesAnnounced { false };
     nimb::ProcessorPresetParameters presetParameters { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbReverbAudioProcessor)

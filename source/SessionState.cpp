@@ -63,10 +63,12 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
 }
 
 // Reads an attribute the way a value tree property converts to bool: "1",
-// "true" or any non-zero number; missing is false.
+// "true", "yes" or any non-zero integer; missing is false. Parsed here rather
+// than by JUCE, whose integer parsing can overflow.
 bool readFlag (const juce::XmlElement& root, const juce::Identifier& name)
 {
-    return static_cast<bool> (juce::var (root.getStringAttribute (name.toString())));
+    const auto text = root.getStringAttribute (name.toString()).trim();
+    return ParameterTreeRebuilder::parseInteger (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }
 
 // A recorded program outside the host's list would make the editor show a
@@ -76,7 +78,7 @@ int readShownProgram (const juce::XmlElement& root)
     if (! root.hasAttribute (shownPresetAttribute.toString()))
         return -1;
 
-    const int program = root.getIntAttribute (shownPresetAttribute.toString());
+    const int program = ParameterTreeRebuilder::parseInteger (root.getStringAttribute (shownPresetAttribute.toString()));
     return program >= 0 && program <= presets::numFactoryPresets ? program : -1;
 }
 

@@ -228,6 +228,64 @@ TEST (LV2Bundle, DeclaresItsUriAndParametersInHostOrder)
         EXPECT_EQ (declared[i], "plug:" + dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[i])->getParameterID());
 }
 
+TEST (LV2Bundle, LabelsSteppedParametersWithValuesInTheirOwnRange)
+{
+    // A host sends a labelled value as it is, in the parameter's own units: on
+    // SPACE (0 to 7) "Plate" must be 2, not the normalised 0.285714 (Hall).
+    const auto dsp = juce::File (NIMB_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    NimbReverbAudioProcessor reference;
+    int stepped = 0;
+
+    for (auto* parameter : reference.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const int steps = ranged->getNumSteps();
+        if (! ranged->isDiscrete() || steps < 2 || steps >= 1000)
+            continue;
+        ++stepped;
+
+        const auto id = ranged->getParameterID();
+        SCOPED_TRACE (id.toStdString());
+        const auto description = dsp.fromFirstOccurrenceOf ("plug:" + id + "\n", false, false).upToFirstOccurrenceOf (" .\n", false, false);
+        ASSERT_TRUE (description.contains ("lv2:scalePoint")) << description;
+        const auto& range = ranged->getNormalisableRange();
+
+        auto rest = description.fromFirstOccurrenceOf ("lv2:scalePoint", false, false);
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto normalised = (float) i / (float) (steps - 1);
+            const auto label = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto value = rest.fromFirstOccurrenceOf ("rdf:value ", false, false).upToFirstOccurrenceOf (" ;", false, false);
+            EXPECT_EQ (label, ranged->getText (normalised, 1024)) << i;
+            EXPECT_EQ (value.getFloatValue(), ranged->convertFrom0to1 (normalised)) << label << " is " << value;
+            EXPECT_TRUE (value.getFloatValue() >= range.start && value.getFloatValue() <= range.end) << label;
+            rest = rest.fromFirstOccurrenceOf ("rdf:value ", false, false);
+        }
+    }
+    EXPECT_EQ (stepped, 6); // space, predelaySync, era, freeze, nimbInterval, bypass
+}
+
+TEST_P (HostedPlugin, RestoredSwitchesReadBackTheSavedValueWhereverTheHostLeftThem)
+{
+    if (! isVst3())
+        GTEST_SKIP() << "JUCE's LV2 host learns values only from the plug-in's audio thread";
+
+    // As a plug-in validator does: save, set values between the steps, restore.
+    auto* freeze = parameterNamed ("Freeze");
+    auto* space = parameterNamed ("Space");
+    ASSERT_NE (freeze, nullptr);
+    freeze->setValueNotifyingHost (0.0f);
+    space->setValueNotifyingHost (2.0f / 7.0f);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    freeze->setValueNotifyingHost (0.27f);
+    space->setValueNotifyingHost (0.33f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (freeze->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (space->getValue(), 2.0f / 7.0f);
+}
+
 TEST_P (HostedPlugin, AcceptsOnlyLayoutsThatKeepEveryInputChannel)
 {
     const auto layoutOf = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out) {

@@ -258,8 +258,14 @@ TEST (Sanitising, HostileParameterValuesNeverReachTheAudio)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < out.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (out.getSample (channel, i))) << value;
-        EXPECT_TRUE (std::isfinite (p.processor.getTailLengthSeconds()));
-        EXPECT_LE (p.processor.getTailLengthSeconds(), 120.0);
+        // Endless only while FREEZE reads as on; otherwise no longer than the ranges allow.
+        const double tail = p.processor.getTailLengthSeconds();
+        EXPECT_FALSE (std::isnan (tail));
+        EXPECT_GT (tail, 0.0);
+        if (std::isfinite (tail))
+        {
+            EXPECT_LE (tail, 245.0);
+        }
     }
 
     // The same through the host-facing setter.
@@ -313,20 +319,60 @@ TEST (Publishing, MetersFollowTheBlockAndTheSampleRateIsPublished)
     EXPECT_EQ (meters.freezeAmount.load(), 0.0f);
 }
 
-TEST (TailLength, FollowsDecayAndTheLongestBand)
+TEST (TailLength, FollowsDecayTheLongestBandAndThePredelay)
 {
     const struct
     {
-        float decay, longestRatio;
+        float decay, longestRatio, predelayMs;
         double expected;
-    } cases[] = { { 60.0f, 4.0f, 120.0 }, { 0.1f, 1.0f, 0.6 }, { 0.1f, 0.25f, 0.6 }, { 2.0f, 3.0f, 6.5 } };
+    } cases[] = {
+        // 60 s x 4 is 240 s: a cap at 120 s would cut that tail at about -30 dB.
+        { 60.0f, 4.0f, 500.0f, 241.0 }, { 0.1f, 1.0f, 0.0f, 0.6 }, { 0.1f, 0.25f, 20.0f, 0.62 }, { 2.0f, 3.0f, 100.0f, 6.6 },
+    };
 
     for (const auto& c : cases)
     {
         NimbReverbAudioProcessor processor;
         setParameter (processor, "decay", c.decay);
+        setParameter (processor, "predelay", c.predelayMs);
         for (int band = 0; band < 6; ++band)
             setParameter (processor, nimb::param::decayBandId (band), band == 2 ? c.longestRatio : 0.5f);
-        EXPECT_NEAR (processor.getTailLengthSeconds(), c.expected, 1.0e-5) << c.decay << " x " << c.longestRatio;
+        EXPECT_NEAR (processor.getTailLengthSeconds(), c.expected, 1.0e-4) << c.decay << " x " << c.longestRatio;
     }
+}
+
+TEST (TailLength, IsEndlessWhileFreezeHoldsTheTail)
+{
+    NimbReverbAudioProcessor processor;
+    setParameter (processor, "freeze", 1.0f);
+    EXPECT_EQ (processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    setParameter (processor, "freeze", 0.0f);
+    EXPECT_TRUE (std::isfinite (processor.getTailLengthSeconds()));
+}
+
+TEST (TailLength, IncludesTheSyncedPredelayAndTheRegenerationRing)
+{
+    // Nimb's regeneration loop feeds back nimbDecay x 0.85 once per grain window (80 ms).
+    NimbReverbAudioProcessor nimb;
+    setParameter (nimb, "predelay", 0.0f);
+    setParameter (nimb, "space", 7.0f);
+    setParameter (nimb, "nimbDecay", 100.0f);
+    const double ring = 0.08 + 0.08 * 3.0 / -std::log10 (0.85);
+    EXPECT_NEAR (nimb.getTailLengthSeconds(), 2.0 + ring + 0.5, 1.0e-4);
+    setParameter (nimb, "space", 0.0f);
+    EXPECT_NEAR (nimb.getTailLengthSeconds(), 2.5, 1.0e-4);
+
+    // A quarter note at 60 BPM is a second, held to the predelay's 500 ms.
+    PreparedProcessor synced;
+    setParameter (synced.processor, "predelay", 0.0f);
+    setParameter (synced.processor, "predelaySync", 8.0f);
+    EXPECT_NEAR (synced.processor.getTailLengthSeconds(), 2.5, 1.0e-4) << "no tempo: the millisecond value";
+    FixedTempoPlayHead slow (60.0), fast (240.0);
+    for (const auto& [head, predelay] : { std::pair<FixedTempoPlayHead*, double> { &slow, 0.5 }, { &fast, 0.25 } })
+    {
+        synced.processor.setPlayHead (head);
+        processInBlocks (synced.processor, noise (2, 512), 512);
+        EXPECT_NEAR (synced.processor.getTailLengthSeconds(), 2.5 + predelay, 1.0e-4);
+    }
+    synced.processor.setPlayHead (nullptr);
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <future>
 #include <map>
+#include <thread>
 
 using nimb::test::setParameter;
 
@@ -433,5 +436,146 @@ TEST (SessionState, RecordedProgramReadsAsNoneUnlessItNamesAProgram)
         restore (processor, blockOf ("<NimbReverbState kldrShownPreset=\"" + juce::String (c.stored) + "\">" + slot + slot + "</NimbReverbState>"));
         EXPECT_EQ (processor.getRecordedPreset().get().program, c.expected) << c.stored;
         EXPECT_EQ (processor.getCurrentProgram(), std::max (0, c.expected)) << c.stored;
+    }
+}
+
+TEST (SessionState, StoredNumbersAreReadStrictlyOrTakeTheirDefaults)
+{
+    const struct
+    {
+        const char* id;
+        const char* stored;
+        float expected;
+    } cases[] = {
+        // JUCE's getDoubleValue overflows its exponent arithmetic on this one and reads 0.
+        { "decay", "0.4E0000000596046447753906", 2.0f },
+        { "decay", "4.5", 4.5f },       { "decay", " 4.5 ", 4.5f },   { "decay", "+4.5", 4.5f },
+        { "decay", "4,5", 2.0f },       { "decay", "4.5s", 2.0f },    { "decay", "0x10", 2.0f },
+        { "decay", "", 2.0f },          { "decay", "1e-300", 0.1f },  { "decay", "-1e400", 2.0f },
+        { "mix", "1E2", 100.0f },       { "mix", "4.5e+1", 45.0f },   { "size", "--5", 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto slot = "<PARAMETERS><PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.stored + "\"/></PARAMETERS>";
+        NimbReverbAudioProcessor processor;
+        setPattern (processor, 11);
+        restore (processor, blockOf ("<NimbReverbState>" + slot + slot + "</NimbReverbState>"));
+        EXPECT_EQ (processor.getRecordedPreset().getRestoreCount(), 1) << c.stored;
+        EXPECT_FLOAT_EQ (plain (processor, c.id), c.expected) << c.id << " stored as \"" << c.stored << "\"";
+    }
+}
+
+TEST (SessionState, FlagsAndTheRecordedProgramSurviveHugeNumbers)
+{
+    const struct
+    {
+        const char* usingB;
+        const char* program;
+        bool expectB;
+        int expectProgram;
+    } cases[] = {
+        { "99999999999999999999999", "99999999999999999999999", true, -1 },
+        { "-2147483648", "-2147483648", true, -1 },
+        { "yes", "  12", true, 12 },
+        { "0", "7abc", false, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        NimbReverbAudioProcessor processor;
+        const auto slot = processor.getParameterTree().copyState().createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+        restore (processor, blockOf ("<NimbReverbState usingB=\"" + juce::String (c.usingB) + "\" kldrShownPreset=\"" + c.program + "\">"
+                                     + slot + slot + "</NimbReverbState>"));
+        EXPECT_EQ (processor.isUsingB(), c.expectB) << c.usingB;
+        EXPECT_EQ (processor.getRecordedPreset().get().program, c.expectProgram) << c.program;
+    }
+}
+
+TEST (SessionState, EveryRestoredParameterReadsBackExactlyWhatWasSaved)
+{
+    // A host (or a plug-in validator) saves, then moves every parameter,
+    // switches and choices to values between their steps, then restores. A
+    // switch whose stray value rounds to the stored one must still be set.
+    NimbReverbAudioProcessor processor;
+    setPattern (processor, 9);
+    setParameter (processor, "freeze", 0.0f);
+    setParameter (processor, "bypass", 0.0f);
+    const auto block = saved (processor);
+    const auto stored = slotValues (processor, 0);
+
+    const auto parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->setValueNotifyingHost (std::fmod (0.27f + 0.173f * (float) i, 1.0f));
+    processor.getParameterTree().getParameter ("freeze")->setValueNotifyingHost (0.27f); // the validator's case
+    ASSERT_FLOAT_EQ (processor.getParameterTree().getParameter ("freeze")->getValue(), 0.27f);
+
+    restore (processor, block);
+    for (auto* parameter : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto id = ranged->getParameterID();
+        // What the host reads, and the value the parameter itself holds.
+        EXPECT_EQ (ranged->getValue(), ranged->convertTo0to1 (stored.at (id))) << id;
+        float own = 0.0f;
+        if (auto* floating = dynamic_cast<juce::AudioParameterFloat*> (ranged))
+            own = floating->get();
+        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
+            own = (float) choice->getIndex();
+        else if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (ranged))
+            own = toggle->get() ? 1.0f : 0.0f;
+        EXPECT_EQ (own, stored.at (id)) << id;
+    }
+    EXPECT_EQ (processor.getParameterTree().getParameter ("freeze")->getValue(), 0.0f);
+}
+
+TEST (CompareSlots, AHostAskingForTheStateWhileItIsToldNeverWaits)
+{
+    // A host that answers a parameter notification by asking for the state on
+    // another thread, and waits for that answer: the notifying thread must not
+    // hold the lock the state needs.
+    struct StateAsker : juce::AudioProcessorListener
+    {
+        explicit StateAsker (juce::AudioProcessor& p) : processor (p) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (asker.joinable())
+                return;
+            auto answer = std::make_shared<std::promise<void>>();
+            auto ready = answer->get_future();
+            asker = std::thread ([this, answer] {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                answer->set_value();
+            });
+            answeredInTime = ready.wait_for (std::chrono::seconds (2)) == std::future_status::ready;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        std::thread asker;
+        bool answeredInTime = false;
+    };
+
+    NimbReverbAudioProcessor processor;
+    setPattern (processor, 10);
+    FullSession other;
+    const auto otherSession = saved (other.processor);
+
+    const std::function<void()> operations[] = {
+        [&] { processor.setActiveSlot (true); },
+        [&] { processor.setActiveSlot (false); },
+        [&] { restore (processor, otherSession); },
+    };
+    for (const auto& operation : operations)
+    {
+        StateAsker host (processor);
+        processor.addListener (&host);
+        operation();
+        processor.removeListener (&host);
+        ASSERT_TRUE (host.asker.joinable()) << "the host was never told";
+        host.asker.join();
+        EXPECT_TRUE (host.answeredInTime) << "the state waited for the notifying thread";
     }
 }
