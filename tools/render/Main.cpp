@@ -1,3 +1,4 @@
+#include "render/RenderFiles.h"
 #include "render/RenderJob.h"
 
 #include <juce_events/juce_events.h>
@@ -7,6 +8,8 @@
 
 int main (int argc, char* argv[])
 {
+    // Before any thread starts, so every thread inherits the dispositions.
+    nimb::render::installSignalCleanup();
     const juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray args;

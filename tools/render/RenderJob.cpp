@@ -6,7 +6,11 @@
 #include "presets/PresetAdapter.h"
 #include "presets/PresetLimits.h"
 #include "presets/PresetReader.h"
+#include "presets/PresetName.h"
 #include "presets/RegularFileReader.h"
+#include "render/RenderAudio.h"
+#include "render/RenderFiles.h"
+#include "SessionState.h"
 
 #include <chrono>
 #include <cmath>
@@ -179,19 +183,31 @@ juce::String applySettings (NimbReverbAudioProcessor& processor, const std::vect
 
 juce::String loadState (NimbReverbAudioProcessor& processor, const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (! file.existsAsFile() || ! file.loadFileAsData (block))
-        return "cannot read the session state " + file.getFullPathName();
+    // Read without blocking on a FIFO or a device, and never more than a
+    // session can hold: the size is checked before anything is read.
+    std::string block;
+    const auto path = file.getFullPathName();
+    switch (kalder::presets::readRegularFile (path.toStdString(), static_cast<std::size_t> (session::largestBlock), block))
+    {
+        case kalder::presets::FileReadStatus::ok:
+            break;
+        case kalder::presets::FileReadStatus::notRegularFile:
+            return file.exists() ? "cannot read the session state " + path + ": it is not a regular file"
+                                 : "cannot read the session state " + path;
+        case kalder::presets::FileReadStatus::tooLarge:
+            return path + " is not a Nimb Reverb session state (it is larger than any session)";
+        case kalder::presets::FileReadStatus::cannotRead:
+            return "cannot read the session state " + path;
+    }
 
     const int restoresBefore = processor.getRecordedPreset().getRestoreCount();
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    processor.setStateInformation (block.data(), static_cast<int> (block.size()));
     if (processor.getRecordedPreset().getRestoreCount() == restoresBefore)
-        return file.getFullPathName() + " is not a Nimb Reverb session state";
+        return path + " is not a Nimb Reverb session state";
 
     return {};
 }
 
-// A user preset file from anywhere, read with the same checks as the store's.
 juce::String loadUserPreset (NimbReverbAudioProcessor& processor, const juce::File& file)
 {
     const auto adapter = processor.makeUserPresetAdapter();
@@ -229,96 +245,36 @@ juce::String setUpSound (NimbReverbAudioProcessor& processor, const Options& opt
         if (auto error = loadUserPreset (processor, *options.presetFile); error.isNotEmpty())
             return error;
 
-    if (auto error = applySettings (processor, options.settings); error.isNotEmpty())
-        return error;
+    return applySettings (processor, options.settings);
+}
 
-    if (options.savePresetAs)
-    {
-        const auto result = kalder::presets::saveCurrentAs (processor.makeUserPresetAdapter(),
-                                                            options.savePresetAs->toStdString(), false);
-        if (! result.ok())
-            return "cannot save the preset \"" + *options.savePresetAs + "\": " + juce::String::fromUTF8 (result.message.c_str());
-    }
+juce::String presetError (const juce::String& name, const kalder::presets::PresetResult& result)
+{
+    return "cannot save the preset \"" + name + "\": " + juce::String::fromUTF8 (result.message.c_str());
+}
+
+// The settings a render used, as the user preset --save-preset stores once the
+// render has succeeded. A name that cannot be used or is taken is refused
+// before any audio is rendered.
+juce::String presetToSave (NimbReverbAudioProcessor& processor, const Options& options, std::optional<kalder::presets::Preset>& preset)
+{
+    if (! options.savePresetAs)
+        return {};
+
+    const auto name = options.savePresetAs->toStdString();
+    std::string normalized;
+    if (const auto check = kalder::presets::validateName (name, normalized); ! check.ok())
+        return presetError (*options.savePresetAs, check);
+
+    const auto adapter = processor.makeUserPresetAdapter();
+    kalder::presets::Entry existing;
+    if (adapter.makeStore().existingFor (normalized, existing))
+        return presetError (*options.savePresetAs,
+                            kalder::presets::PresetResult::failure (kalder::presets::kAlreadyExists,
+                                                                    "A preset called \"" + existing.name + "\" already exists."));
+
+    preset = kalder::presets::capturePreset (adapter, name);
     return {};
-}
-
-struct LoadedInput
-{
-    juce::AudioBuffer<float> audio;
-    double sampleRate = 0.0;
-    juce::String error;
-};
-
-LoadedInput loadInput (const juce::File& file)
-{
-    LoadedInput loaded;
-    if (! file.existsAsFile())
-    {
-        loaded.error = "cannot find input file " + file.getFullPathName();
-        return loaded;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-    {
-        loaded.error = "cannot read " + file.getFullPathName() + " as WAV, AIFF or FLAC audio";
-        return loaded;
-    }
-
-    if (reader->numChannels > 2)
-    {
-        loaded.error = "the input has " + juce::String (reader->numChannels) + " channels; at most 2 are supported";
-        return loaded;
-    }
-
-    if (reader->lengthInSamples <= 0 || reader->numChannels == 0)
-    {
-        loaded.error = "the input " + file.getFileName() + " holds no audio";
-        return loaded;
-    }
-
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-    {
-        loaded.error = "the input is too long";
-        return loaded;
-    }
-
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    loaded.audio.setSize (static_cast<int> (reader->numChannels), length);
-    if (! reader->read (&loaded.audio, 0, length, 0, true, true))
-    {
-        loaded.error = "reading " + file.getFullPathName() + " failed";
-        return loaded;
-    }
-
-    loaded.sampleRate = reader->sampleRate;
-    if (! (loaded.sampleRate >= minimumRate && loaded.sampleRate <= maximumRate))
-        loaded.error = "the input's sample rate " + juce::String (loaded.sampleRate) + " Hz is not supported";
-
-    return loaded;
-}
-
-juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& source, double fromRate, double toRate)
-{
-    if (fromRate == toRate)
-        return source;
-
-    const double ratio = fromRate / toRate;
-    const int length = std::max (1, static_cast<int> (std::ceil (source.getNumSamples() / ratio)));
-    juce::AudioBuffer<float> result (source.getNumChannels(), length);
-    result.clear();
-
-    for (int channel = 0; channel < source.getNumChannels(); ++channel)
-    {
-        // Pad the source so the interpolator never reads past its end.
-        std::vector<float> padded (static_cast<std::size_t> (source.getNumSamples() + 64), 0.0f);
-        std::copy_n (source.getReadPointer (channel), source.getNumSamples(), padded.begin());
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, padded.data(), result.getWritePointer (channel), length);
-    }
-    return result;
 }
 
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* stream, double rate, int channels, bool floatOutput)
@@ -327,6 +283,27 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* st
     const int bits = floatOutput ? 32 : 24;
     return std::unique_ptr<juce::AudioFormatWriter> (
         wav.createWriterFor (stream, rate, static_cast<unsigned int> (channels), bits, {}, 0));
+}
+
+// Refuses an OUT that is IN, the state or the preset file under another name
+// (a link, a linked folder, a hard link): files are compared by device and inode.
+juce::String outputCollision (const Options& options)
+{
+    const auto output = identityOf (options.output);
+    if (! output)
+        return {};
+
+    const struct
+    {
+        std::optional<juce::File> file;
+        const char* what;
+    } inputs[] = { { options.input, "the input file" }, { options.state, "the session state" }, { options.presetFile, "the preset file" } };
+
+    for (const auto& input : inputs)
+        if (input.file && identityOf (*input.file) == output)
+            return "the output must not be " + juce::String (input.what) + " (" + options.output.getFullPathName() + " is "
+                 + input.file->getFullPathName() + ")";
+    return {};
 }
 
 } // namespace
@@ -436,19 +413,43 @@ ParsedArguments parseArguments (const juce::StringArray& args)
     return parsed;
 }
 
-juce::String render (const Options& options, const ProgressCallback& progress)
+juce::String render (const Options& options, const ProgressCallback& progress, const WarningCallback& warn)
 {
-    auto input = loadInput (options.input);
-    if (input.error.isNotEmpty())
-        return input.error;
+    const auto say = [&warn] (const juce::String& text) {
+        if (warn)
+            warn (text);
+    };
 
-    NimbReverbAudioProcessor processor;
-    if (auto error = setUpSound (processor, options); error.isNotEmpty())
+    if (auto error = outputCollision (options); error.isNotEmpty())
         return error;
 
-    const double rate = options.sampleRate.value_or (input.sampleRate);
-    const auto dry = resampled (input.audio, input.sampleRate, rate);
-    const int inputChannels = dry.getNumChannels();
+    const auto target = classifyOutput (options.output);
+    if (target.kind == OutputTarget::Kind::folder || target.kind == OutputTarget::Kind::other)
+        return OutputFile().open (target);
+
+    juce::String error;
+    auto input = InputAudio::open (options.input, error);
+    if (input == nullptr)
+        return error;
+
+    if (! (input->getSampleRate() >= minimumRate && input->getSampleRate() <= maximumRate))
+        return "the input's sample rate " + juce::String (input->getSampleRate()) + " Hz is not supported";
+
+    if (input->getLength() < input->getDeclaredLength())
+        say ("the input " + options.input.getFullPathName() + " declares " + juce::String (input->getDeclaredLength())
+             + " frames but holds only " + juce::String (input->getLength()) + "; rendering the "
+             + juce::String (input->getLength()) + " it holds");
+
+    NimbReverbAudioProcessor processor;
+    if (auto setUpError = setUpSound (processor, options); setUpError.isNotEmpty())
+        return setUpError;
+
+    std::optional<kalder::presets::Preset> preset;
+    if (auto presetCheck = presetToSave (processor, options, preset); presetCheck.isNotEmpty())
+        return presetCheck;
+
+    const double rate = options.sampleRate.value_or (input->getSampleRate());
+    const int inputChannels = input->getNumChannels();
     constexpr int outputChannels = 2;
 
     juce::AudioProcessor::BusesLayout layout;
@@ -457,40 +458,59 @@ juce::String render (const Options& options, const ProgressCallback& progress)
     if (! processor.setBusesLayout (layout))
         return "the processor refused a " + juce::String (inputChannels) + "-channel input";
 
-    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+    double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+    if (! std::isfinite (tail))
+    {
+        tail = maximumTailSeconds;
+        say ("FREEZE holds the tail for ever; rendering " + juce::String (maximumTailSeconds) + " s of it (--tail sets the length)");
+    }
+
+    DrySignal dry (*input, rate);
     const auto tailSamples = static_cast<juce::int64> (std::ceil (tail * rate));
-    const auto total = static_cast<juce::int64> (dry.getNumSamples()) + tailSamples;
+    const auto total = dry.getLength() + tailSamples;
 
-    juce::TemporaryFile temporary (options.output);
-    auto stream = temporary.getFile().createOutputStream();
-    if (stream == nullptr)
-        return "cannot write next to " + options.output.getFullPathName();
+    OutputFile output;
+    if (auto openError = output.open (target); openError.isNotEmpty())
+        return openError;
 
-    auto writer = createWavWriter (stream.get(), rate, outputChannels, options.floatOutput);
-    if (writer == nullptr)
-        return "cannot create a WAV writer for " + options.output.getFullPathName();
-    stream.release(); // the writer owns the stream now
+    std::unique_ptr<juce::AudioFormatWriter> fileWriter;
+    std::unique_ptr<StreamingWavWriter> streamWriter;
+    if (output.isStream())
+    {
+        streamWriter = std::make_unique<StreamingWavWriter> (output.createStream(), rate, outputChannels, options.floatOutput, total);
+        if (! streamWriter->writeHeader())
+            return "writing " + options.output.getFullPathName() + " failed";
+    }
+    else
+    {
+        auto stream = output.createStream();
+        fileWriter = createWavWriter (stream.get(), rate, outputChannels, options.floatOutput);
+        if (fileWriter == nullptr)
+            return "cannot create a WAV writer for " + options.output.getFullPathName();
+        stream.release(); // the writer owns the stream now
+    }
 
     processor.setRateAndBufferSizeDetails (rate, options.blockSize);
     processor.prepareToPlay (rate, options.blockSize);
 
     juce::AudioBuffer<float> block (outputChannels, options.blockSize);
     juce::MidiBuffer midi;
+    const bool cutShortAtStart = input->wasCutShort();
 
     for (juce::int64 position = 0; position < total; position += options.blockSize)
     {
         const int n = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
         block.setSize (outputChannels, n, false, false, true);
         block.clear();
+        dry.readNext (block, n);
 
-        for (int channel = 0; channel < inputChannels; ++channel)
-            if (position < dry.getNumSamples())
-                block.copyFrom (channel, 0, dry, channel, static_cast<int> (position),
-                                static_cast<int> (std::min<juce::int64> (n, dry.getNumSamples() - position)));
+        if (input->wasCutShort() != cutShortAtStart)
+            return options.input.getFullPathName() + " became shorter while it was being rendered";
 
         processor.processBlock (block, midi);
 
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+        const bool written = streamWriter != nullptr ? streamWriter->write (block, n) : fileWriter->writeFromAudioSampleBuffer (block, 0, n);
+        if (! written || output.hasFailed())
             return "writing " + options.output.getFullPathName() + " failed (disk full?)";
 
         if (progress)
@@ -498,10 +518,16 @@ juce::String render (const Options& options, const ProgressCallback& progress)
     }
 
     processor.releaseResources();
-    writer.reset(); // flushes and closes the temporary file
+    fileWriter.reset(); // writes the final header
+    streamWriter.reset();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot move the result into " + options.output.getFullPathName();
+    if (auto commitError = output.commit(); commitError.isNotEmpty())
+        return commitError;
+
+    // Only a render that succeeded stores its settings.
+    if (preset)
+        if (const auto saved = processor.makeUserPresetAdapter().makeStore().save (*preset, false); ! saved.ok())
+            return "wrote " + options.output.getFullPathName() + ", but " + presetError (*options.savePresetAs, saved);
 
     return {};
 }
@@ -523,7 +549,7 @@ int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostre
 
     if (! parsed.options)
     {
-        err << "nimb-render: " << parsed.error << " (try --help)" << std::endl;
+        err << "nimb-render: " << escapeControlCharacters (parsed.error) << " (try --help)" << std::endl;
         return 2;
     }
 
@@ -547,17 +573,25 @@ int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostre
             << std::string (static_cast<std::size_t> (40 - filled), ' ') << "] " << percent << "%" << std::flush;
     };
 
-    const auto error = render (*parsed.options, progress);
+    const auto warn = [&] (const juce::String& warning) {
+        if (progressShown)
+            err << "\n";
+        progressShown = false;
+        lastPercent = -1;
+        err << "nimb-render: warning: " << escapeControlCharacters (warning) << std::endl;
+    };
+
+    const auto error = render (*parsed.options, progress, warn);
     if (progressShown)
         err << std::endl;
 
     if (error.isNotEmpty())
     {
-        err << "nimb-render: " << error << std::endl;
+        err << "nimb-render: " << escapeControlCharacters (error) << std::endl;
         return 1;
     }
 
-    out << "wrote " << parsed.options->output.getFullPathName() << std::endl;
+    out << "wrote " << escapeControlCharacters (parsed.options->output.getFullPathName()) << std::endl;
     return 0;
 }
 

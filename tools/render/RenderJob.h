@@ -52,10 +52,17 @@ std::optional<int> findProgram (const juce::String& nameOrNumber);
 // Called with the fraction done, from the rendering thread.
 using ProgressCallback = std::function<void (double)>;
 
-// Runs the plug-in's processor over the input and its tail and writes OUT.
-// Returns an empty string on success, otherwise a one-line reason; OUT is only
-// ever replaced by a complete file.
-juce::String render (const Options& options, const ProgressCallback& progress = {});
+// Called with a one-line note about a render that goes ahead anyway (an input
+// shorter than its header declares, an endless tail).
+using WarningCallback = std::function<void (const juce::String&)>;
+
+// Runs the plug-in's processor over the input and its tail and writes OUT,
+// reading, resampling, processing and writing in blocks. Returns an empty
+// string on success, otherwise a one-line reason. A regular OUT is only ever
+// replaced by a complete file; a FIFO or a device is written into; OUT is
+// never IN, the state or the preset file under another name. A preset asked
+// for with --save-preset is stored only once the render has succeeded.
+juce::String render (const Options& options, const ProgressCallback& progress = {}, const WarningCallback& warn = {});
 
 // The whole command: parse, render, report. Returns the process exit code.
 int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress);

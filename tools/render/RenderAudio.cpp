@@ -1,0 +1,290 @@
+#include "render/RenderAudio.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace nimb::render
+{
+namespace
+{
+// A compressed file can hold at most this many frames per byte (a FLAC frame
+// of 65535 constant samples takes a dozen bytes), so no compressed header may
+// declare more than this bound; the reader makes up silence past the real end.
+constexpr juce::int64 mostFramesPerCompressedByte = 8192;
+
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+} // namespace
+
+juce::int64 resampledLength (juce::int64 frames, double fromRate, double toRate)
+{
+    if (fromRate == toRate)
+        return frames;
+
+    // In extended precision, so whole-number rates give exact lengths.
+    const auto exact = static_cast<long double> (frames) * static_cast<long double> (toRate) / static_cast<long double> (fromRate);
+    return std::max<juce::int64> (1, static_cast<juce::int64> (std::ceil (exact)));
+}
+
+//==============================================================================
+std::unique_ptr<InputAudio> InputAudio::open (const juce::File& file, juce::String& error)
+{
+    auto stream = RegularFileInputStream::open (file, error);
+    if (stream == nullptr)
+        return {};
+    auto* rawStream = stream.get();
+    const auto fileSize = stream->getTotalLength();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName() + " as WAV, AIFF or FLAC audio";
+        return {};
+    }
+
+    if (reader->numChannels > 2)
+    {
+        error = "the input has " + juce::String (reader->numChannels) + " channels; at most 2 are supported";
+        return {};
+    }
+
+    std::unique_ptr<InputAudio> input (new InputAudio());
+    input->channels = static_cast<int> (reader->numChannels);
+    input->rate = reader->sampleRate;
+    input->declared = std::max<juce::int64> (0, reader->lengthInSamples);
+    input->stream = rawStream;
+    input->reader = std::move (reader);
+
+    if (input->declared > 0 && input->channels > 0)
+    {
+        if (isUncompressed (*input->reader) && input->reader->bitsPerSample >= 8)
+        {
+            // Where the sample data starts: where the reader goes for the first frame.
+            input->bytesPerFrame = input->channels * static_cast<int> (input->reader->bitsPerSample / 8);
+            juce::AudioBuffer<float> probe (input->channels, 1);
+            input->reader->read (&probe, 0, 1, 0, true, true);
+            const auto dataStart = rawStream->lastReadStart();
+            const auto available = std::max<juce::int64> (0, fileSize - dataStart) / input->bytesPerFrame;
+            input->length = std::min (input->declared, available);
+        }
+        else
+        {
+            input->length = std::min (input->declared, fileSize * mostFramesPerCompressedByte);
+        }
+    }
+
+    if (input->length <= 0 || input->channels == 0)
+    {
+        error = "the input " + file.getFileName() + " holds no audio";
+        return {};
+    }
+    return input;
+}
+
+int InputAudio::readNext (juce::AudioBuffer<float>& dest, int frames)
+{
+    const auto n = static_cast<int> (std::min<juce::int64> (frames, length - position));
+    if (n <= 0)
+        return 0;
+
+    stream->resetMissingBytes();
+    reader->read (&dest, 0, n, position, true, true);
+
+    int valid = n;
+    if (stream->hadReadError() || (bytesPerFrame > 0 && stream->missingBytes() > 0))
+    {
+        // The file shrank since it was opened: keep only what it held.
+        const auto missingFrames = (stream->missingBytes() + bytesPerFrame - 1) / std::max (1, bytesPerFrame);
+        valid = stream->hadReadError() ? 0 : static_cast<int> (std::max<juce::int64> (0, n - missingFrames));
+        cutShort = true;
+        length = position + valid;
+    }
+
+    position += valid;
+    return valid;
+}
+
+//==============================================================================
+DrySignal::DrySignal (InputAudio& inputToUse, double outputRate)
+    : input (inputToUse),
+      ratio (inputToUse.getSampleRate() / outputRate),
+      resampling (inputToUse.getSampleRate() != outputRate),
+      outputLength (resampledLength (inputToUse.getLength(), inputToUse.getSampleRate(), outputRate))
+{
+    const int channels = input.getNumChannels();
+    constexpr int readFrames = 8192;
+    readBuffer.setSize (channels, readFrames);
+
+    if (resampling)
+    {
+        interpolators.resize (static_cast<std::size_t> (channels));
+        fifo.setSize (channels, static_cast<int> (std::ceil (chunkFrames * ratio)) + 16 + readFrames);
+        fifo.clear();
+    }
+}
+
+void DrySignal::fillFifo (int wanted)
+{
+    while (fifoFill < wanted)
+    {
+        const int space = std::min (readBuffer.getNumSamples(), fifo.getNumSamples() - fifoFill);
+        const int got = input.readNext (readBuffer, space);
+        for (int channel = 0; channel < fifo.getNumChannels(); ++channel)
+        {
+            if (got > 0)
+                fifo.copyFrom (channel, fifoFill, readBuffer, channel, 0, got);
+            // Past the end of the input the interpolator reads silence.
+            if (got < space)
+                fifo.clear (channel, fifoFill + got, space - got);
+        }
+        fifoFill += space;
+    }
+}
+
+void DrySignal::readNext (juce::AudioBuffer<float>& dest, int n)
+{
+    const int channels = input.getNumChannels();
+    const int real = static_cast<int> (std::clamp<juce::int64> (outputLength - produced, 0, n));
+
+    if (! resampling)
+    {
+        if (readBuffer.getNumSamples() < n)
+            readBuffer.setSize (channels, n);
+        int got = 0;
+        while (got < real)
+        {
+            juce::AudioBuffer<float> view (readBuffer.getArrayOfWritePointers(), channels, got, real - got);
+            const int frames = input.readNext (view, real - got);
+            if (frames <= 0)
+                break;
+            got += frames;
+        }
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            if (got > 0)
+                dest.copyFrom (channel, 0, readBuffer, channel, 0, got);
+            dest.clear (channel, got, n - got);
+        }
+    }
+    else
+    {
+        for (int done = 0; done < real;)
+        {
+            const int chunk = std::min (chunkFrames, real - done);
+            fillFifo (static_cast<int> (std::ceil (chunk * ratio)) + 4);
+
+            int used = 0;
+            for (int channel = 0; channel < channels; ++channel)
+                used = interpolators[static_cast<std::size_t> (channel)].process (ratio, fifo.getReadPointer (channel),
+                                                                                  dest.getWritePointer (channel, done), chunk);
+
+            used = std::min (used, fifoFill);
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                auto* samples = fifo.getWritePointer (channel);
+                std::memmove (samples, samples + used, static_cast<std::size_t> (fifoFill - used) * sizeof (float));
+            }
+            fifoFill -= used;
+            done += chunk;
+        }
+        for (int channel = 0; channel < channels; ++channel)
+            dest.clear (channel, real, n - real);
+    }
+
+    produced += real;
+}
+
+//==============================================================================
+StreamingWavWriter::StreamingWavWriter (std::unique_ptr<juce::OutputStream> stream, double sampleRate, int numChannels,
+                                        bool floatSamples, juce::int64 totalFrames)
+    : out (std::move (stream)), rate (sampleRate), channels (numChannels), isFloat (floatSamples), total (totalFrames)
+{
+}
+
+bool StreamingWavWriter::writeHeader()
+{
+    const juce::uint64 bytesPerSample = isFloat ? 4 : 3;
+    const juce::uint64 blockAlign = bytesPerSample * static_cast<juce::uint64> (channels);
+    const juce::uint64 dataBytes = blockAlign * static_cast<juce::uint64> (total);
+    const juce::uint64 pad = dataBytes & 1;
+    constexpr juce::uint64 fmtBytes = 16;
+    const juce::uint64 riffBody = 4 + (8 + fmtBytes) + (8 + dataBytes + pad);
+    const bool rf64 = riffBody > 0xffffffffull;
+    constexpr juce::uint64 ds64Bytes = 28;
+
+    juce::MemoryOutputStream header;
+    const auto tag = [&header] (const char* name) { header.write (name, 4); };
+
+    tag (rf64 ? "RF64" : "RIFF");
+    header.writeInt (rf64 ? -1 : static_cast<int> (riffBody));
+    tag ("WAVE");
+    if (rf64)
+    {
+        tag ("ds64");
+        header.writeInt (static_cast<int> (ds64Bytes));
+        header.writeInt64 (static_cast<juce::int64> (riffBody + 8 + ds64Bytes));
+        header.writeInt64 (static_cast<juce::int64> (dataBytes));
+        header.writeInt64 (total);
+        header.writeInt (0); // no table
+    }
+    tag ("fmt ");
+    header.writeInt (static_cast<int> (fmtBytes));
+    header.writeShort (static_cast<short> (isFloat ? 3 : 1)); // IEEE float or PCM
+    header.writeShort (static_cast<short> (channels));
+    header.writeInt (static_cast<int> (rate));
+    header.writeInt (static_cast<int> (blockAlign * static_cast<juce::uint64> (rate)));
+    header.writeShort (static_cast<short> (blockAlign));
+    header.writeShort (static_cast<short> (bytesPerSample * 8));
+    tag ("data");
+    header.writeInt (rf64 ? -1 : static_cast<int> (dataBytes));
+
+    return out->write (header.getData(), header.getDataSize());
+}
+
+bool StreamingWavWriter::write (const juce::AudioBuffer<float>& buffer, int frames)
+{
+    const int bytesPerSample = isFloat ? 4 : 3;
+    if (scratchFrames < frames)
+    {
+        scratch.allocate (static_cast<std::size_t> (frames * channels * bytesPerSample), false);
+        scratchFrames = frames;
+    }
+
+    auto* byte = reinterpret_cast<juce::uint8*> (scratch.get());
+    for (int i = 0; i < frames; ++i)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const float sample = buffer.getSample (channel, i);
+            if (isFloat)
+            {
+                juce::uint32 bits = 0;
+                std::memcpy (&bits, &sample, 4);
+                bits = juce::ByteOrder::swapIfBigEndian (bits);
+                std::memcpy (byte, &bits, 4);
+                byte += 4;
+                continue;
+            }
+
+            // As JUCE's writer does: to 32-bit integers, then the top 24 bits.
+            const double value = sample;
+            const int wide = value <= -1.0 ? std::numeric_limits<int>::min()
+                           : value >= 1.0  ? std::numeric_limits<int>::max()
+                                           : juce::roundToInt (std::numeric_limits<int>::max() * value);
+            const int narrow = wide >> 8;
+            byte[0] = static_cast<juce::uint8> (narrow & 0xff);
+            byte[1] = static_cast<juce::uint8> ((narrow >> 8) & 0xff);
+            byte[2] = static_cast<juce::uint8> ((narrow >> 16) & 0xff);
+            byte += 3;
+        }
+    }
+
+    return out->write (scratch.get(), static_cast<std::size_t> (frames * channels * bytesPerSample));
+}
+
+} // namespace nimb::render

@@ -1,0 +1,109 @@
+#pragma once
+
+// The renderer's audio in and out, in blocks: memory stays the same however
+// long the input, and every frame count is 64-bit.
+
+#include "render/RenderFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+namespace nimb::render
+{
+
+// The length of `frames` input frames once resampled from one rate to another.
+juce::int64 resampledLength (juce::int64 frames, double fromRate, double toRate);
+
+// An input file read in blocks. The length is what the file really holds: a
+// header that declares more than the file's size is not believed, and a
+// reader is never asked for frames past the real end (it would make up silence).
+class InputAudio
+{
+public:
+    // Null with a reason when the file cannot be used.
+    static std::unique_ptr<InputAudio> open (const juce::File& file, juce::String& error);
+
+    int getNumChannels() const noexcept { return channels; }
+    double getSampleRate() const noexcept { return rate; }
+
+    // The frames the file holds, and the frames its header declares.
+    juce::int64 getLength() const noexcept { return length; }
+    juce::int64 getDeclaredLength() const noexcept { return declared; }
+
+    // Reads the next frames into the start of dest (at least getNumChannels()
+    // channels). Returns how many came; fewer than asked only at the end of
+    // the audio, or when the file turns out shorter than it was (then
+    // wasCutShort() is true).
+    int readNext (juce::AudioBuffer<float>& dest, int frames);
+
+    bool wasCutShort() const noexcept { return cutShort; }
+    juce::int64 getPosition() const noexcept { return position; }
+
+private:
+    InputAudio() = default;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    RegularFileInputStream* stream = nullptr; // owned by the reader
+    int channels = 0;
+    double rate = 0.0;
+    juce::int64 length = 0, declared = 0, position = 0;
+    int bytesPerFrame = 0; // for uncompressed formats, 0 otherwise
+    bool cutShort = false;
+};
+
+// The dry signal at the processing rate: the input, resampled when the rates
+// differ (the same windowed-sinc interpolation, frame for frame, as resampling
+// the whole file at once), then silence for ever.
+class DrySignal
+{
+public:
+    DrySignal (InputAudio& input, double outputRate);
+
+    // Frames of dry signal at the output rate before the silence.
+    juce::int64 getLength() const noexcept { return outputLength; }
+
+    // Fills frames [0, n) of dest's first getNumChannels() channels.
+    void readNext (juce::AudioBuffer<float>& dest, int n);
+
+    int getNumChannels() const noexcept { return input.getNumChannels(); }
+
+private:
+    void fillFifo (int wanted);
+
+    static constexpr int chunkFrames = 4096;
+
+    InputAudio& input;
+    double ratio;
+    bool resampling;
+    juce::int64 outputLength, produced = 0;
+    std::vector<juce::WindowedSincInterpolator> interpolators;
+    juce::AudioBuffer<float> fifo, readBuffer;
+    int fifoFill = 0;
+};
+
+// Writes a WAV into a stream that cannot seek (a FIFO or a device): the
+// header goes first with the sizes of the whole render, as RF64 when they do
+// not fit 32 bits. The samples are converted exactly as JUCE's own WAV writer
+// converts them, so a stream gets the same bytes as a file.
+class StreamingWavWriter
+{
+public:
+    StreamingWavWriter (std::unique_ptr<juce::OutputStream> stream, double sampleRate, int numChannels, bool floatSamples,
+                        juce::int64 totalFrames);
+
+    bool writeHeader();
+    bool write (const juce::AudioBuffer<float>& buffer, int frames);
+
+private:
+    std::unique_ptr<juce::OutputStream> out;
+    double rate;
+    int channels;
+    bool isFloat;
+    juce::int64 total;
+    juce::HeapBlock<char> scratch;
+    int scratchFrames = 0;
+};
+
+} // namespace nimb::render

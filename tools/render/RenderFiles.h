@@ -1,0 +1,123 @@
+#pragma once
+
+// The renderer's side of the file system: what IN and OUT really are, reading
+// without blocking, writing through a temporary file that a signal cannot
+// leave behind, and text that is safe to echo to a terminal.
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace nimb::render
+{
+
+// The text with every control character (C0, DEL and C1) written as an escape
+// ("\n", "\t", "\x1b", "\u009b"), so a message naming it stays one line and
+// cannot drive a terminal.
+juce::String escapeControlCharacters (const juce::String& text);
+
+// Device and inode of what the path names once every link is followed.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator== (const FileIdentity& other) const noexcept { return device == other.device && inode == other.inode; }
+};
+
+std::optional<FileIdentity> identityOf (const juce::File& file);
+
+// What OUT names, following links.
+struct OutputTarget
+{
+    enum class Kind
+    {
+        newFile,     // nothing there yet: created through a temporary file
+        regularFile, // replaced through a temporary file beside `path`
+        stream,      // a FIFO or a device: written straight into, never replaced
+        folder,      // refused
+        other,       // a socket or anything else: refused
+    };
+
+    Kind kind = Kind::newFile;
+    juce::File path; // with links resolved, so a link to a file stays a link
+};
+
+OutputTarget classifyOutput (const juce::File& output);
+
+// Reads a file through a descriptor that was opened without blocking and
+// checked to be a regular file. Remembers where the last read started and how
+// many requested bytes the file did not have, so a caller can tell real audio
+// from the silence a reader makes up past the end of a short file.
+class RegularFileInputStream : public juce::InputStream
+{
+public:
+    // Null, with a reason, unless the path names a regular file that can be read.
+    static std::unique_ptr<RegularFileInputStream> open (const juce::File& file, juce::String& error);
+    ~RegularFileInputStream() override;
+
+    juce::int64 getTotalLength() override { return size; }
+    bool isExhausted() override { return position >= size; }
+    int read (void* destination, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+
+    juce::int64 lastReadStart() const noexcept { return lastStart; }
+    juce::int64 missingBytes() const noexcept { return missing; }
+    void resetMissingBytes() noexcept { missing = 0; }
+    bool hadReadError() const noexcept { return readError; }
+
+private:
+    RegularFileInputStream (int descriptor, juce::int64 length) : fd (descriptor), size (length) {}
+
+    int fd;
+    juce::int64 size, position = 0, lastStart = 0, missing = 0;
+    bool readError = false;
+};
+
+// Where the rendered WAV goes. For a new or regular file that is a temporary
+// file beside the target, moved over it only by commit(); for a FIFO or a
+// device it is the target itself, opened for writing. A SIGINT, SIGTERM or
+// SIGHUP while the temporary file exists removes it (installSignalCleanup).
+class OutputFile
+{
+public:
+    OutputFile() = default;
+    ~OutputFile();
+
+    OutputFile (const OutputFile&) = delete;
+    OutputFile& operator= (const OutputFile&) = delete;
+
+    // Empty on success, else a one-line reason.
+    juce::String open (const OutputTarget& target);
+
+    bool isStream() const noexcept { return streaming; }
+    bool isSeekable() const noexcept { return seekable; }
+
+    // A stream over the descriptor for a writer to own; the descriptor itself
+    // stays here. Writes past a failure keep failing.
+    std::unique_ptr<juce::OutputStream> createStream();
+    bool hasFailed() const noexcept { return failed; }
+
+    // Flushes to disk and, for a temporary file, moves it over the target.
+    juce::String commit();
+
+private:
+    friend class DescriptorOutputStream;
+    void discardTemporary();
+
+    int fd = -1;
+    bool streaming = false, seekable = false, failed = false;
+    std::string temporaryPath, targetPath;
+    int cleanupSlot = -1;
+};
+
+// Installs the handlers that remove registered temporary files on SIGINT,
+// SIGTERM and SIGHUP before the signal takes its usual course, ignores
+// SIGXFSZ (an oversized write then fails like a full disk and the normal
+// clean-up runs) and SIGPIPE (a FIFO whose reader went away is a write error).
+void installSignalCleanup();
+
+} // namespace nimb::render
