@@ -36,7 +36,7 @@ namespace detail
         options.doNotSave = false;
         options.millisecondsBeforeSaving = 3000;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
+        options.processLock = nullptr; // set by the shared file, which owns the lock
 
        #if JUCE_LINUX || JUCE_BSD
         // An absolute folder name replaces the home directory JUCE would start from.
@@ -50,8 +50,19 @@ namespace detail
 
     SharedSettingsFile::SharedSettingsFile()
     {
-        const auto options = settingsFileOptions();
+        auto options = settingsFileOptions();
         available = options.folderName.isNotEmpty();
+
+        if (available)
+        {
+            // One lock per settings file (JUCE keeps its lock files in /var/tmp, shared by every user):
+            // named after the file's path, so two users or two test folders never share one.
+            const auto file = options.getDefaultFile().getFullPathName();
+            processLock = std::make_unique<juce::InterProcessLock> (
+                "KalderUI.settings." + juce::String::toHexString (static_cast<juce::int64> (file.hashCode64())));
+            options.processLock = processLock.get();
+        }
+
         properties.setStorageParameters (options);
     }
 
@@ -76,6 +87,22 @@ namespace detail
 
         return user;
     }
+
+    bool SharedSettingsFile::update (const std::function<void (juce::PropertiesFile&)>& change)
+    {
+        // The thread lock first, always, then the process lock: other threads of this process share the
+        // process lock's count, so only the thread lock keeps them apart.
+        const juce::ScopedLock sl (openLock);
+
+        auto* user = userSettings();
+        if (user == nullptr)
+            return false;
+
+        const juce::InterProcessLock::ScopedLockType held (*processLock);
+        user->reload();
+        change (*user);
+        return user->save();
+    }
 }
 
 bool Settings::getBool (const juce::String& key, bool fallback) const
@@ -88,11 +115,12 @@ bool Settings::getBool (const juce::String& key, bool fallback) const
 
 void Settings::setBool (const juce::String& key, bool value)
 {
-    if (auto* user = userSettings())
-    {
-        user->setValue (key, value);
-        user->saveIfNeeded();
-    }
+    setValue (key, value);
+}
+
+void Settings::setValue (const juce::String& key, const juce::var& value)
+{
+    file->update ([&] (juce::PropertiesFile& user) { user.setValue (key, value); });
 }
 
 juce::PropertiesFile* Settings::userSettings() const
