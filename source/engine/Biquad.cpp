@@ -8,72 +8,72 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-// The angle is computed in double precision, its sine and cosine in single.
 struct Angle
 {
-    float sin, cos;
+    double sin, cos;
 };
 
 Angle angleOf (double frequency, double sampleRate) noexcept
 {
-    const auto w = static_cast<float> (twoPi * frequency / sampleRate);
+    const double w = twoPi * frequency / sampleRate;
     return { std::sin (w), std::cos (w) };
 }
 } // namespace
 
-void Biquad::setNormalised (float nb0, float nb1, float nb2, float na0, float na1, float na2) noexcept
+// Designed in double; only the normalised coefficients are stored in float.
+void Biquad::setNormalised (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept
 {
-    b0 = nb0 / na0;
-    b1 = nb1 / na0;
-    b2 = nb2 / na0;
-    a1 = na1 / na0;
-    a2 = na2 / na0;
+    b0 = static_cast<float> (nb0 / na0);
+    b1 = static_cast<float> (nb1 / na0);
+    b2 = static_cast<float> (nb2 / na0);
+    a1 = static_cast<float> (na1 / na0);
+    a2 = static_cast<float> (na2 / na0);
 }
 
 void Biquad::setHighPass (double frequency, double sampleRate) noexcept
 {
     const auto w = angleOf (frequency, sampleRate);
-    const float alpha = w.sin / 1.4142135f;
-    const float onePlusCos = 1.0f + w.cos;
-    setNormalised (onePlusCos * 0.5f, -onePlusCos, onePlusCos * 0.5f, 1.0f + alpha, -2.0f * w.cos, 1.0f - alpha);
+    const double alpha = w.sin / std::sqrt (2.0);
+    const double onePlusCos = 1.0 + w.cos;
+    setNormalised (onePlusCos * 0.5, -onePlusCos, onePlusCos * 0.5, 1.0 + alpha, -2.0 * w.cos, 1.0 - alpha);
 }
 
 void Biquad::setLowPass (double frequency, double sampleRate) noexcept
 {
     const auto w = angleOf (frequency, sampleRate);
-    const float alpha = w.sin / 1.4142135f;
-    const float oneMinusCos = 1.0f - w.cos;
-    setNormalised (oneMinusCos * 0.5f, oneMinusCos, oneMinusCos * 0.5f, 1.0f + alpha, -2.0f * w.cos, 1.0f - alpha);
+    const double alpha = w.sin / std::sqrt (2.0);
+    const double oneMinusCos = 1.0 - w.cos;
+    setNormalised (oneMinusCos * 0.5, oneMinusCos, oneMinusCos * 0.5, 1.0 + alpha, -2.0 * w.cos, 1.0 - alpha);
 }
 
 void Biquad::setLowShelf (double frequency, double sampleRate, float gainDb) noexcept
 {
     const auto w = angleOf (frequency, sampleRate);
-    const float a = std::pow (10.0f, gainDb / 40.0f);
-    const float alpha = w.sin * 0.70710677f;
-    const float cw = w.cos;
-    const float twoRootAAlpha = 2.0f * std::sqrt (a) * alpha;
-    setNormalised (a * ((a + 1.0f) - (a - 1.0f) * cw + twoRootAAlpha),
-                   2.0f * a * ((a - 1.0f) - (a + 1.0f) * cw),
-                   a * ((a + 1.0f) - (a - 1.0f) * cw - twoRootAAlpha),
-                   (a + 1.0f) + (a - 1.0f) * cw + twoRootAAlpha,
-                   -2.0f * ((a - 1.0f) + (a + 1.0f) * cw),
-                   (a + 1.0f) + (a - 1.0f) * cw - twoRootAAlpha);
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double alpha = w.sin / std::sqrt (2.0);
+    const double cw = w.cos;
+    const double twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;
+    setNormalised (a * ((a + 1.0) - (a - 1.0) * cw + twoRootAAlpha),
+                   2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
+                   a * ((a + 1.0) - (a - 1.0) * cw - twoRootAAlpha),
+                   (a + 1.0) + (a - 1.0) * cw + twoRootAAlpha,
+                   -2.0 * ((a - 1.0) + (a + 1.0) * cw),
+                   (a + 1.0) + (a - 1.0) * cw - twoRootAAlpha);
 }
 
 void Biquad::setHighShelf (double frequency, double sampleRate, float gainDb) noexcept
 {
     const auto w = angleOf (frequency, sampleRate);
-    const float a = std::pow (10.0f, gainDb / 40.0f);
-    const float alpha = w.sin * 0.70710677f;
-    const float cw = w.cos;
-    const float twoRootAAlpha = 2.0f * std::sqrt (a) * alpha;
-    setNormalised (a * ((a + 1.0f) + (a - 1.0f) * cw + twoRootAAlpha),
-                   -2.0f * a * ((a - 1.0f) + (a + 1.0f) * cw),
-                   a * ((a + 1.0f) + (a - 1.0f) * cw - twoRootAAlpha),
-                   (a + 1.0f) - (a - 1.0f) * cw + twoRootAAlpha,
-                   2.0f * ((a - 1.0f) - (a + 1.0f) * cw),
-                   (a + 1.0f) - (a - 1.0f) * cw - twoRootAAlpha);
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double alpha = w.sin / std::sqrt (2.0);
+    const double cw = w.cos;
+    const double twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;
+    setNormalised (a * ((a + 1.0) + (a - 1.0) * cw + twoRootAAlpha),
+                   -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
+                   a * ((a + 1.0) + (a - 1.0) * cw - twoRootAAlpha),
+                   (a + 1.0) - (a - 1.0) * cw + twoRootAAlpha,
+                   2.0 * ((a - 1.0) - (a + 1.0) * cw),
+                   (a + 1.0) - (a - 1.0) * cw - twoRootAAlpha);
 }
 
 } // namespace nimb::dsp

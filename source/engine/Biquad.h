@@ -56,7 +56,7 @@ struct Biquad
     void setHighShelf (double frequency, double sampleRate, float gainDb) noexcept;
 
 private:
-    void setNormalised (float nb0, float nb1, float nb2, float na0, float na1, float na2) noexcept;
+    void setNormalised (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
 };
 
 } // namespace nimb::dsp

@@ -17,7 +17,11 @@ void Ducker::configure (float amountPercent, float attackMs, float releaseMs, do
 {
     attackCoef = smoothingCoefficient (attackMs, sampleRate);
     releaseCoef = smoothingCoefficient (releaseMs, sampleRate);
-    depthDb = amountPercent * 0.01f * 24.0f;
+    depthGlide = smoothingCoefficient (5.0f, sampleRate);
+    targetDepthDb = amountPercent * 0.01f * 24.0f;
+    if (! configured)
+        depthDb = targetDepthDb;
+    configured = true;
 }
 
 float Ducker::reductionDb() const noexcept
@@ -30,7 +34,7 @@ float Ducker::process (float dryLeft, float dryRight) noexcept
 {
     const float x = std::max (std::abs (dryLeft), std::abs (dryRight));
     envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
-
+    depthDb += (targetDepthDb - depthDb) * depthGlide;
     const float reduction = reductionDb();
     // 10^(-dB / 20) written as an exponential, the cheaper call per sample.
     return reduction > 0.01f ? std::exp (reduction * -0.115129255f) : 1.0f;
@@ -38,7 +42,7 @@ float Ducker::process (float dryLeft, float dryRight) noexcept
 
 void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept
 {
-    if (depthDb <= 0.0f)
+    if (depthDb <= 0.0f && targetDepthDb <= 0.0f)
     {
         // No ducking asked: only the envelope follows, for the meter.
         for (int i = 0; i < n; ++i)
@@ -52,11 +56,16 @@ void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* g
 
     for (int i = 0; i < n; ++i)
         gain[i] = process (dryLeft[i], dryRight[i]);
+    // A one-pole glide in float stalls a hair short of its target.
+    if (std::abs (targetDepthDb - depthDb) < 1.0e-4f)
+        depthDb = targetDepthDb;
 }
 
 void Ducker::followSilence (int n) noexcept
 {
     envelope *= std::pow (1.0f - releaseCoef, static_cast<float> (n));
+    // Nothing is ducked while the input is silent; the depth may arrive at once.
+    depthDb = targetDepthDb;
     if (envelope < 1.0e-20f)
         envelope = 0.0f;
 }

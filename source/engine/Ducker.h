@@ -25,7 +25,11 @@ private:
     float envelope = 0.0f;
     float attackCoef = 1.0f;
     float releaseCoef = 1.0f;
-    float depthDb = 0.0f;
+    // DUCK glides per sample (5 ms) towards the block's setting: switched
+    // per block it would step the wet level by up to 24 dB in one sample.
+    float depthDb = 0.0f, targetDepthDb = 0.0f;
+    float depthGlide = 1.0f;
+    bool configured = false;
 };
 
 } // namespace nimb::dsp

@@ -38,10 +38,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     reflections.prepare (sampleRate);
     late.prepare (sampleRate);
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
-    {
-        filter->makePassThrough();
-        filter->clearState();
-    }
+        filter->prepare (sampleRate);
     eraInput.prepare (sampleRate);
     eraOutput.prepare (sampleRate);
     wetDcL.prepare (sampleRate);
@@ -57,6 +54,10 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
         ramp->jumpToTarget();
     }
     rampsStartAtTargets = true;
+    resetFadeRamp.setLengthInSteps (static_cast<int> (std::ceil (0.005 * sampleRate)));
+    resetFadeRamp.setTarget (1.0f);
+    resetFadeRamp.jumpToTarget();
+    resetAfterFade = false;
 
     lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
     lightFifo.requestSkip();
@@ -83,6 +84,23 @@ void NimbEngine::resetState() noexcept
     freezeAmount = 0.0f;
     silentRun = 0;
     wetAtRest = false;
+}
+
+void NimbEngine::fadeOutAndReset() noexcept
+{
+    resetAfterFade = true;
+    resetFadeRamp.setTarget (0.0f);
+}
+
+void NimbEngine::serveFadedReset() noexcept
+{
+    if (! resetAfterFade || ! (resetFadeRamp.isRestingAt (0.0f) || wetAtRest))
+        return;
+    resetState();
+    resetAfterFade = false;
+    // Everything the fade covered is silent now.
+    resetFadeRamp.setTarget (1.0f);
+    resetFadeRamp.jumpToTarget();
 }
 
 FdnTank::Control NimbEngine::makeTankControl (const BlockParameters& params, float freezeAmount) noexcept
@@ -118,35 +136,17 @@ void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
 void NimbEngine::setupSendFilters (const BlockParameters& params) noexcept
 {
     // The ends of both ranges mean "off": the reverb input stays unfiltered.
+    // A filter switched off glides to pass-through with its state intact.
+    Biquad lowCut, highCut;
     if (params.lowCut > 21.0f)
-    {
-        const double f = std::min (0.49 * sampleRate, static_cast<double> (params.lowCut));
-        lowCutL.setHighPass (f, sampleRate);
-        lowCutR.setHighPass (f, sampleRate);
-    }
-    else
-    {
-        for (auto* filter : { &lowCutL, &lowCutR })
-        {
-            filter->makePassThrough();
-            filter->clearState();
-        }
-    }
-
+        lowCut.setHighPass (std::min (0.49 * sampleRate, static_cast<double> (params.lowCut)), sampleRate);
     if (params.highCut < 19900.0f)
-    {
-        const double f = std::min (0.49 * sampleRate, static_cast<double> (params.highCut));
-        highCutL.setLowPass (f, sampleRate);
-        highCutR.setLowPass (f, sampleRate);
-    }
-    else
-    {
-        for (auto* filter : { &highCutL, &highCutR })
-        {
-            filter->makePassThrough();
-            filter->clearState();
-        }
-    }
+        highCut.setLowPass (std::min (0.49 * sampleRate, static_cast<double> (params.highCut)), sampleRate);
+
+    lowCutL.setTarget (lowCut);
+    lowCutR.setTarget (lowCut);
+    highCutL.setTarget (highCut);
+    highCutR.setTarget (highCut);
 }
 
 void NimbEngine::setupToneShelves (const BlockParameters& params) noexcept
@@ -155,27 +155,16 @@ void NimbEngine::setupToneShelves (const BlockParameters& params) noexcept
     const double lowFrequency = std::min (0.45 * sampleRate, 150.0);
     const double highFrequency = std::min (0.45 * sampleRate, 6000.0);
 
-    if (std::abs (params.loTone) < 0.0001f)
-    {
-        lowToneL.makePassThrough();
-        lowToneR.makePassThrough();
-    }
-    else
-    {
-        lowToneL.setLowShelf (lowFrequency, sampleRate, params.loTone);
-        lowToneR.setLowShelf (lowFrequency, sampleRate, params.loTone);
-    }
+    Biquad low, high;
+    if (std::abs (params.loTone) >= 0.0001f)
+        low.setLowShelf (lowFrequency, sampleRate, params.loTone);
+    if (std::abs (params.hiTone) >= 0.0001f)
+        high.setHighShelf (highFrequency, sampleRate, params.hiTone);
 
-    if (std::abs (params.hiTone) < 0.0001f)
-    {
-        highToneL.makePassThrough();
-        highToneR.makePassThrough();
-    }
-    else
-    {
-        highToneL.setHighShelf (highFrequency, sampleRate, params.hiTone);
-        highToneR.setHighShelf (highFrequency, sampleRate, params.hiTone);
-    }
+    lowToneL.setTarget (low);
+    lowToneR.setTarget (low);
+    highToneL.setTarget (high);
+    highToneR.setTarget (high);
 }
 
 void NimbEngine::setupEra (const BlockParameters& params) noexcept
@@ -202,8 +191,15 @@ void NimbEngine::setupOutputRamps (const BlockParameters& params) noexcept
     {
         for (auto* ramp : { &mixRamp, &widthRamp, &outGainRamp, &earlyGainRamp, &lateGainRamp, &bypassRamp })
             ramp->jumpToTarget();
+        forEachFilter ([] (GlidingBiquad& f) { f.jumpToTarget(); });
         rampsStartAtTargets = false;
     }
+}
+
+void NimbEngine::forEachFilter (void (*action) (GlidingBiquad&)) noexcept
+{
+    for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
+        action (*filter);
 }
 
 float NimbEngine::advanceFreeze (bool frozen) noexcept
@@ -222,6 +218,7 @@ float NimbEngine::advanceFreeze (bool frozen) noexcept
 void NimbEngine::process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept
 {
     const DenormalGuard noDenormals;
+    serveFadedReset();
 
     const auto control = makeTankControl (params, freezeAmount);
     late.setupBlock (params.space, control, params.decay);
@@ -295,8 +292,11 @@ void NimbEngine::restWetPath (const BlockParameters& params, float* left, float*
         // What is left in the recursive states lies hundreds of decibels down.
         diffusers.clear();
         reflections.clear();
-        for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
-            filter->clearState();
+        // Nothing sounds through them, so they may take their settings at once.
+        forEachFilter ([] (GlidingBiquad& f) {
+            f.clearState();
+            f.jumpToTarget();
+        });
         eraInput.clearState();
         eraOutput.clearState();
         wetDcL.clear();
@@ -309,7 +309,7 @@ void NimbEngine::restWetPath (const BlockParameters& params, float* left, float*
     advanceFreezeRamp (params.freeze, n);
     predelay.skipSilence();
     late.skipSilentBlock (n);
-    for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp, &mixRamp, &outGainRamp, &bypassRamp })
+    for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp, &mixRamp, &outGainRamp, &bypassRamp, &resetFadeRamp })
         ramp->skip (n);
 
     const int lightEnd = std::min (offset + n, static_cast<int> (lightScratch.size()));
@@ -405,6 +405,8 @@ void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& lev
     for (int i = 0; i < n; ++i)
     {
         const float m = mixRamp.next();
+        // A pending reset fades the wet signal alone; the dry plays on.
+        const float wetShare = m * resetFadeRamp.next();
         const float g = outGainRamp.next();
         const float b = bypassRamp.next();
         const bool bypassed = bypassRamp.isRestingAt (1.0f);
@@ -413,7 +415,7 @@ void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& lev
             // Once bypass has settled the dry signal passes untouched, bit for bit.
             if (bypassed)
                 return dry;
-            const float processed = g * (dry * (1.0f - m) + wetValue * m);
+            const float processed = g * (dry * (1.0f - m) + wetValue * wetShare);
             const float out = processed + b * (dry - processed);
             if (std::isfinite (out))
                 return out;

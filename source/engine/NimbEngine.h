@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/DcBlocker.h"
+#include "engine/GlidingBiquad.h"
 #include "engine/BlockParameters.h"
 #include "engine/Ducker.h"
 #include "engine/EarlyReflections.h"
@@ -39,6 +40,11 @@ public:
     // Silences the feedback paths, reflections, predelay and filter states.
     void resetState() noexcept;
 
+    // The same without a step: the wet signal fades out over 5 ms first
+    // (the dry signal plays on), then the state is silenced. For A/B
+    // switches and restored sessions while audio runs.
+    void fadeOutAndReset() noexcept;
+
     // Processes one non-empty block in place. `right` is null for a
     // single-channel buffer, which then gets the folded wet signal.
     void process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept;
@@ -68,6 +74,7 @@ private:
     void setupToneShelves (const BlockParameters& params) noexcept;
     void setupEra (const BlockParameters& params) noexcept;
     void setupOutputRamps (const BlockParameters& params) noexcept;
+    void serveFadedReset() noexcept;
 
     // The block runs stage by stage over chunks of at most kChunk samples;
     // every stage depends only on earlier stages of the same sample, so this
@@ -110,8 +117,8 @@ private:
     EarlyReflections reflections;
     InputDiffusers diffusers;
     LateField late;
-    Biquad lowCutL, lowCutR, highCutL, highCutR;
-    Biquad lowToneL, lowToneR, highToneL, highToneR;
+    GlidingBiquad lowCutL, lowCutR, highCutL, highCutR;
+    GlidingBiquad lowToneL, lowToneR, highToneL, highToneR;
     EraFilter eraInput, eraOutput;
     // Nothing in the tails blocks DC; the wet path must not pass it on.
     DcBlocker wetDcL, wetDcR;
@@ -133,6 +140,10 @@ private:
     // Set by prepare: the first block's settings are where the ramps start,
     // not somewhere they glide to from zero.
     bool rampsStartAtTargets = true;
+    LinearRamp resetFadeRamp;
+    bool resetAfterFade = false;
+
+    void forEachFilter (void (*action) (GlidingBiquad&)) noexcept;
 };
 
 } // namespace nimb::dsp

@@ -376,3 +376,70 @@ TEST (NimbEngine, DcInputLeavesNoDcAtTheOutput)
         EXPECT_LT (std::abs (result.mean), 1.0e-3);
     }
 }
+
+TEST (Ducker, DepthChangesGlideInsteadOfStepping)
+{
+    // DUCK set per block: from none to full depth while the dry input is
+    // loud must not drop the wet gain by 24 dB in one sample.
+    Ducker ducker;
+    ducker.configure (0.0f, 1.0f, 400.0f, 48000.0);
+    float gain = 1.0f;
+    for (int i = 0; i < 4800; ++i)
+        gain = ducker.process (0.9f, 0.9f);
+    ducker.configure (100.0f, 1.0f, 400.0f, 48000.0);
+    float largestStepDb = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        const float next = ducker.process (0.9f, 0.9f);
+        largestStepDb = std::max (largestStepDb, 20.0f * std::log10 (gain / next));
+        gain = next;
+    }
+    EXPECT_NEAR (20.0f * std::log10 (gain), -24.0f, 0.05f);
+    EXPECT_LT (largestStepDb, 0.2f);
+}
+
+TEST (NimbEngine, FadedResetSilencesEverySpaceWithoutAStep)
+{
+    // The reset an A/B switch asks for while audio runs: the tail fades out
+    // over 5 ms instead of stopping dead, then everything is silent.
+    const auto rmsOf = [] (const std::vector<float>& x, int from, int count) {
+        double sum = 0.0;
+        for (int i = from; i < from + count; ++i)
+            sum += static_cast<double> (x[(std::size_t) i]) * x[(std::size_t) i];
+        return std::sqrt (sum / count);
+    };
+    for (int space = 0; space < 8; ++space)
+    {
+        SCOPED_TRACE (::testing::Message() << "space " << space);
+        NimbEngine engine;
+        engine.prepare (48000.0, kEngineBlock);
+        const auto params = fullyWet (space);
+        unsigned noise = 777u;
+        (void) runEngine (engine, params, 1.0, [&] (int, float& l, float& r) {
+            noise = noise * 1664525u + 1013904223u;
+            l = r = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
+        });
+
+        std::vector<float> left (kEngineBlock, 0.0f), right (kEngineBlock, 0.0f);
+        engine.process (params, left.data(), right.data(), kEngineBlock);
+        const double before = rmsOf (left, kEngineBlock - 48, 48);
+
+        engine.fadeOutAndReset();
+        double after = 0.0;
+        float laterPeak = 0.0f;
+        for (int b = 0; b < 8; ++b)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            engine.process (params, left.data(), right.data(), kEngineBlock);
+            if (b == 0)
+                after = rmsOf (left, 0, 48);
+            if (b >= 2)
+                for (const float x : left)
+                    laterPeak = std::max (laterPeak, std::abs (x));
+        }
+        ASSERT_GT (before, 1.0e-3);
+        EXPECT_GT (after, 0.3 * before); // still fading, not cut
+        EXPECT_EQ (laterPeak, 0.0f);
+    }
+}

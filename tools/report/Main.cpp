@@ -1,14 +1,16 @@
 // nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz and
 // writes an acoustic report - a Markdown summary and PNG plots.
 //
-//   nimb-report [output-directory] [--threads N]     (default: out/report, 2 threads)
+//   nimb-report [output-directory] [--threads N] [--node-grid]  (default: out/report, 2 threads)
 
 #include "MarkdownSummary.h"
+#include "NodeGrid.h"
 #include "ReportPlots.h"
 #include "ReportResults.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,7 @@ struct Options
 {
     juce::String directory = "out/report";
     int threads = 2;
+    bool nodeGrid = false;
     bool help = false;
 };
 
@@ -31,6 +34,8 @@ Options parse (int argc, char* argv[])
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             options.help = true;
+        else if (arg == "--node-grid")
+            options.nodeGrid = true;
         else if (arg == "--threads" && i + 1 < argc)
             options.threads = std::stoi (argv[++i]);
         else if (! arg.empty() && arg[0] != '-' && ! directoryGiven)
@@ -61,9 +66,11 @@ int main (int argc, char* argv[])
     }
     if (options.help)
     {
-        std::cout << "usage: nimb-report [output-directory] [--threads N]\n"
+        std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid]\n"
                      "Measures every space at 44.1, 48 and 96 kHz and writes README.md and PNG plots\n"
-                     "into the directory (default out/report).\n";
+                     "into the directory (default out/report).\n"
+                     "--node-grid instead measures the decay at the solver nodes over the whole grid\n"
+                     "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md.\n";
         return 0;
     }
 
@@ -78,6 +85,17 @@ int main (int argc, char* argv[])
     try
     {
         using namespace nimb::report;
+        if (options.nodeGrid)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            const auto rows = measureNodeGrid (options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; });
+            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            const auto file = directory.getChildFile ("nodes.md");
+            if (! file.replaceWithText (juce::String::fromUTF8 (nodeGridMarkdown (rows, wall).c_str())))
+                throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+            std::cout << file.getFullPathName() << "\n";
+            return 0;
+        }
         const auto results = measureEverything (options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; });
         const auto plots = writePlots (results, directory);
         const auto readme = directory.getChildFile ("README.md");
