@@ -6,9 +6,13 @@
 
 namespace nimb::ui
 {
-/** A text button that lets its owner end every other open interaction before the click acts.
+/** A text button that lets its owner end every other open interaction before a user's click acts.
     JUCE calls clicked() before the listeners and onClick, so a parameter attachment or the
-    button's own action always runs after the hook. The click itself is never refused. */
+    button's own action always runs after the hook. The click itself is never refused.
+
+    Only a user's click (pointer, keyboard or accessibility press) runs the hook: a toggle state
+    set from the parameter (host automation, a state restore, the editor opening with the switch
+    on) only updates the button and never ends what the user is doing elsewhere. */
 class CoordinatedButton : public juce::TextButton
 {
 public:
@@ -16,10 +20,20 @@ public:
 
     std::function<void()> beforeClick;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void handleCommandMessage (int commandId) override;
+
 protected:
     void clicked() override;
 
 private:
+    // Marks the scope of one user action, restoring the flag only if the button survived it.
+    class UserAction;
+
+    bool userAction = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoordinatedButton)
 };
 } // namespace nimb::ui

@@ -295,6 +295,27 @@ TEST_F (EditorControls, ButtonHookRunsBeforeTheClickActsAndMayReplaceItself)
     EXPECT_EQ (order, "hook(on)clickclick");
 }
 
+// A host automating FREEZE, or an editor opening with it on, must not end what the user is doing.
+TEST_F (EditorControls, OnlyAUsersClickCoordinates)
+{
+    nimb::ui::CoordinatedButton freeze ("FREEZE");
+    freeze.setClickingTogglesState (true);
+    freeze.setBounds (0, 0, 60, 30);
+    int hooks = 0;
+    freeze.beforeClick = [&hooks] { ++hooks; };
+    juce::AudioProcessorValueTreeState::ButtonAttachment attachment (tree, "freeze", freeze);
+
+    nimb::test::setParameter (processor, "freeze", 1.0f);
+    freeze.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (hooks, 0);
+    EXPECT_EQ (value ("freeze"), 0.0f);
+
+    freeze.triggerClick(); // what a press, the Return key or a screen reader does
+    nimb::test::pumpMessagesFor (20.0);
+    EXPECT_EQ (hooks, 1);
+    EXPECT_EQ (value ("freeze"), 1.0f);
+}
+
 // JUCE hands out accessibility handlers only for components in a window; our own controls'
 // handlers are built directly, and for JUCE's slider and button the test checks what their
 // handlers read (the title and the slider's value text).
