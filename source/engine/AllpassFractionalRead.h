@@ -17,6 +17,28 @@ namespace nimb::dsp
 // The integer part is chosen so the allpass spans 0.5 to 1.5 samples, where
 // its coefficient stays within -0.2 and 1/3 and its own memory fades within
 // a few samples. The read keeps that memory: one reader per read position.
+//
+// When a moving read crosses into the next pair of samples, the memory left
+// by the old pair does not fit the new one; carried over, the mismatch is a
+// small click at every crossing, which a modulated loop turns into a bed of
+// noise under its quieter bands. Instead the memory is rebuilt by running the
+// new filter over the few samples before: with |coefficient| <= 1/3, six
+// steps leave 0.14 % of the starting guess.
+constexpr int kAllpassWarmUpSteps = 6;
+// How far past its delay a read may touch a line: the warm-up reaches seven
+// samples beyond the integer part, plus one for the truncation and one spare.
+constexpr int kAllpassReadMargin = kAllpassWarmUpSteps + 3;
+
+// The memory a read of `whole` and `whole + 1` with coefficient eta would
+// have now, from samples `back` positions behind the newest (sampleAt (back)).
+template <typename SampleAt>
+inline float warmedAllpassMemory (SampleAt&& sampleAt, int whole, float eta) noexcept
+{
+    float memory = sampleAt (whole + kAllpassWarmUpSteps + 1);
+    for (int i = kAllpassWarmUpSteps; i >= 1; --i)
+        memory = eta * (sampleAt (whole + i) - memory) + sampleAt (whole + i + 1);
+    return memory;
+}
 
 // Coefficient of the allpass that delays low frequencies by `span` samples.
 template <typename Sample>
@@ -29,18 +51,35 @@ NIMB_INLINE_IN_CLONES Sample thiranCoefficient (Sample span) noexcept
 struct AllpassReadLanes
 {
     lanes::F8 previous {};
+    lanes::I8 lastWhole {};
 
-    void clear() noexcept { previous = lanes::F8 {}; }
+    void clear() noexcept
+    {
+        previous = lanes::F8 {};
+        lastWhole = lanes::I8 {};
+    }
 
-    // delay: positions behind the newest sample, 1 <= delay and delay + 2 < size().
+    // Takes over another read's position and memory in one lane.
+    void copyLane (const AllpassReadLanes& other, int lane) noexcept
+    {
+        previous[lane] = other.previous[lane];
+        lastWhole[lane] = other.lastWhole[lane];
+    }
+
+    // delay: positions behind the newest sample, 1 <= delay and delay + kAllpassReadMargin <= size().
     template <int Lines>
     NIMB_INLINE_IN_CLONES lanes::F8 read (const DelayLineBank<Lines>& bank, lanes::F8 delay) noexcept
     {
         const lanes::I8 whole = lanes::truncateToInt (delay - 0.5f);
         const lanes::F8 span = delay - lanes::toFloat (whole);
+        const lanes::F8 eta = thiranCoefficient (span);
+        const lanes::I8 moved = whole != lastWhole;
+        if (anyLane (moved))
+            rebuildMemory (bank, whole, eta, moved);
+        lastWhole = whole;
+
         lanes::F8 nearer, farther;
         bank.readNeighbours (whole, nearer, farther);
-        const lanes::F8 eta = thiranCoefficient (span);
         previous = eta * (nearer - previous) + farther;
         return previous;
     }
@@ -51,21 +90,49 @@ struct AllpassReadLanes
         previous = value;
         return value;
     }
+
+private:
+    static NIMB_INLINE_IN_CLONES bool anyLane (lanes::I8 mask) noexcept
+    {
+        int any = 0;
+        for (int k = 0; k < 8; ++k)
+            any |= mask[k];
+        return any != 0;
+    }
+
+    template <int Lines>
+    void rebuildMemory (const DelayLineBank<Lines>& bank, lanes::I8 whole, lanes::F8 eta, lanes::I8 moved) noexcept
+    {
+        for (int k = 0; k < 8; ++k)
+            if (moved[k] != 0)
+                previous[k] = warmedAllpassMemory ([&] (int back) { return bank.sampleBehindNewest (k, back); },
+                                                   whole[k], eta[k]);
+    }
 };
 
 // One read position on a single line.
 struct AllpassRead
 {
     float previous = 0.0f;
+    int lastWhole = 0;
 
-    void clear() noexcept { previous = 0.0f; }
+    void clear() noexcept
+    {
+        previous = 0.0f;
+        lastWhole = 0;
+    }
 
-    // delay: positions behind the newest sample, 1 <= delay and delay + 2 < size().
+    // delay: positions behind the newest sample, 1 <= delay and delay + kAllpassReadMargin <= size().
     NIMB_INLINE_IN_CLONES float read (const DelayLine& line, float delay) noexcept
     {
         const int whole = static_cast<int> (delay - 0.5f);
         const float span = delay - static_cast<float> (whole);
         const float eta = thiranCoefficient (span);
+        if (whole != lastWhole)
+        {
+            previous = warmedAllpassMemory ([&line] (int back) { return line.behindNewest (back); }, whole, eta);
+            lastWhole = whole;
+        }
         previous = eta * (line.behindNewest (whole) - previous) + line.behindNewest (whole + 1);
         return previous;
     }

@@ -167,6 +167,12 @@ public:
         return cubicRead (y0, y1, y2, y3, frac);
     }
 
+    // One line's sample `back` positions behind its newest one.
+    float sampleBehindNewest (int line, int back) const noexcept
+    {
+        return buffer[static_cast<std::size_t> (line * stride + ((writeIndex - 1 - back) & mask))];
+    }
+
     // The samples `whole` and `whole + 1` positions behind the newest one,
     // one position per line; needs 0 <= whole and whole + 2 < size().
     NIMB_INLINE_IN_CLONES void readNeighbours (lanes::I8 whole, lanes::F8& nearer, lanes::F8& farther) const noexcept

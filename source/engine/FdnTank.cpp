@@ -19,9 +19,9 @@ constexpr float kShortestBandDecay = 0.05f;
 constexpr double kGainGlideSeconds = 0.002;
 constexpr float kFreezeHoldsLengths = 0.5f;
 constexpr float kFreezeStopsMotion = 0.999f;
-// The cubic read touches two samples beyond its integer delay; one more for
-// the truncation of the delay and one spare.
-constexpr int kReadMargin = 4;
+// How far beyond its delay a read may touch a line (see kAllpassReadMargin);
+// the cubic reads of the allpass lines reach less far.
+constexpr int kReadMargin = kAllpassReadMargin;
 
 // Line lengths are odd and at least 3 samples.
 int oddLength (double samples) noexcept
@@ -326,7 +326,7 @@ void FdnTank::updateLineLengths() noexcept
             activeLen[k] = length;
             xfade[k] = 0.0f;
             // The old read carries on where the line's read was.
-            staleRead.previous[k] = lineRead.previous[k];
+            staleRead.copyLane (lineRead, k);
         }
     }
 }

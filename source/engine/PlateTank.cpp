@@ -43,7 +43,7 @@ void PlateTank::prepare (double newSampleRate)
     }
 
     // The modulated allpasses hold their length plus the largest excursion
-    // MOD DEPTH can ask for at this rate, plus the cubic read's neighbours,
+    // MOD DEPTH can ask for at this rate, plus the reach of the allpass read,
     // so a read never wraps into the newest samples.
     largestExcursion = kLargestModDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0);
     losses = {};
@@ -52,8 +52,8 @@ void PlateTank::prepare (double newSampleRate)
     {
         Half& half = halves[k];
         half.modulated.length = scaled (kModulatedLength[k]);
-        half.modulated.line.prepare (half.modulated.length + static_cast<int> (std::ceil (largestExcursion)) + kCubicReadMargin);
-        half.maxModulatedDelay = static_cast<float> (half.modulated.line.size() - kCubicReadMargin);
+        half.modulated.line.prepare (half.modulated.length + static_cast<int> (std::ceil (largestExcursion)) + kAllpassReadMargin);
+        half.maxModulatedDelay = static_cast<float> (half.modulated.line.size() - kAllpassReadMargin);
         half.diffusion.length = scaled (kDiffusionLength[k]);
         half.diffusion.line.prepare (half.diffusion.length + 12);
         half.firstLength = scaled (kFirstLength[k]);
@@ -112,7 +112,7 @@ void PlateTank::clear() noexcept
         diffuser.clear();
     for (auto& half : halves)
     {
-        half.modulated.line.zeroBehindNewest (0, static_cast<int> (half.maxModulatedDelay) + kCubicReadMargin);
+        half.modulated.line.zeroBehindNewest (0, static_cast<int> (half.maxModulatedDelay) + kAllpassReadMargin);
         half.fractionalRead.clear();
         half.diffusion.line.zeroBehindNewest (0, half.diffusion.length + 2);
         half.first.zeroBehindNewest (0, half.firstLength + 2);

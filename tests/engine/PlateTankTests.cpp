@@ -30,7 +30,7 @@ public:
         {
             modLength[h] = len (kMod[h]);
             excursion = modDepth * 12.0f * static_cast<float> (rate / 48000.0);
-            modulated[h] = Ring (modLength[h] + static_cast<int> (excursion) + 8);
+            modulated[h] = Ring (modLength[h] + static_cast<int> (excursion) + 16);
             first[h] = Ring (len (kFirst[h]) + 1);
             diffusion[h] = Ring (len (kDiffusion[h]) + 1);
             second[h] = Ring (len (kSecond[h]) + 1);
@@ -66,7 +66,7 @@ public:
             if (phase[h] >= 1.0f)
                 phase[h] -= 1.0f;
             const float delay = modLength[h] + excursion * static_cast<float> (std::sin (2.0 * kPi * phase[h]));
-            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay, readMemory[h]);
+            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay, readMemory[h], readWhole[h]);
             first[h].push (y);
             y = lossA[h].processSample (first[h].back (first[h].size - 1));
             y = allpass (diffusion[h], y, kDecayDiffusion2, diffusion[h].size - 1);
@@ -102,12 +102,20 @@ private:
         return v - g * w;
     }
 
-    static float allpassModulated (Ring& r, float x, float delay, float& memory)
+    static float allpassModulated (Ring& r, float x, float delay, float& memory, int& lastWhole)
     {
         // The fraction, kept between 0.5 and 1.5, delays the lows by exactly that much.
         const int k = static_cast<int> (delay - 0.5f);
         const float span = delay - static_cast<float> (k);
         const float eta = (1.0f - span) / (1.0f + span);
+        if (k != lastWhole)
+        {
+            // A new pair of samples: its memory comes from six steps over the samples before.
+            memory = r.back (k + 7);
+            for (int i = 6; i >= 1; --i)
+                memory = eta * (r.back (k + i) - memory) + r.back (k + i + 1);
+            lastWhole = k;
+        }
         memory = eta * (r.back (k) - memory) + r.back (k + 1);
         const float v = memory;
         const float w = x + kDecayDiffusion1 * v;
@@ -131,6 +139,7 @@ private:
     int modLength[2] {}, tapL[7] {}, tapR[7] {};
     ShelfCascade<6> lossA[2], lossB[2];
     float readMemory[2] {}, phase[2] { 0.0f, 0.25f }, tail[2] {};
+    int readWhole[2] {};
     float excursion = 0.0f, bandwidth = 1.0f, lowpass = 0.0f;
 };
 
