@@ -65,15 +65,15 @@ ParameterTreeRebuilder::ParameterTreeRebuilder (juce::AudioProcessorValueTreeSta
         childType = child.getType();
         const auto id = child.getProperty (idProperty).toString();
         if (const auto* parameter = tree.getParameter (id))
-            known.push_back ({ id, parameter });
+            known.push_back ({ id, parameter, isSteppedByIndex (*parameter),
+                               parameter->getNormalisableRange().convertFrom0to1 (parameter->getDefaultValue()) });
     }
 }
 
 float ParameterTreeRebuilder::sanitised (const Known& entry, const juce::String& storedText) const
 {
-    const auto& parameter = *entry.parameter;
-    const auto& range = parameter.getNormalisableRange();
-    const float fallback = range.convertFrom0to1 (parameter.getDefaultValue());
+    const auto& range = entry.parameter->getNormalisableRange();
+    const float fallback = entry.fallback;
 
     // Not a finite number: the default, as for "nan" or "inf" (JUCE's own
     // clamping would let NaN through).
@@ -83,7 +83,7 @@ float ParameterTreeRebuilder::sanitised (const Known& entry, const juce::String&
     const double stored = *parsed;
 
     auto value = static_cast<float> (juce::jlimit<double> (range.start, range.end, stored));
-    if (isSteppedByIndex (parameter))
+    if (entry.steppedByIndex)
         value = std::round (value);
     return value;
 }
@@ -93,19 +93,24 @@ juce::ValueTree ParameterTreeRebuilder::rebuild (const juce::XmlElement& stored)
     // Later duplicates win, as they do when the parameter tree reads a set itself.
     std::vector<juce::String> storedText (known.size());
     std::vector<bool> present (known.size(), false);
+    std::size_t next = 0;
 
     for (const auto* child : stored.getChildIterator())
     {
         if (! child->hasTagName (childType.toString()) || ! child->hasAttribute (valueProperty.toString()))
             continue;
 
+        // Saved sets list the parameters in the tree's order, so the search
+        // starts where the last one was found and usually ends at once.
         const auto id = child->getStringAttribute (idProperty.toString());
-        for (std::size_t i = 0; i < known.size(); ++i)
+        for (std::size_t step = 0; step < known.size(); ++step)
         {
+            const auto i = (next + step) % known.size();
             if (known[i].id == id)
             {
                 storedText[i] = child->getStringAttribute (valueProperty.toString());
                 present[i] = true;
+                next = i + 1;
                 break;
             }
         }
@@ -114,9 +119,7 @@ juce::ValueTree ParameterTreeRebuilder::rebuild (const juce::XmlElement& stored)
     juce::ValueTree result (setType);
     for (std::size_t i = 0; i < known.size(); ++i)
     {
-        const auto& parameter = *known[i].parameter;
-        const float value = present[i] ? sanitised (known[i], storedText[i])
-                                       : parameter.getNormalisableRange().convertFrom0to1 (parameter.getDefaultValue());
+        const float value = present[i] ? sanitised (known[i], storedText[i]) : known[i].fallback;
         result.appendChild (juce::ValueTree (childType, { { idProperty, known[i].id }, { valueProperty, value } }), nullptr);
     }
     return result;

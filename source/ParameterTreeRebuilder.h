@@ -44,6 +44,8 @@ private:
     {
         juce::String id;
         const juce::RangedAudioParameter* parameter;
+        bool steppedByIndex; // a choice or a switch
+        float fallback;      // the default in the parameter's own units
     };
 
     float sanitised (const Known& known, const juce::String& storedText) const;

@@ -14,13 +14,6 @@ const juce::Identifier mixLockAttribute { "mixLock" };
 const juce::Identifier shownPresetAttribute { "kldrShownPreset" };
 const juce::Identifier shownUserPresetAttribute { "kldrShownUserPreset" };
 
-// JUCE's parser expands nested entities without limit: a few hundred bytes of
-// DOCTYPE can exhaust memory. Sessions never carry a DTD.
-bool declaresDtdOrEntities (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
 // The parser recurses once per nesting level and interns every attribute name
 // in a process-wide pool, so deep nesting can overflow the host's stack and
 // thousands of distinct names take quadratic time. A session holds about 80
@@ -28,12 +21,41 @@ bool declaresDtdOrEntities (const juce::String& text)
 constexpr int mostTagOpenings = 1024;
 constexpr int mostAttributes = 4096;
 
-bool withinMarkupBudget (const char* text, int bytes)
+bool startsWithIgnoringAsciiCase (const char* text, int bytes, const char* word)
+{
+    for (int i = 0; word[i] != 0; ++i)
+        if (i >= bytes || text[i] == 0 || (text[i] | 0x20) != (word[i] | 0x20))
+            return false;
+    return true;
+}
+
+// One pass over the raw text, up to its first zero byte as JUCE reads it: the
+// markup budget above, and nothing but elements after the XML declaration.
+// A session is written as that declaration and elements only, and JUCE's
+// parser has no bounds on the rest: it expands nested entities without limit
+// (a few hundred bytes of DOCTYPE can exhaust memory), and a few hundred bytes
+// of stray processing instructions ("<?...?>") among elements can keep it
+// looping for ever. So any "<!" (DOCTYPE, ENTITY, comment, CDATA) and any "<?"
+// but a leading declaration refuse the block.
+bool isAcceptableMarkup (const char* text, int bytes)
 {
     int openings = 0, attributes = 0;
-    for (int i = 0; i < bytes && text[i] != 0; ++i)
-        if ((text[i] == '<' && ++openings > mostTagOpenings) || (text[i] == '=' && ++attributes > mostAttributes))
+    int start = 0;
+    while (start < bytes && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+        ++start;
+
+    for (int i = start; i < bytes && text[i] != 0; ++i)
+    {
+        if (text[i] == '=' && ++attributes > mostAttributes)
             return false;
+        if (text[i] != '<')
+            continue;
+        if (++openings > mostTagOpenings)
+            return false;
+        const char next = i + 1 < bytes ? text[i + 1] : 0;
+        if (next == '!' || (next == '?' && (i != start || ! startsWithIgnoringAsciiCase (text + i + 2, bytes - i - 2, "xml "))))
+            return false;
+    }
     return true;
 }
 
@@ -52,14 +74,10 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     // Malformed UTF-8 sends JUCE's character iteration past the end of the text.
     const auto* bytes = static_cast<const char*> (data) + headerBytes;
     const int byteCount = juce::jmin (sizeInBytes - headerBytes, textLength);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, byteCount) || ! withinMarkupBudget (bytes, byteCount))
+    if (! juce::CharPointer_UTF8::isValidString (bytes, byteCount) || ! isAcceptableMarkup (bytes, byteCount))
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes, byteCount);
-    if (declaresDtdOrEntities (text))
-        return {};
-
-    return juce::parseXML (text);
+    return juce::parseXML (juce::String::fromUTF8 (bytes, byteCount));
 }
 
 // Reads an attribute the way a value tree property converts to bool: "1",

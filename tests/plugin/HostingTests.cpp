@@ -95,6 +95,16 @@ std::map<juce::String, float> slotValues (NimbReverbAudioProcessor& processor, i
     return values;
 }
 
+// The bundles under test: the built ones, or others named in the environment
+// (NIMB_VST3_BUNDLE_UNDER_TEST, NIMB_LV2_BUNDLE_UNDER_TEST) to try an older build.
+juce::String bundleUnderTest (const char* variable, const char* built)
+{
+    const auto chosen = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return chosen.isNotEmpty() ? chosen : juce::String (built);
+}
+
+juce::File lv2BundleUnderTest() { return bundleUnderTest ("NIMB_LV2_BUNDLE_UNDER_TEST", NIMB_LV2_BUNDLE); }
+
 struct Format
 {
     const char* label;
@@ -105,9 +115,9 @@ struct Format
 
 std::vector<Format> builtFormats()
 {
-    const juce::File lv2Bundle (NIMB_LV2_BUNDLE);
+    const auto lv2Bundle = lv2BundleUnderTest();
     return {
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, NIMB_VST3_BUNDLE, {} },
+        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, bundleUnderTest ("NIMB_VST3_BUNDLE_UNDER_TEST", NIMB_VST3_BUNDLE), {} },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, NIMB_LV2_URI, lv2Bundle.getParentDirectory().getFullPathName() },
     };
 }
@@ -213,7 +223,7 @@ TEST_P (HostedPlugin, ShowsItsIdentityAndParametersWithDefaults)
 
 TEST (LV2Bundle, DeclaresItsUriAndParametersInHostOrder)
 {
-    const juce::File bundle (NIMB_LV2_BUNDLE);
+    const auto bundle = lv2BundleUnderTest();
     const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("<" NIMB_LV2_URI ">\n\ta lv2:Plugin")) << manifest;
 
@@ -232,7 +242,7 @@ TEST (LV2Bundle, LabelsSteppedParametersWithValuesInTheirOwnRange)
 {
     // A host sends a labelled value as it is, in the parameter's own units: on
     // SPACE (0 to 7) "Plate" must be 2, not the normalised 0.285714 (Hall).
-    const auto dsp = juce::File (NIMB_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto dsp = lv2BundleUnderTest().getChildFile ("dsp.ttl").loadFileAsString();
     NimbReverbAudioProcessor reference;
     int stepped = 0;
 

@@ -21,6 +21,14 @@ using namespace std::chrono_literals;
 
 bool isInstalled (const char* program) { return juce::File ("/usr/bin").getChildFile (program).existsAsFile(); }
 
+// The folder holding the bundle under test: the built one, or the folder of
+// another named in NIMB_LV2_BUNDLE_UNDER_TEST to try an older build.
+juce::String lv2Folder()
+{
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("NIMB_LV2_BUNDLE_UNDER_TEST", {});
+    return juce::File (chosen.isNotEmpty() ? chosen : juce::String (NIMB_LV2_BUNDLE)).getParentDirectory().getFullPathName();
+}
+
 // A child process with its standard input and output on pipes.
 class Child
 {
@@ -165,7 +173,7 @@ protected:
                         { "JACK_NO_AUDIO_RESERVATION", "1" },
                         { "JACK_NO_START_SERVER", "1" },
                         { "NO_AT_BRIDGE", "1" },
-                        { "LV2_PATH", juce::File (NIMB_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString() } };
+                        { "LV2_PATH", lv2Folder().toStdString() } };
         server = std::make_unique<Child> (std::vector<std::string> { "/usr/bin/jackd", "--no-realtime", "-n", serverName, "-d", "dummy",
                                                                      "-r", "48000", "-p", "256" },
                                           environment);

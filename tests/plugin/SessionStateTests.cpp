@@ -369,6 +369,10 @@ TEST (SessionState, BlocksThatAreNotASessionChangeNothing)
         { "over a mebibyte", blockOf (session (slot + slot, " kldrShownUserPreset=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"")) },
         { "nested past any session", blockOf (session (deepNesting)) },
         { "thousands of attribute names", blockOf (session (slot + slot, manyNames)) },
+        // JUCE 7.0.5's parser loops for ever on these 17 bytes (found by session_parse_fuzz).
+        { "stray processing instructions", blockOf ("<??><e t=\"\"><??>s") },
+        { "a processing instruction among elements", blockOf ("<?xml version=\"1.0\"?>" + session (slot + "<??>" + slot)) },
+        { "a comment", blockOf (session (slot + "<!-- note -->" + slot)) },
     };
 
     FullSession untouched;
