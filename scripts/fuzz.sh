@@ -17,17 +17,23 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWith
     -DNIMB_BUILD_FUZZERS=ON -DNIMB_BUILD_TESTS=OFF -DNIMB_BUILD_BENCHMARKS=OFF > "$build_dir/configure.log" 2>&1 \
     || { cat "$build_dir/configure.log"; exit 1; }
 
-targets=(preset_reader_fuzz)
-[ -f "$here/tests/fuzz/SessionStateFuzz.cpp" ] && targets+=(session_state_fuzz)
+# The session block's parser alone, then the processor's whole restore.
+targets=(preset_reader_fuzz session_parse_fuzz session_state_fuzz)
 cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
+
+# UndefinedBehaviorSanitizer findings stop a run, except those inside JUCE's
+# own code that the suppressions file names (each with the reason).
+ubsan="halt_on_error=1:print_stacktrace=1:suppressions=$here/scripts/fuzz-ubsan.supp"
 
 status=0
 for target in "${targets[@]}"; do
     corpus="$build_dir/corpus/$target"
     mkdir -p "$corpus"
     seeds="$here/tests/fuzz/corpus/$target"
+    # Both session targets start from the same real session blocks.
+    [[ "$target" == session_* ]] && seeds="$here/tests/fuzz/corpus/session"
     echo "== $target for ${seconds}s"
-    (cd "$build_dir" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    (cd "$build_dir" && UBSAN_OPTIONS="$ubsan" \
         "./tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
         "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )) || status=1
 done

@@ -6,12 +6,13 @@
 // into a fresh instance and save again with the same flags, recorded preset
 // and slot values (values may move by a rounding step of a skewed range).
 //
-// The first input byte picks how the rest is used: as the whole block, as the
-// XML text inside a well-formed block header, or spliced into the XML of a
-// real session, so mutations reach the parser and the restore logic and not
-// only the header check.
+// Every input builds a fresh instance for the round trip, so this target runs
+// about 150 inputs a second; session_parse_fuzz runs the parse-and-sanitise
+// layer alone, far faster. Both read their input the same way
+// (SessionFuzzInput.h).
 
 #include "PluginProcessor.h"
+#include "SessionFuzzInput.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,53 +31,6 @@ void require (bool condition, const char* what)
         std::fprintf (stderr, "session restore broke its contract: %s\n", what);
         std::abort();
     }
-}
-
-juce::MemoryBlock blockAround (const void* text, std::size_t bytes)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (bytes));
-    out.write (text, bytes);
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::String realSessionText()
-{
-    NimbReverbAudioProcessor processor;
-    processor.setActiveSlot (true);
-    processor.setMixLock (true);
-    processor.getRecordedPreset().set ({ 3, "Mine" });
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
-}
-
-juce::MemoryBlock blockFor (const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return {};
-
-    const auto mode = data[0] % 3;
-    ++data;
-    --size;
-
-    if (mode == 0)
-        return { data, size };
-
-    if (mode == 1)
-        return blockAround (data, size);
-
-    // Splice the input into a real session at an offset taken from its first two bytes.
-    static const juce::String session = realSessionText();
-    const auto utf8 = session.toStdString();
-    std::size_t at = size >= 2 ? (static_cast<std::size_t> (data[0]) << 8 | data[1]) % (utf8.size() + 1) : 0;
-    const auto skip = std::min<std::size_t> (size, 2);
-    std::string spliced = utf8.substr (0, at);
-    spliced.append (reinterpret_cast<const char*> (data + skip), size - skip);
-    spliced.append (utf8.substr (at));
-    return blockAround (spliced.data(), spliced.size());
 }
 
 void requireSaneParameters (NimbReverbAudioProcessor& processor)
@@ -146,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // One instance across inputs, as a host keeps its plug-in across restores.
     static auto& processor = *new NimbReverbAudioProcessor();
 
-    const auto block = blockFor (data, size);
+    const auto block = nimb::fuzz::blockFor (data, size);
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     requireSaneParameters (processor);
 
