@@ -40,9 +40,11 @@ struct Restored
 };
 
 // Reads a block from a host. A block that is too large, is not binary XML or
-// not UTF-8, declares a DOCTYPE or entities, carries more markup than a
-// session ever needs, does not parse, or has any other layout gives neither form. Every
-// parameter set that comes back has been rebuilt by `rebuilder`.
+// not UTF-8, carries any markup but elements after its XML declaration (a
+// DOCTYPE, entities, comments, CDATA, processing instructions), carries more
+// markup than a session ever needs, does not parse, or has any other layout
+// gives neither form. Every parameter set that comes back has been rebuilt by
+// `rebuilder`, its stored numbers read strictly.
 Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& rebuilder);
 
 } // namespace nimb::session
