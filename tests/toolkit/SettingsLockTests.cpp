@@ -14,9 +14,10 @@ constexpr const char* writerFolderVariable = "PLEXA_SETTINGS_TEST_FOLDER";
 constexpr int keysPerWriter = 30;
 } // namespace
 
-// Runs only as a child process of the test below: stores its own flags one
-// by one, each saved at once, as a plug-in window toggling options would.
-TEST (SharedSettingsFileLock, ChildWriter)
+// Runs only as a child process of the test below (disabled otherwise): stores
+// its own flags one by one, each saved at once, as a plug-in window toggling
+// options would.
+TEST (SharedSettingsFileLock, DISABLED_ChildWriter)
 {
     const auto prefix = juce::SystemStats::getEnvironmentVariable (writerPrefixVariable, {});
     if (prefix.isEmpty())
@@ -45,7 +46,8 @@ TEST (SharedSettingsFileLock, TwoProcessesKeepEachOthersChanges)
         // A child inherits the environment as it is when it starts.
         ::setenv (writerPrefixVariable, prefix.toRawUTF8(), 1);
         auto* writer = writers.add (new juce::ChildProcess());
-        ASSERT_TRUE (writer->start (juce::StringArray { self, "--gtest_filter=SharedSettingsFileLock.ChildWriter" }));
+        ASSERT_TRUE (writer->start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
+                                                        "--gtest_filter=SharedSettingsFileLock.DISABLED_ChildWriter" }));
     }
     ::unsetenv (writerPrefixVariable);
     ::unsetenv (writerFolderVariable);
