@@ -55,11 +55,11 @@ namespace detail
 
         if (available)
         {
-            // One lock per settings file (JUCE keeps its lock files in /var/tmp, shared by every user):
-            // named after the file's path, so two users or two test folders never share one.
-            const auto file = options.getDefaultFile().getFullPathName();
+            // One lock per user: JUCE keeps its lock files in a folder every user shares (/var/tmp),
+            // where another user's file could not be opened. Named after the user, not the settings
+            // file, so folders that come and go (test runs) leave no trail of lock files.
             processLock = std::make_unique<juce::InterProcessLock> (
-                "KalderUI.settings." + juce::String::toHexString (static_cast<juce::int64> (file.hashCode64())));
+                "KalderUI.settings." + juce::String::toHexString (juce::SystemStats::getLogonName().hashCode64()));
             options.processLock = processLock.get();
         }
 
