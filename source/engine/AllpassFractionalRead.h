@@ -94,10 +94,10 @@ struct AllpassReadLanes
 private:
     static NIMB_INLINE_IN_CLONES bool anyLane (lanes::I8 mask) noexcept
     {
-        int any = 0;
-        for (int k = 0; k < 8; ++k)
-            any |= mask[k];
-        return any != 0;
+        const lanes::I8 halves = mask | __builtin_shufflevector (mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+        const lanes::I8 quarters = halves | __builtin_shufflevector (halves, halves, 2, 3, 0, 1, 6, 7, 4, 5);
+        const lanes::I8 all = quarters | __builtin_shufflevector (quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
+        return all[0] != 0;
     }
 
     template <int Lines>

@@ -82,11 +82,11 @@ bool bandHasContent (int band, double sampleRate)
     return low < high;
 }
 
-// Unit-RMS band noise, periodic over numSamples (a power of two); silence for
-// a band that lies above the sample rate's reach.
-std::vector<double> bandNoise (int band, double sampleRate, std::size_t numSamples, std::mt19937& rng, int flatteningPasses)
+// Unit-RMS noise between low and high Hz, periodic over numSamples (a power
+// of two); silence when the range is empty.
+std::vector<double> noiseBetween (double low, double high, double sampleRate, std::size_t numSamples, std::mt19937& rng,
+                                  int flatteningPasses)
 {
-    const auto [low, high] = bandContentHz (band, sampleRate);
     const auto keepBand = [&, low = low, high = high] (std::vector<Complex>& spectrum) {
         for (std::size_t k = 0; k < numSamples; ++k)
         {
@@ -118,6 +118,13 @@ std::vector<double> bandNoise (int band, double sampleRate, std::size_t numSampl
     for (auto& x : noise)
         x = rms > 0.0 ? x / rms : 0.0;
     return noise;
+}
+
+// The same in one decay band; silence for a band above the rate's reach.
+std::vector<double> bandNoise (int band, double sampleRate, std::size_t numSamples, std::mt19937& rng, int flatteningPasses)
+{
+    const auto [low, high] = bandContentHz (band, sampleRate);
+    return noiseBetween (low, high, sampleRate, numSamples, rng, flatteningPasses);
 }
 
 constexpr double kNoFloor = -400.0;
@@ -208,6 +215,54 @@ INSTANTIATE_TEST_SUITE_P (DecayAnalysis, MeasuredDecay,
                                              DecayCase { "no_air_11k025", 11025.0, { 0.8, 0.8, 0.8, 0.8, 0.8, 0.8 }, 2.0 }),
                           [] (const ::testing::TestParamInfo<DecayCase>& tested) { return std::string (tested.param.name); });
 
+
+//==============================================================================
+// A response made of decaying noise in a narrow band around each solver node
+// (inside the node's measuring band), one decay time per node.
+std::vector<float> noiseAroundNodes (double sampleRate, const BandTimes& rt60, double seconds, unsigned seed)
+{
+    const auto length = static_cast<std::size_t> (seconds * sampleRate);
+    std::size_t periodic = 1;
+    while (periodic < length)
+        periodic <<= 1;
+
+    std::mt19937 rng (seed);
+    std::vector<double> response (length, 0.0);
+    for (int node = 0; node < kNumDecayBands; ++node)
+    {
+        const double centre = decayNodeHz (node, sampleRate);
+        const double halfWidth = std::exp2 (node == kNumDecayBands - 1 ? 1.0 / 40.0 : 1.0 / 8.0);
+        const auto noise = noiseBetween (centre / halfWidth, centre * halfWidth, sampleRate, periodic, rng, 4);
+        const double dbPerSample = -60.0 / (rt60[static_cast<std::size_t> (node)] * sampleRate);
+        for (std::size_t n = 0; n < length; ++n)
+            response[n] += 0.1 * noise[n] * std::pow (10.0, dbPerSample * static_cast<double> (n) / 20.0);
+    }
+    return { response.begin(), response.end() };
+}
+
+TEST (NodeDecays, MeetTheDecayOfEveryNodeAtEveryRate)
+{
+    const BandTimes rt60 { 0.6, 1.2, 2.0, 1.5, 0.8, 0.4 };
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        std::vector<std::vector<float>> responses;
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            responses.push_back (noiseAroundNodes (rate, rt60, 1.7, seed));
+        const auto nodes = analyseNodeDecays (responses, rate);
+        EXPECT_EQ (nodes.responses, 4);
+        for (int node = 0; node < kNumDecayBands; ++node)
+        {
+            const auto& measured = nodes.nodes[static_cast<std::size_t> (node)];
+            ASSERT_NE (measured.fit, DecayFit::notReached) << "node " << node;
+            EXPECT_NEAR (percentError (measured.rt60Seconds, rt60[static_cast<std::size_t> (node)]), 0.0, 3.0)
+                << "node " << node << ": " << measured.rt60Seconds << " s";
+        }
+    }
+    // The top node follows the solver below 40.3 kHz.
+    EXPECT_DOUBLE_EQ (decayNodeHz (5, 32000.0), 0.47 * 32000.0);
+    EXPECT_DOUBLE_EQ (decayNodeHz (5, 44100.0), 18960.0);
+}
 
 TEST (DecayAnalysis, MeasuresAboveANoiseFloorAndFallsBackToShorterFits)
 {

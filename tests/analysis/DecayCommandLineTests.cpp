@@ -15,7 +15,7 @@ TEST (DecayCommandLine, ReadsEveryOptionInAnyOrder)
 {
     const auto options = parseDecayCommandLine ({ "--svg", "out.svg", "hall.wav", "--channel", "1",
                                                   "--requested", "0.3,1,4,4e0,1.5,.5" });
-    EXPECT_EQ (options.inputPath, "hall.wav");
+    EXPECT_EQ (options.inputPaths, (std::vector<std::string> { "hall.wav" }));
     ASSERT_TRUE (options.svgPath.has_value());
     EXPECT_EQ (*options.svgPath, "out.svg");
     EXPECT_EQ (options.channel, 1);
@@ -29,6 +29,10 @@ TEST (DecayCommandLine, ReadsEveryOptionInAnyOrder)
     EXPECT_FALSE (plain.svgPath.has_value());
 
     EXPECT_TRUE (parseDecayCommandLine ({ "--help" }).showHelp);
+
+    // Several responses of one setting, for the node measurement.
+    EXPECT_EQ (parseDecayCommandLine ({ "a.wav", "--channel", "1", "b.wav" }).inputPaths,
+               (std::vector<std::string> { "a.wav", "b.wav" }));
 }
 
 TEST (DecayCommandLine, RejectsArgumentsThatMakeNoSense)
@@ -36,7 +40,6 @@ TEST (DecayCommandLine, RejectsArgumentsThatMakeNoSense)
     const std::vector<Arguments> rejected {
         {},
         { "--channel", "1" },
-        { "a.wav", "b.wav" },
         { "a.wav", "--requested" },
         { "a.wav", "--requested", "1,1,1,1,1" },
         { "a.wav", "--requested", "1,1,1,1,1,1,1" },

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 #include <iostream>
 #include <memory>
 #include <random>
@@ -271,8 +273,48 @@ TEST (FdnTank, ClearedTankStaysSilentWhenItsLinesGrow)
 // Decay and band edits under automation move the applied gains through
 // mixtures of solutions, and freeze scales them towards 0 dB; none of them
 // may reach 0 dB, neither while freeze ramps nor after it is released.
+// The loudest the lines' fractional read makes any frequency, in dB, over
+// fractions in steps of 1/16 of a sample: the loop's bound has to hold
+// wherever the modulation leaves the read, including where it loses least.
+double largestReadGainDb()
+{
+    double largest = -1e9;
+    for (int offset = 0; offset < 2; ++offset)
+    {
+        DelayLineBank<FdnTank::kLines> bank;
+        bank.prepare (64);
+        AllpassReadLanes read;
+        lanes::F8 delay;
+        for (int k = 0; k < FdnTank::kLines; ++k)
+            delay[k] = 3.5f + static_cast<float> (offset * FdnTank::kLines + k) / 16.0f;
+
+        std::vector<lanes::F8> response;
+        for (int n = 0; n < 256; ++n)
+        {
+            response.push_back (read.read (bank, delay));
+            bank.write (lanes::splat (n == 0 ? 1.0f : 0.0f));
+        }
+        for (int f = 0; f <= 200; ++f)
+        {
+            const double omega = 3.141592653589793 * f / 200.0;
+            for (int k = 0; k < FdnTank::kLines; ++k)
+            {
+                std::complex<double> h = 0.0;
+                for (int n = 0; n < 256; ++n)
+                    h += static_cast<double> (response[(std::size_t) n][k]) * std::polar (1.0, -omega * n);
+                largest = std::max (largest, 20.0 * std::log10 (std::abs (h)));
+            }
+        }
+    }
+    return largest;
+}
+
 TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
 {
+    // The cascade is solved as if the read passed every frequency unchanged.
+    const double readGainDb = largestReadGainDb();
+    EXPECT_LT (std::abs (readGainDb), 1.0e-4);
+
     for (double rate : { 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
@@ -306,7 +348,7 @@ TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
 
             for (int k = 0; k < FdnTank::kLines; ++k)
             {
-                const double peak = probe.maxDb (rig->cascade (k));
+                const double peak = probe.maxDb (rig->cascade (k)) + readGainDb;
                 ASSERT_LT (peak, 0.0) << "block " << b << " line " << k << " freeze " << freezeAtBlockStart;
                 if (freezeAtBlockStart == 0.0f)
                 {

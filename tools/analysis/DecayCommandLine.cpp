@@ -113,26 +113,27 @@ DecayCommandOptions parseDecayCommandLine (const std::vector<std::string>& argum
         }
         else
         {
-            if (! options.inputPath.empty())
-                reject ("more than one input file: " + options.inputPath + " and " + argument);
             if (argument.empty())
                 reject ("the input file name is empty");
-            options.inputPath = argument;
+            options.inputPaths.push_back (argument);
         }
     }
 
-    if (options.inputPath.empty())
+    if (options.inputPaths.empty())
         reject ("no impulse response file given");
     return options;
 }
 
 std::string decayCommandUsage()
 {
-    return "usage: nimb-decay IR.wav [--requested T0,T1,T2,T3,T4,T5] [--svg OUT.svg] [--channel N]\n"
+    return "usage: nimb-decay IR.wav [MORE.wav ...] [--requested T0,T1,T2,T3,T4,T5] [--svg OUT.svg] [--channel N]\n"
            "\n"
            "Measures the reverberation time of an impulse response in six decay bands\n"
            "(below 150 Hz, 150-400 Hz, 400 Hz-1.2 kHz, 1.2-3.5 kHz, 3.5-8 kHz, above 8 kHz)\n"
-           "and prints it as a table.\n"
+           "and at the six solver nodes (63, 245, 693, 2049, 5292 Hz and 18.96 kHz, in a\n"
+           "third of an octave, a twelfth at the top), and prints both tables. Several\n"
+           "responses of one setting (taken in different modulation states) are summed\n"
+           "at the nodes before the backward integration; the bands use the first.\n"
            "\n"
            "  --requested  the times asked for, in seconds, one per band; adds the error in %\n"
            "  --svg        also writes the energy decay curves and the echo density as SVG\n"

@@ -14,7 +14,10 @@ namespace nimb::analysis
 
 struct DecayCommandOptions
 {
-    std::string inputPath;
+    // One or more impulse responses of the same setting, taken in different
+    // modulation states: the broad bands are measured on the first, the
+    // solver nodes on all of them together.
+    std::vector<std::string> inputPaths;
     std::optional<BandTimes> requestedSeconds;
     std::optional<std::string> svgPath;
     int channel = 0;

@@ -80,9 +80,20 @@ int main (int argc, char* argv[])
 
     try
     {
-        const auto signal = readChannel (options.inputPath, options.channel);
-        const auto analysis = analyseDecay (signal.samples, signal.sampleRate);
-        std::cout << formatDecayTable (analysis, options.requestedSeconds);
+        std::vector<std::vector<float>> responses;
+        double sampleRate = 0.0;
+        for (const auto& path : options.inputPaths)
+        {
+            auto signal = readChannel (path, options.channel);
+            if (sampleRate > 0.0 && signal.sampleRate != sampleRate)
+                throw std::runtime_error (path + " has another sample rate than " + options.inputPaths.front());
+            sampleRate = signal.sampleRate;
+            responses.push_back (std::move (signal.samples));
+        }
+
+        const auto analysis = analyseDecay (responses.front(), sampleRate);
+        std::cout << formatDecayTable (analysis, options.requestedSeconds) << '\n'
+                  << formatNodeTable (analyseNodeDecays (responses, sampleRate), options.requestedSeconds);
 
         if (options.svgPath)
         {

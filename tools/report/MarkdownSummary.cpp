@@ -34,18 +34,25 @@ std::string milliseconds (double seconds)
     return fixed (seconds * 1000.0, 0) + " ms";
 }
 
+std::string nodeLabel (int node, double sampleRate)
+{
+    const double hz = analysis::decayNodeHz (node, sampleRate);
+    return hz < 1000.0 ? fixed (hz, 0) + " Hz" : fixed (hz / 1000.0, 2) + " kHz";
+}
+
 //==============================================================================
 struct BandTally
 {
     int measured = 0, within = 0, notReached = 0;
     double worstError = 0.0;
     std::string worstWhere;
+    bool atNodes = false; // the solver nodes instead of the broad bands
 
     void add (const DecayMeasurement& m)
     {
         for (int band = 0; band < analysis::kNumDecayBands; ++band)
         {
-            const auto error = m.errorPercent (band);
+            const auto error = atNodes ? m.nodeErrorPercent (band) : m.errorPercent (band);
             if (! error)
             {
                 ++notReached;
@@ -58,7 +65,8 @@ struct BandTally
             {
                 worstError = *error;
                 worstWhere = std::string (spaceName (m.space)) + ", " + m.contour.name + ", "
-                             + analysis::decayBandLabel (band) + ", " + rateText (m.sampleRate);
+                             + (atNodes ? nodeLabel (band, m.sampleRate) : analysis::decayBandLabel (band)) + ", "
+                             + rateText (m.sampleRate);
             }
         }
     }
@@ -128,6 +136,53 @@ void writeDecayTables (std::ostream& out, const ReportResults& results)
             << (beyond > 0.0 ? fixed (beyond, 1) + " points" : "within") << " |\n";
     }
     out << '\n';
+}
+
+std::string nodeCell (const DecayMeasurement& m, int node)
+{
+    const auto& decay = m.nodes.nodes[(std::size_t) node];
+    const auto error = m.nodeErrorPercent (node);
+    if (! error)
+        return "not reached (" + fixed (decay.dynamicRangeDb, 0) + " dB range)";
+    const std::string cell = fixed (decay.rt60Seconds, 2) + " s (" + signedFixed (*error, 1) + " %)";
+    return std::abs (*error) > kGoalPercent ? "**" + cell + "**" : cell;
+}
+
+void writeNodeTables (std::ostream& out, const ReportResults& results)
+{
+    out << "## Reverberation time at the solver nodes\n\n"
+           "Where the contour is promised: each node measured in a third of an octave around it (a twelfth at the top "
+           "node, which sits at 18.96 kHz or 0.47 x the rate), with the band energies of "
+        << kNodeResponses
+        << " responses summed before the backward integration (impulses into the left and the right input in turn, "
+           "both outputs kept, the modulation moving on between them). **Bold**: outside the 5 % goal. The whole grid "
+           "(44.1 to 192 kHz, DECAY, SIZE, DIFFUSION, MOD DEPTH) is measured by `nimb-report --node-grid`.\n\n";
+
+    for (int c = 0; c < (int) kContours.size(); ++c)
+    {
+        const auto& contour = kContours[(std::size_t) c];
+        out << "### " << contour.name << " at the nodes\n\n| Space | Rate |";
+        for (int node = 0; node < analysis::kNumDecayBands; ++node)
+            out << " node " << node << ": " << fixed (contour.requestedSeconds (node), 2) << " s |";
+        out << "\n|---|---|";
+        for (int node = 0; node < analysis::kNumDecayBands; ++node)
+            out << "---|";
+        out << '\n';
+        for (const auto& space : kSpaces)
+        {
+            if (space.index == kNonlinSpace)
+                continue;
+            for (const double rate : kSampleRates)
+            {
+                out << "| " << space.name << " | " << rateText (rate) << " |";
+                const auto* m = results.decay (space.index, rate, c);
+                for (int node = 0; node < analysis::kNumDecayBands; ++node)
+                    out << ' ' << (m == nullptr ? std::string ("missing") : nodeCell (*m, node)) << " |";
+                out << '\n';
+            }
+        }
+        out << '\n';
+    }
 }
 
 //==============================================================================
@@ -298,6 +353,7 @@ void writeParameterSteps (std::ostream& out, const ReportResults& results)
 void writeOutcome (std::ostream& out, const ReportResults& results)
 {
     BandTally tally;
+    tally.atNodes = true;
     for (const auto& m : results.decays)
         if (m.space != kNonlinSpace)
             tally.add (m);
@@ -332,10 +388,10 @@ void writeOutcome (std::ostream& out, const ReportResults& results)
 
     out << "## Goals and outcome\n\n| Goal | Result | Met |\n|---|---|---|\n";
     const double beyond = std::abs (tally.worstError) - kGoalPercent;
-    out << "| Reverberation time per band within 5 % of the request | " << tally.within << " of " << tally.measured
-        << " measured bands within 5 %" << (tally.notReached > 0 ? ", " + std::to_string (tally.notReached) + " not reached" : "")
+    out << "| Reverberation time at every solver node within 5 % of the request | " << tally.within << " of " << tally.measured
+        << " measured nodes within 5 %" << (tally.notReached > 0 ? ", " + std::to_string (tally.notReached) + " not reached" : "")
         << "; worst " << signedFixed (tally.worstError, 1) << " % (" << tally.worstWhere << ") | "
-        << (beyond > 0.0 || tally.notReached > 0 ? "no: the worst band is " + fixed (beyond, 1) + " points beyond the goal" : "yes")
+        << (beyond > 0.0 || tally.notReached > 0 ? "no: the worst node is " + fixed (beyond, 1) + " points beyond the goal" : "yes")
         << " |\n";
     if (loudest != nullptr)
         out << "| Every loop gain below 0 dB at every frequency | largest " << fixed (loudest->largestDb, 4) << " dB ("
@@ -399,6 +455,7 @@ std::string markdownSummary (const ReportResults& results, const PlotFiles& plot
            "two shaped contours, echo density, the largest loop gain of every applied cascade, and the steps the "
            "output makes when settings jump. Written by `nimb-report`.\n\n";
     writeOutcome (out, results);
+    writeNodeTables (out, results);
     writeDecayTables (out, results);
     writeNonlinWindows (out, results);
     writeEchoDensity (out, results);
