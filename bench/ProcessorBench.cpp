@@ -8,6 +8,8 @@
 #include "PeerReverbs.h"
 #include "PluginProcessor.h"
 
+#include "ThreadCpuClock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+
+using nimb::bench::threadCpuSeconds;
 
 namespace
 {
@@ -208,13 +212,6 @@ void runSilenceAfterTail (benchmark::State& state)
 
 // CPU time of this thread only, so time lost to other processes on a busy
 // machine does not count as a slow block.
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
-}
-
 double percentile (std::vector<double> values, double fraction)
 {
     const auto rank = static_cast<std::ptrdiff_t> (std::ceil (fraction * static_cast<double> (values.size()))) - 1;

@@ -1,4 +1,5 @@
 #include "AtmosphereRenderer.h"
+#include "LightField.h"
 
 #include "glass/AtmosphericGround.h"
 #include "glass/GradientStops.h"
@@ -19,9 +20,7 @@ constexpr plexa::glass::GroundSpec windowGround { 0.03f, 0.15f, 0.06f, 0.06f, 0.
 constexpr plexa::glass::GroundSpec panelGround { 0.0f, 0.0f, 0.0f, 0.06f, 0.085f, 0.0f, 0.0f, 0.5f, 0.3f, 0.0f };
 constexpr plexa::glass::GroundSpec meterGround { 0.0f, 0.0f, 0.0f, 0.06f, 0.08f, 0.0f, 0.0f, 0.5f, 0.3f, 0.0f };
 
-// The decay display's six band frequencies and its logarithmic axis from 30 Hz to 18 kHz: the
-// columns stand where the display puts its bands.
-constexpr double bandHz[] { 67.0, 245.0, 693.0, 2049.0, 5292.0, 12000.0 };
+// The decay display's logarithmic axis from 30 Hz to 18 kHz: the columns stand over its bands.
 constexpr double axisLowHz = 30.0;
 constexpr double axisSpan = 600.0;
 
@@ -75,7 +74,7 @@ void paintBandColumns (juce::Graphics& g, juce::Rectangle<float> plot, const Lig
     const auto halfWidth = 34.0f * uiScale;
     const auto edge = light.toward (0.6f);
 
-    for (const auto hz : bandHz)
+    for (const double hz : kNodeHz)
     {
         const auto t = juce::jlimit (0.0, 1.0, std::log (hz / axisLowHz) / std::log (axisSpan));
         const auto x = plot.getX() + (float) t * plot.getWidth();

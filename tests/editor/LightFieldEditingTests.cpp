@@ -1,0 +1,410 @@
+// Editing the six decay bands on the decay-contour display, as a host sees it: every change
+// inside one begin/end pair per drag, click or burst of steps.
+
+#include "LightFieldTestKit.h"
+
+#include "ui/GestureCoalescer.h"
+#include "ui/HostModifiers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace nimb::lightfieldtest;
+
+struct LightFieldEditing : ::testing::Test
+{
+    Display display;
+    LightField& field = *display.field;
+
+    // A node is dragged from its centre to `y`, in one or more moves.
+    void drag (int band, std::initializer_list<float> ys, int modifiers = 0)
+    {
+        const auto centre = field.nodeCentre (band);
+        field.mouseDown (mouseAt (field, centre, left));
+
+        for (const auto y : ys)
+            field.mouseDrag (mouseAt (field, { centre.x, y }, left | modifiers));
+
+        field.mouseUp (mouseAt (field, { centre.x, ys.size() > 0 ? *(ys.end() - 1) : centre.y }, modifiers));
+    }
+
+    // Waits until the coalescer's quiet time has closed its gesture.
+    static void waitForCoalescedEnd() { pumpMessagesFor (plexa::ui::GestureCoalescer::idleLimitMs + 250.0); }
+};
+
+TEST_F (LightFieldEditing, ThePlotLeavesTheReservedStripsAndNodesSitOnTheirFrequencies)
+{
+    EXPECT_EQ (field.getPlotBounds(), juce::Rectangle<float> (0.0f, 0.0f, 1008.0f, 364.0f));
+
+    for (int band = 0; band < 6; ++band)
+    {
+        const auto expectedX = 1008.0 * std::log (nimb::ui::kNodeHz[(size_t) band] / 30.0) / std::log (600.0);
+        EXPECT_NEAR (field.nodeCentre (band).x, expectedX, 0.01);
+        EXPECT_NEAR (field.nodeCentre (band).y, 0.52 * 364.0, 0.01) << "ratio 1 lies at 52 % of the height";
+    }
+}
+
+TEST_F (LightFieldEditing, DraggingFarBelowGivesExactlyAQuarterInOneGesture)
+{
+    HostRecorder host (display.band (2));
+    drag (2, { 250.0f, 400.0f, 5000.0f });
+
+    EXPECT_EQ (display.value (2), 0.25f);
+    EXPECT_TRUE (host.oneGestureWithValues()) << host.calls;
+    EXPECT_EQ (field.getDraggedBand(), -1);
+    EXPECT_EQ (field.getSelectedBand(), 2);
+}
+
+TEST_F (LightFieldEditing, DraggingFarAboveGivesExactlyFourInOneGesture)
+{
+    HostRecorder host (display.band (4));
+    drag (4, { 100.0f, -20.0f, -5000.0f });
+
+    EXPECT_EQ (display.value (4), 4.0f);
+    EXPECT_TRUE (host.oneGestureWithValues()) << host.calls;
+}
+
+TEST_F (LightFieldEditing, TheFineModifierMovesTenTimesMoreSlowly)
+{
+    const auto y = field.nodeCentre (1).y;
+
+    drag (1, { y - 20.0f });
+    const auto coarse = std::log2 (display.value (1));
+
+    display.setPlain ("decayBand1", 1.0f);
+    drag (1, { y - 20.0f }, shift);
+    const auto fine = std::log2 (display.value (1));
+
+    // 20 px of the 0.36 x 364 px per two octaves.
+    EXPECT_NEAR (coarse, 2.0 * 20.0 / (0.36 * 364.0), 1e-4);
+    EXPECT_NEAR (fine * 10.0, coarse, 1e-4);
+}
+
+TEST_F (LightFieldEditing, AClickWithoutMovementSendsNothing)
+{
+    HostRecorder host (display.band (3));
+    drag (3, {});
+    EXPECT_EQ (host.calls, "");
+    EXPECT_EQ (field.getSelectedBand(), 3);
+}
+
+TEST_F (LightFieldEditing, DoubleClickResetsToExactlyOneInOneGesture)
+{
+    display.setPlain ("decayBand0", 2.5f);
+    HostRecorder host (display.band (0));
+    const auto centre = field.nodeCentre (0);
+
+    field.mouseDown (mouseAt (field, centre, left));
+    field.mouseUp (mouseAt (field, centre, 0));
+    field.mouseDown (mouseAt (field, centre, left, 2));
+    field.mouseDoubleClick (mouseAt (field, centre, left, 2));
+    field.mouseUp (mouseAt (field, centre, 0, 2));
+
+    EXPECT_EQ (host.lastValue, display.normalised (0, 1.0f));
+    EXPECT_EQ (host.lastValue, display.band (0).getDefaultValue()) << "the host sees exactly the default";
+    EXPECT_NEAR (display.value (0), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (field.getDisplayedRatio (0), 1.0f, 1.0e-6f);
+    EXPECT_EQ (host.calls, "bve");
+}
+
+TEST_F (LightFieldEditing, TheResetClickGivesExactlyOneInOneGesture)
+{
+    display.setPlain ("decayBand5", 0.3f);
+    HostRecorder host (display.band (5));
+    const auto centre = field.nodeCentre (5);
+
+    field.mouseDown (mouseAt (field, centre, left | plexa::ui::hostModifiers().reset));
+    field.mouseUp (mouseAt (field, centre, plexa::ui::hostModifiers().reset));
+
+    EXPECT_EQ (host.lastValue, display.band (5).getDefaultValue());
+    EXPECT_NEAR (display.value (5), 1.0f, 1.0e-6f);
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_EQ (field.getSelectedBand(), 5);
+}
+
+TEST_F (LightFieldEditing, TheWheelStepsTheBandUnderThePointerInOneGesture)
+{
+    HostRecorder host (display.band (3));
+
+    // Below band 3's node, far from every node: the band region under x decides.
+    const juce::Point<float> below (field.nodeCentre (3).x + 10.0f, 340.0f);
+    ASSERT_EQ (field.nodeAt (below), -1);
+    ASSERT_EQ (field.bandAt (below), 3);
+
+    for (int i = 0; i < 3; ++i)
+        field.mouseWheelMove (mouseAt (field, below, 0), notch (0.42f));
+
+    EXPECT_NEAR (display.value (3), 1.331f, 1e-5);
+    EXPECT_EQ (field.getSteppingBand(), 3);
+    EXPECT_EQ (field.getSelectedBand(), 3);
+
+    waitForCoalescedEnd();
+    EXPECT_EQ (host.calls, "bvvve");
+
+    // Off the grid, a step reaches the next grid line: 1.05 goes to 1.1, not 1.155; Shift is fine.
+    display.setPlain ("decayBand3", 1.05f);
+    field.mouseWheelMove (mouseAt (field, below, 0), notch (0.42f));
+    EXPECT_NEAR (display.value (3), 1.1f, 1e-5);
+
+    display.setPlain ("decayBand3", 1.0f);
+    field.mouseWheelMove (mouseAt (field, below, shift), notch (0.42f));
+    EXPECT_NEAR (display.value (3), 1.02f, 1e-5);
+    waitForCoalescedEnd();
+}
+
+TEST_F (LightFieldEditing, StepsNeverLeaveTheRange)
+{
+    display.setPlain ("decayBand2", 3.9f);
+    const juce::Point<float> below (field.nodeCentre (2).x, 340.0f);
+
+    field.mouseWheelMove (mouseAt (field, below, 0), notch (10.0f));
+    EXPECT_EQ (display.value (2), 4.0f);
+
+    field.mouseWheelMove (mouseAt (field, below, 0), notch (-40.0f));
+    EXPECT_EQ (display.value (2), 0.25f);
+    waitForCoalescedEnd();
+}
+
+TEST_F (LightFieldEditing, TheWheelIsIgnoredOutsideThePlotAndWhileAButtonIsHeld)
+{
+    HostRecorder host (display.band (0));
+    const auto before = display.value (0);
+    field.mouseWheelMove (mouseAt (field, { 20.0f, 500.0f }, 0), notch (0.42f)); // the control bar's strip
+    field.mouseWheelMove (mouseAt (field, { 20.0f, 300.0f }, left), notch (0.42f));
+    EXPECT_EQ (host.calls, "");
+    EXPECT_EQ (display.value (0), before);
+}
+
+TEST_F (LightFieldEditing, KeysSelectStepAndOpenTheEntry)
+{
+    HostRecorder host (display.band (0));
+
+    // Up with nothing selected steps band 0.
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_EQ (field.getSelectedBand(), 0);
+    EXPECT_NEAR (display.value (0), 1.1f, 1e-5);
+
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (field.getSelectedBand(), 1);
+    EXPECT_EQ (host.calls, "bve") << "selecting another band closes the burst";
+
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_NEAR (display.value (1), 1.0f / 1.02f, 1e-5);
+
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_NE (field.getEntry (1), nullptr);
+    EXPECT_TRUE (field.getEntry (1)->isVisible());
+    EXPECT_TRUE (field.getEntry (1)->isEditing());
+
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_FALSE (field.getEntry (1)->isVisible());
+
+    EXPECT_FALSE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "Return without a band is not ours";
+    EXPECT_FALSE (field.keyPressed (juce::KeyPress ('a')));
+    waitForCoalescedEnd();
+}
+
+TEST_F (LightFieldEditing, EveryWayOfTypingTwoGivesTwo)
+{
+    for (const auto* text : { "x2", "X 2", "2x", "2", " x2.0 " })
+    {
+        display.setPlain ("decayBand2", 1.0f);
+        field.selectBand (2, true);
+        auto* entry = field.getEntry (2);
+        ASSERT_TRUE (entry->isEditing());
+
+        HostRecorder host (display.band (2));
+        entry->getTextEditor().setText (text, false);
+        EXPECT_TRUE (entry->commitEdit()) << text;
+        EXPECT_EQ (display.value (2), 2.0f) << text;
+        EXPECT_EQ (host.calls, "bve") << text;
+        EXPECT_EQ (entry->getCurrentValue(), 2.0f);
+    }
+
+    EXPECT_EQ (field.getEntry (2)->getName(), "decayBand2 exact ratio");
+    field.frameTick();
+    EXPECT_EQ (field.getTargetText(), "4.000 s target") << "decay 2 s times the ratio 2";
+}
+
+TEST_F (LightFieldEditing, EndingWithCommitKeepsTheTypedValueAndTheSelection)
+{
+    field.selectBand (4, true);
+    field.getEntry (4)->getTextEditor().setText ("x3", false);
+
+    HostRecorder host (display.band (4));
+    field.endInteraction (true);
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_EQ (host.lastValue, display.normalised (4, 3.0f));
+    const auto committed = display.value (4);
+    EXPECT_NEAR (committed, 3.0f, 1.0e-6f);
+    EXPECT_EQ (field.getSelectedBand(), 4);
+    EXPECT_FALSE (field.getEntry (4)->isEditing());
+
+    field.selectBand (4, true);
+    field.getEntry (4)->getTextEditor().setText ("x0.5", false);
+    field.endInteraction (false);
+    EXPECT_EQ (display.value (4), committed) << "ending without commit discards the typing";
+    EXPECT_EQ (field.getSelectedBand(), -1);
+}
+
+TEST_F (LightFieldEditing, APressOutsideEveryNodeEndsTheSelection)
+{
+    field.mouseDown (mouseAt (field, field.nodeCentre (2), left));
+    field.mouseUp (mouseAt (field, field.nodeCentre (2), 0));
+    ASSERT_EQ (field.getSelectedBand(), 2);
+    ASSERT_TRUE (field.getEntry (2)->isVisible());
+
+    const juce::Point<float> empty (500.0f, 330.0f);
+    ASSERT_EQ (field.nodeAt (empty), -1);
+    field.mouseDown (mouseAt (field, empty, left));
+    field.mouseUp (mouseAt (field, empty, 0));
+
+    EXPECT_EQ (field.getSelectedBand(), -1);
+    for (int band = 0; band < 6; ++band)
+        EXPECT_FALSE (field.getEntry (band)->isVisible());
+}
+
+TEST_F (LightFieldEditing, NothingEditsInNonlinAndTheKeysReachTheEditor)
+{
+    display.setPlain ("space", 6.0f);
+    field.frameTick();
+    ASSERT_TRUE (field.isNonlin());
+
+    std::vector<std::unique_ptr<HostRecorder>> hosts;
+    std::vector<float> before;
+    for (int band = 0; band < 6; ++band)
+    {
+        hosts.push_back (std::make_unique<HostRecorder> (display.band (band)));
+        before.push_back (display.value (band));
+    }
+
+    drag (2, { 5000.0f });
+    field.mouseDoubleClick (mouseAt (field, field.nodeCentre (1), left, 2));
+    field.mouseWheelMove (mouseAt (field, { 300.0f, 300.0f }, 0), notch (0.42f));
+
+    for (const auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey,
+                            juce::KeyPress::rightKey, juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+        EXPECT_FALSE (field.keyPressed (juce::KeyPress (key)));
+
+    field.selectBand (3, true);
+    field.stepBand (3, 1, false);
+
+    for (int band = 0; band < 6; ++band)
+    {
+        EXPECT_EQ (hosts[(size_t) band]->calls, "") << "band " << band;
+        EXPECT_EQ (display.value (band), before[(size_t) band]);
+    }
+    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_FALSE (field.prepareGesture());
+    EXPECT_TRUE (field.getTooltip().startsWith ("CONTOUR STORED"));
+}
+
+TEST_F (LightFieldEditing, AChangeOfSpaceEndsADragAndDeselects)
+{
+    HostRecorder host (display.band (1));
+    const auto centre = field.nodeCentre (1);
+    field.mouseDown (mouseAt (field, centre, left));
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y - 30.0f }, left));
+    ASSERT_EQ (host.calls, "bv");
+
+    display.setPlain ("space", 3.0f);
+    field.frameTick();
+
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_EQ (field.getDraggedBand(), -1);
+    EXPECT_EQ (field.getSelectedBand(), -1);
+
+    // The rest of the drag changes nothing.
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y - 60.0f }, left));
+    field.mouseUp (mouseAt (field, { centre.x, centre.y - 60.0f }, 0));
+    EXPECT_EQ (host.calls, "bve");
+}
+
+TEST_F (LightFieldEditing, TheOwnerHooksAreAskedFirstAndCanRefuse)
+{
+    int asked = 0;
+    field.onPrepareGesture = [&] { ++asked; return false; };
+
+    HostRecorder host (display.band (2));
+    drag (2, { 5000.0f });
+    field.mouseWheelMove (mouseAt (field, { field.nodeCentre (2).x, 340.0f }, 0), notch (0.42f));
+    EXPECT_GE (asked, 2);
+    EXPECT_EQ (host.calls, "");
+    EXPECT_EQ (field.getSelectedBand(), -1);
+
+    field.onPrepareGesture = [&] { ++asked; return true; };
+    field.allowInteraction = [] { return false; };
+    drag (2, { 5000.0f });
+    EXPECT_EQ (host.calls, "");
+
+    field.allowInteraction = [] { return true; };
+    drag (2, { 5000.0f });
+    EXPECT_EQ (display.value (2), 0.25f);
+    EXPECT_EQ (host.calls, "bve");
+}
+
+TEST_F (LightFieldEditing, TheOwnerMayDestroyTheDisplayFromItsHook)
+{
+    HostRecorder host (display.band (2));
+    field.onPrepareGesture = [this] {
+        display.field.reset();
+        return true;
+    };
+
+    const auto centre = display.field->nodeCentre (2);
+    display.field->mouseDown (mouseAt (*display.field, centre, left));
+    EXPECT_EQ (display.field, nullptr);
+    EXPECT_EQ (host.calls, "");
+}
+
+TEST_F (LightFieldEditing, DestroyingTheDisplayMidDragClosesTheGesture)
+{
+    HostRecorder host (display.band (3));
+    const auto centre = field.nodeCentre (3);
+    field.mouseDown (mouseAt (field, centre, left));
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y + 40.0f }, left));
+    display.field.reset();
+    EXPECT_EQ (host.calls, "bve");
+}
+
+TEST_F (LightFieldEditing, TooltipsFollowThePointer)
+{
+    EXPECT_TRUE (field.getTooltip().startsWith ("DECAY CONTOUR"));
+
+    field.mouseMove (mouseAt (field, field.nodeCentre (5) + juce::Point<float> (3.0f, 2.0f), 0));
+    EXPECT_EQ (field.getHoveredBand(), 5);
+    EXPECT_TRUE (field.getTooltip().startsWith ("DECAY AIR"));
+
+    field.mouseExit (mouseAt (field, { 2000.0f, 2000.0f }, 0));
+    EXPECT_TRUE (field.getTooltip().startsWith ("DECAY CONTOUR"));
+}
+
+TEST_F (LightFieldEditing, TinyPlotsAndUnknownRatesAreSafe)
+{
+    for (const auto& [w, h] : { std::pair { 0, 0 }, std::pair { 3, 2 }, std::pair { 95, 200 }, std::pair { 1100, 199 } })
+    {
+        field.setBounds (0, 0, w, h);
+        field.selectBand (2, false);
+        field.positionEntry();
+        field.frameTick();
+
+        const auto plot = field.getPlotBounds();
+        EXPECT_GE (plot.getWidth(), 0.0f);
+        EXPECT_GE (plot.getHeight(), 0.0f);
+
+        const auto entry = field.getEntry (2)->getBounds();
+        EXPECT_GE (entry.getWidth(), 0);
+        EXPECT_GE (entry.getHeight(), 0);
+
+        drag (2, { 5000.0f });
+        field.mouseWheelMove (mouseAt (field, { 1.0f, 1.0f }, 0), notch (0.42f));
+        field.endInteraction (false);
+
+        auto image = field.createComponentSnapshot ({ 0, 0, juce::jmax (1, w), juce::jmax (1, h) }, false, 1.0f);
+        (void) image;
+    }
+    waitForCoalescedEnd();
+}
+} // namespace
