@@ -443,3 +443,32 @@ TEST (NimbEngine, FadedResetSilencesEverySpaceWithoutAStep)
         EXPECT_EQ (laterPeak, 0.0f);
     }
 }
+
+TEST (NimbEngine, GlidingFiltersStayStableWhereTheirPolesCrowdNearOne)
+{
+    // LOW CUT moved now and then at 192 kHz: coefficients gliding one by
+    // one in float once left the stable set here and the send grew without bound.
+    NimbEngine engine;
+    engine.prepare (192000.0, kEngineBlock);
+    auto params = fullyWet (3);
+    const float lowCuts[] = { 20.0f, 80.0f, 120.0f, 80.0f };
+    std::vector<float> left (kEngineBlock), right (kEngineBlock);
+    unsigned noise = 99u;
+    float peak = 0.0f;
+    for (int b = 0; b < 6000; ++b)
+    {
+        // Each held long enough for a slowly growing mode to show.
+        params.lowCut = lowCuts[(b / 750) % 4];
+        params.loTone = (b / 1100) % 2 == 0 ? -6.0f : 6.0f;
+        for (int i = 0; i < kEngineBlock; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            left[(std::size_t) i] = right[(std::size_t) i] = 0.2f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
+        }
+        engine.process (params, left.data(), right.data(), kEngineBlock);
+        for (const float x : left)
+            peak = std::max (peak, std::abs (x));
+    }
+    EXPECT_EQ (engine.nonFiniteCount.load(), 0);
+    EXPECT_LT (peak, 1.0f);
+}
