@@ -98,7 +98,7 @@ PresetResult applyPreset (const Adapter& adapter, const Preset& preset)
         const auto value = parameter.isRanged
                                ? detail::valueReadingBackAs (target, [&] (float v) { return host->roundTrip (index, v); })
                                : target;
-        host->setValueNotifyingHost (index, value);
+        host->setLoadedValue (index, target, value);
     }
 
     if (adapter.readExtras)

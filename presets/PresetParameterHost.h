@@ -36,6 +36,14 @@ public:
     // Sets the value with host notification, outside any gesture.
     virtual void setValueNotifyingHost (std::size_t index, float value) = 0;
 
+    // Sets value on behalf of a preset that stored `stored` (value is what reads back closest to it).
+    // A host that can tell the parameter has not moved since may report `stored` again on saving.
+    virtual void setLoadedValue (std::size_t index, float stored, float value)
+    {
+        (void) stored;
+        setValueNotifyingHost (index, value);
+    }
+
     virtual bool isMessageThread() const = 0;
 };
 

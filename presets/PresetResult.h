@@ -24,6 +24,7 @@ enum ResultCode : std::int32_t
     kNewerVersion = 10,
     kAlreadyExists = 11,
     kWrongThread = 13,
+    kChangedOnDisk = 14,
 };
 
 // What an operation reports: a code and the English text the editor shows

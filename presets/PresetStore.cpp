@@ -25,6 +25,11 @@ namespace
 {
 PresetResult notOwned() { return PresetResult::failure (kNotOwned, "That is not one of this plugin's presets."); }
 
+PresetResult changedOnDisk()
+{
+    return PresetResult::failure (kChangedOnDisk, "That preset has changed since the menu was opened. Open the menu again.");
+}
+
 PresetResult alreadyExists (const std::string& name)
 {
     return PresetResult::failure (kAlreadyExists, "A preset called \"" + name + "\" already exists.");
@@ -225,6 +230,14 @@ bool Store::isInPresetFolder (const std::string& pathText) const
     });
 }
 
+// Another instance may have saved, renamed or deleted presets since the entry
+// was listed; its path may now hold another preset or nothing at all.
+bool Store::stillHolds (const Entry& entry) const
+{
+    std::string fileProduct, name;
+    return readHeader (entry.path, fileProduct, name) && fileProduct == product && name == entry.name;
+}
+
 bool Store::ownedFile (const std::string& pathText, std::string& out) const
 {
     out.clear();
@@ -321,6 +334,8 @@ PresetResult Store::rename (const Entry& entry, const std::string& newName) cons
         return notOwned();
 
     const auto locks = lockFolders (directories, false);
+    if (! stillHolds (entry))
+        return changedOnDisk();
 
     const auto newFileName = fileNameFor (normalized);
     const bool sameFileName = equalsIgnoringAsciiCase (newFileName, fileNameOf (currentPath));
@@ -363,6 +378,10 @@ PresetResult Store::remove (const Entry& entry) const
     std::string path;
     if (! ownedFile (entry.path, path))
         return notOwned();
+
+    const auto locks = lockFolders (directories, false);
+    if (! stillHolds (entry))
+        return changedOnDisk();
     if (::unlink (path.c_str()) != 0)
         return PresetResult::failure (kWriteFailed, "Could not delete the preset.");
     return PresetResult::success();

@@ -54,7 +54,8 @@ struct Store
     PresetResult save (Preset preset, bool overwrite) const;
 
     // Gives a preset a new name, keeping its settings. A change of letter case
-    // alone rewrites the same file.
+    // alone rewrites the same file. Rename and remove act only while the file
+    // still holds the entry's preset: a list read earlier may be out of date.
     PresetResult rename (const Entry& entry, const std::string& newName) const;
 
     PresetResult remove (const Entry& entry) const;
@@ -62,6 +63,7 @@ struct Store
 private:
     bool findInFolder (const std::string& folder, const std::string& normalizedName, Entry& out) const;
     bool isInPresetFolder (const std::string& pathText) const;
+    bool stillHolds (const Entry& entry) const;
 };
 
 } // namespace kalder::presets

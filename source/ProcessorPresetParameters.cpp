@@ -28,7 +28,16 @@ std::vector<ProcessorPresetParameters::Parameter> ProcessorPresetParameters::par
 float ProcessorPresetParameters::currentValue (std::size_t index) const
 {
     const auto* parameter = parameterAt (index);
-    return parameter != nullptr ? parameter->getValue() : 0.0f;
+
+    if (parameter == nullptr)
+        return 0.0f;
+
+    const auto value = parameter->getValue();
+
+    if (const auto found = loaded.find (index); found != loaded.end() && found->second.readBack == value)
+        return found->second.stored;
+
+    return value;
 }
 
 float ProcessorPresetParameters::roundTrip (std::size_t index, float value) const
@@ -42,6 +51,15 @@ void ProcessorPresetParameters::setValueNotifyingHost (std::size_t index, float 
 {
     if (auto* parameter = parameterAt (index))
         parameter->setValueNotifyingHost (value);
+}
+
+void ProcessorPresetParameters::setLoadedValue (std::size_t index, float stored, float value)
+{
+    if (auto* parameter = parameterAt (index))
+    {
+        parameter->setValueNotifyingHost (value);
+        loaded[index] = { stored, parameter->getValue() };
+    }
 }
 
 bool ProcessorPresetParameters::isMessageThread() const

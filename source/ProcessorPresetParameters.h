@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <unordered_map>
+
 namespace nimb
 {
 
@@ -18,12 +20,22 @@ public:
     float currentValue (std::size_t index) const override;
     float roundTrip (std::size_t index, float value) const override;
     void setValueNotifyingHost (std::size_t index, float value) override;
+    void setLoadedValue (std::size_t index, float stored, float value) override;
     bool isMessageThread() const override;
 
 private:
     juce::AudioProcessorParameter* parameterAt (std::size_t index) const;
 
+    // A skewed range cannot hold every normalised value: PREDELAY's default, for one, reads back a float
+    // step away. What a preset set is remembered with what the parameter then read, so saving again
+    // writes the preset's own value for as long as nobody has moved the parameter since.
+    struct Loaded
+    {
+        float stored, readBack;
+    };
+
     juce::AudioProcessor& processor;
+    std::unordered_map<std::size_t, Loaded> loaded;
 };
 
 } // namespace nimb

@@ -12,10 +12,10 @@ extern char** environ;
 
 namespace kalder::updates
 {
-bool openInBrowser (const juce::String& url)
+bool openWithDesktop (const juce::String& target)
 {
    #if JUCE_WINDOWS
-    const auto result = (INT_PTR) ShellExecuteW (nullptr, L"open", url.toWideCharPointer(), nullptr, nullptr, SW_SHOWNORMAL);
+    const auto result = (INT_PTR) ShellExecuteW (nullptr, L"open", target.toWideCharPointer(), nullptr, nullptr, SW_SHOWNORMAL);
     return result > 32;
    #else
     #if JUCE_MAC
@@ -24,7 +24,7 @@ bool openInBrowser (const juce::String& url)
      const char* opener = "xdg-open";
     #endif
 
-    juce::String argument (url);
+    juce::String argument (target);
     char* argv[] = { const_cast<char*> (opener), const_cast<char*> (argument.toRawUTF8()), nullptr };
 
     pid_t child = 0;
@@ -36,5 +36,10 @@ bool openInBrowser (const juce::String& url)
     std::thread ([child] { int status = 0; waitpid (child, &status, 0); }).detach();
     return true;
    #endif
+}
+
+bool openInBrowser (const juce::String& url)
+{
+    return openWithDesktop (url);
 }
 } // namespace kalder::updates

@@ -1,0 +1,201 @@
+#include "presets/ui/PresetComboBox.h"
+
+namespace kalder::presets
+{
+UserSectionAction UserSectionIds::decode (int base, int result)
+{
+    using Kind = UserSectionAction::Kind;
+    const auto k = result - base;
+
+    if (k == save)
+        return { Kind::save, -1 };
+    if (k == showFolder)
+        return { Kind::showFolder, -1 };
+    if (k >= load && k < rename)
+        return { Kind::load, k - load };
+    if (k >= rename && k < remove)
+        return { Kind::rename, k - rename };
+    if (k >= remove && k < end)
+        return { Kind::remove, k - remove };
+
+    return {};
+}
+
+void PresetComboBox::setUserMenu (UserPresetMenu* userMenu, int firstUserItemId)
+{
+    menu = userMenu;
+    baseId = firstUserItemId;
+
+    if (menu != nullptr)
+    {
+        juce::Component::SafePointer<PresetComboBox> self (this);
+        menu->onCurrentNameChanged = [self]
+        {
+            if (self != nullptr && self->menu != nullptr && self->menu->getCurrentName().isNotEmpty())
+                self->showText (self->menu->getCurrentName());
+        };
+    }
+}
+
+void PresetComboBox::showText (const juce::String& text)
+{
+    setSelectedId (0, juce::dontSendNotification);
+
+    // ComboBox::setText would select an item of the same name, so the box's own label takes the text.
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            label->setText (text, juce::dontSendNotification);
+            repaint();
+            return;
+        }
+
+    setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+juce::PopupMenu PresetComboBox::buildPopup()
+{
+    juce::PopupMenu popup (*getRootMenu());
+    const auto selected = getSelectedId();
+    const auto showsUserPreset = selected == 0 && menu != nullptr && menu->getCurrentName().isNotEmpty();
+    const auto text = getText();
+
+    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.itemID == 0)
+            continue;
+
+        item.isTicked = selected != 0 ? item.itemID == selected : (! showsUserPreset && item.text == text);
+    }
+
+    if (menu != nullptr)
+        addUserSection (popup);
+
+    return popup;
+}
+
+void PresetComboBox::addUserSection (juce::PopupMenu& popup)
+{
+    const auto& entries = menu->refreshEntries();
+    const auto& current = menu->getCurrentName();
+
+    popup.addSeparator();
+    popup.addSectionHeader ("User");
+
+    if (entries.empty())
+        popup.addItem (baseId + UserSectionIds::emptyText, "No saved presets yet", false, false);
+
+    juce::PopupMenu renameMenu, deleteMenu;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto name = juce::String::fromUTF8 (entries[i].name.data(), (int) entries[i].name.size());
+        popup.addItem (baseId + UserSectionIds::load + (int) i, name, true, name == current);
+        renameMenu.addItem (baseId + UserSectionIds::rename + (int) i, name);
+        deleteMenu.addItem (baseId + UserSectionIds::remove + (int) i, name);
+    }
+
+    popup.addSeparator();
+    popup.addItem (baseId + UserSectionIds::save, "Save preset...");
+    popup.addSubMenu ("Rename preset", renameMenu, ! entries.empty());
+    popup.addSubMenu ("Delete preset", deleteMenu, ! entries.empty());
+    popup.addItem (baseId + UserSectionIds::showFolder, "Show preset folder");
+}
+
+void PresetComboBox::showPopup()
+{
+    if (menu == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    if (! isEnabled())
+        return;
+
+    auto options = juce::PopupMenu::Options().withTargetComponent (this);
+
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            options = getLookAndFeel().getOptionsForComboBoxPopupMenu (*this, *label);
+
+    juce::Component::SafePointer<PresetComboBox> self (this);
+    buildPopup().showMenuAsync (options, [self] (int result)
+    {
+        if (self != nullptr)
+            self->handleResult (result);
+    });
+}
+
+//==============================================================================
+void PresetComboBox::handleResult (int result)
+{
+    juce::Component::SafePointer<PresetComboBox> self (this);
+    hidePopup();
+
+    if (result != 0)
+    {
+        if (menu == nullptr || ! UserSectionIds::contains (baseId, result))
+            choose (result);
+        else
+            actOnUserSection (result);
+    }
+
+    if (self == nullptr)
+        return;
+
+    if (auto* handler = getAccessibilityHandler())
+        handler->grabFocus();
+}
+
+void PresetComboBox::actOnUserSection (int result)
+{
+    juce::Component::SafePointer<PresetComboBox> self (this);
+
+    if (auto hook = onBeforeAction; hook && ! hook())
+        return;
+
+    if (self == nullptr)
+        return;
+
+    using Kind = UserSectionAction::Kind;
+    const auto action = UserSectionIds::decode (baseId, result);
+
+    switch (action.kind)
+    {
+        case Kind::save: menu->promptSave(); break;
+        case Kind::showFolder: menu->showPresetFolder(); break;
+        case Kind::load: menu->load (action.index); break;
+        case Kind::rename: menu->promptRename (action.index); break;
+        case Kind::remove: menu->confirmDelete (action.index); break;
+        case Kind::nothing: break;
+    }
+
+    if (self != nullptr && menu->getCurrentName().isNotEmpty())
+        showText (menu->getCurrentName());
+}
+
+void PresetComboBox::choose (int id)
+{
+    if (menu != nullptr)
+        menu->forgetCurrent();
+
+    // Choosing the item already shown sends no change of its own, yet the user asked for that preset.
+    const auto same = id == shownId && id == getSelectedId();
+    shownId = 0;
+    setSelectedId (id, juce::sendNotificationAsync);
+
+    if (same)
+    {
+        juce::Component::SafePointer<PresetComboBox> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr && self->onChange)
+                self->onChange();
+        });
+    }
+}
+} // namespace kalder::presets

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "presets/ui/UserPresetMenu.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+namespace kalder::presets
+{
+/** What a result of the preset box's popup asks for inside the user section. */
+struct UserSectionAction
+{
+    enum class Kind { nothing, save, showFolder, load, rename, remove };
+    Kind kind = Kind::nothing;
+    int index = -1; // the entry of the last popup, for load, rename and remove
+};
+
+/** The item IDs of the user section, from the box's base ID b: b the empty-section text, b + 1 save,
+    b + 2 the preset folder, b + 100 + i load, b + 500 + i rename, b + 900 + i delete; b to b + 1299 belong to it. */
+struct UserSectionIds
+{
+    static constexpr int emptyText = 0, save = 1, showFolder = 2, load = 100, rename = 500, remove = 900, end = 1300;
+
+    static bool contains (int base, int result) { return result >= base && result < base + end; }
+    static UserSectionAction decode (int base, int result);
+};
+
+/** The preset box: a combo box whose popup lists the host programs and, below them, the user presets read
+    afresh from disk, with saving, renaming, deleting and the preset folder. Without a menu it is a plain
+    combo box. */
+class PresetComboBox : public juce::ComboBox
+{
+public:
+    using juce::ComboBox::ComboBox;
+
+    /** Asked before an item of the user section is acted on; false drops it. */
+    std::function<bool()> onBeforeAction;
+
+    void setUserMenu (UserPresetMenu* userMenu, int firstUserItemId);
+    UserPresetMenu* getUserMenu() const noexcept { return menu; }
+
+    /** Shows a program item that is selected although it is not the host's current program; choosing it again
+        still applies it. */
+    void setShownId (int id) noexcept { shownId = id; }
+
+    /** Shows a text with no item selected, even when an item carries the same text. */
+    void showText (const juce::String& text);
+
+    /** The popup as it would open now: the program items, then the user section listed afresh. */
+    juce::PopupMenu buildPopup();
+
+    /** Acts on one result of the popup, as the popup's callback does. */
+    void handleResult (int result);
+
+    void showPopup() override;
+
+private:
+    void addUserSection (juce::PopupMenu&);
+    void actOnUserSection (int result);
+    void choose (int id);
+
+    UserPresetMenu* menu = nullptr;
+    int baseId = 10000;
+    int shownId = 0;
+};
+} // namespace kalder::presets
