@@ -166,18 +166,29 @@ TEST (OutputStage, FullMixIsTheWetSignalThatTheDisplayReceives)
         ASSERT_NEAR ((out.getSample (0, i) + out.getSample (1, i)) * 0.5f, light[(std::size_t) i], 1.0e-6f) << i;
 }
 
-TEST (OutputStage, StartsSilentAndRampsUpOverThirtyMilliseconds)
+// A bounce starts with the settings it was set up with: no glide up from silence, so neither a
+// fade-in of the dry signal at MIX 0 nor a leak of it at MIX 100.
+TEST (OutputStage, StartsAtTheSettingsOfTheFirstBlock)
 {
-    PreparedProcessor p;
-    setParameter (p.processor, "mix", 0.0f);
     juce::AudioBuffer<float> dc (2, 4096);
     for (int channel = 0; channel < 2; ++channel)
         juce::FloatVectorOperations::fill (dc.getWritePointer (channel), 0.5f, 4096);
 
-    const auto out = processInBlocks (p.processor, dc, 64);
-    EXPECT_NEAR (out.getSample (0, 0), 0.5f / rampSamples, 1.0e-6f);
-    EXPECT_NEAR (out.getSample (0, rampSamples / 2 - 1), 0.25f, 1.0e-3f);
-    EXPECT_FLOAT_EQ (out.getSample (0, rampSamples + 10), 0.5f);
+    {
+        PreparedProcessor p;
+        setParameter (p.processor, "mix", 0.0f);
+        const auto out = processInBlocks (p.processor, dc, 64);
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.5f);
+        EXPECT_FLOAT_EQ (out.getSample (1, rampSamples / 2), 0.5f);
+    }
+    {
+        PreparedProcessor p;
+        setParameter (p.processor, "mix", 100.0f);
+        const auto out = processInBlocks (p.processor, dc, 64);
+        // The wet path's predelay keeps the first 20 ms silent: any sound there is leaked dry signal.
+        EXPECT_LT (std::abs (out.getSample (0, 0)), 1.0e-6f);
+        EXPECT_LT (rms (out, 0, 0, 480), 1.0e-6);
+    }
 }
 
 TEST (ChannelHandling, MonoInputFeedsBothOutputsAndMonoOutputGetsTheFold)
