@@ -29,19 +29,23 @@ bool PrecisionSlider::isPlainPrimaryPress (const juce::MouseEvent& e)
     return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown() && ! e.mods.isPopupMenu();
 }
 
-void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
+bool PrecisionSlider::mayStartPointerInteraction (const juce::MouseEvent& e)
 {
     if (! isEnabled() || ! isFree() || ! isPlainPrimaryPress (e))
-        return;
+        return false;
 
     juce::Component::SafePointer<PrecisionSlider> self (this);
 
     if (! askBeforeInteraction())
-        return;
+        return false;
 
     endInteraction();
+    return self != nullptr && isEnabled() && isFree();
+}
 
-    if (self == nullptr || ! isEnabled() || ! isFree())
+void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (! mayStartPointerInteraction (e))
         return;
 
     ownPress = true;
@@ -70,17 +74,7 @@ void PrecisionSlider::mouseUp (const juce::MouseEvent& e)
 
 void PrecisionSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || ! isFree() || ! isPlainPrimaryPress (e))
-        return;
-
-    juce::Component::SafePointer<PrecisionSlider> self (this);
-
-    if (! askBeforeInteraction())
-        return;
-
-    endInteraction();
-
-    if (self != nullptr && isEnabled() && isFree())
+    if (mayStartPointerInteraction (e))
         FeelSlider::mouseDoubleClick (e);
 }
 

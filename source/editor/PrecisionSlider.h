@@ -40,6 +40,8 @@ private:
     bool isFree() const;
     bool askBeforeInteraction();
     static bool isPlainPrimaryPress (const juce::MouseEvent&);
+    // Asks the owner and ends the slider's own interaction; true when the press may go on.
+    bool mayStartPointerInteraction (const juce::MouseEvent&);
 
     bool ownPress = false;
     std::optional<juce::MouseEvent> pressEvent;

@@ -31,7 +31,12 @@ struct HostRecorder : juce::AudioProcessorParameter::Listener
     explicit HostRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
     ~HostRecorder() override { parameter.removeListener (this); }
 
-    void parameterValueChanged (int, float value) override { calls += 'v'; values.push_back (value); }
+    void parameterValueChanged (int, float value) override
+    {
+        calls += 'v';
+        values.push_back (value);
+        lastValue = value;
+    }
     void parameterGestureChanged (int, bool starting) override { calls += starting ? 'b' : 'e'; }
 
     int count (char kind) const { return (int) std::count (calls.begin(), calls.end(), kind); }
@@ -42,9 +47,13 @@ struct HostRecorder : juce::AudioProcessorParameter::Listener
         return count ('b') == 1 && count ('e') == 1 && calls.front() == 'b' && calls.back() == 'e';
     }
 
+    // Exactly one gesture with at least one value inside.
+    bool oneGestureWithValues() const { return isOneGesture() && count ('v') > 0; }
+
     juce::AudioProcessorParameter& parameter;
     std::string calls;
     std::vector<float> values;
+    float lastValue = -1.0f; // normalised, as the host receives it
 };
 
 inline juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, int modifierFlags,

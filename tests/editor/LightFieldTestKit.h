@@ -3,6 +3,8 @@
 // Shared helpers of the decay-contour display's tests: a processor with the display laid out at
 // the editor's default size, a recording host listener, synthetic pointer events and signals.
 
+#include "editor/EditorTestKit.h"
+
 #include "PluginProcessor.h"
 #include "editor/LightField.h"
 
@@ -17,48 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own message pump step; the test binary has no dispatch loop of its own.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace nimb::lightfieldtest
 {
-inline void pumpMessagesFor (double milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-/** Records what a host would see of one parameter: 'b'egin, 'v'alue, 'e'nd. */
-struct HostRecorder : juce::AudioProcessorParameter::Listener
-{
-    explicit HostRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostRecorder() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float value) override
-    {
-        calls += 'v';
-        lastValue = value;
-    }
-    void parameterGestureChanged (int, bool starting) override { calls += starting ? 'b' : 'e'; }
-
-    int count (char kind) const { return (int) std::count (calls.begin(), calls.end(), kind); }
-
-    /** True when the calls form exactly one gesture with at least one value inside. */
-    bool oneGestureWithValues() const
-    {
-        return calls.size() >= 3 && calls.front() == 'b' && calls.back() == 'e' && count ('b') == 1 && count ('e') == 1;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    std::string calls;
-    float lastValue = -1.0f; // normalised, as the host receives it
-};
+using nimb::test::HostRecorder;
+using nimb::test::notch;
+using nimb::test::pumpMessagesFor;
 
 constexpr int left = juce::ModifierKeys::leftButtonModifier;
 constexpr int shift = juce::ModifierKeys::shiftModifier;
@@ -66,12 +31,8 @@ constexpr int shift = juce::ModifierKeys::shiftModifier;
 inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, int modifierFlags,
                                  int clicks = 1, juce::Time time = juce::Time::getCurrentTime())
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (modifierFlags),
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time,
-             position, time, clicks, false };
+    return nimb::test::mouseEventAt (target, position, modifierFlags, time, clicks);
 }
-
-inline juce::MouseWheelDetails notch (float deltaY) { return { 0.0f, deltaY, false, false, false }; }
 
 /** A processor and its display at the editor's default layout: 1100 x 562 with the meter column
     (92) and the control bar (198) reserved, so the plot is 1008 x 364. */

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting, as a host would.
 
 #include "PluginProcessor.h"
+#include "support/BuiltPluginFormats.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -95,32 +96,9 @@ std::map<juce::String, float> slotValues (NimbReverbAudioProcessor& processor, i
     return values;
 }
 
-// The bundles under test: the built ones, or others named in the environment
-// (NIMB_VST3_BUNDLE_UNDER_TEST, NIMB_LV2_BUNDLE_UNDER_TEST) to try an older build.
-juce::String bundleUnderTest (const char* variable, const char* built)
-{
-    const auto chosen = juce::SystemStats::getEnvironmentVariable (variable, {});
-    return chosen.isNotEmpty() ? chosen : juce::String (built);
-}
-
-juce::File lv2BundleUnderTest() { return bundleUnderTest ("NIMB_LV2_BUNDLE_UNDER_TEST", NIMB_LV2_BUNDLE); }
-
-struct Format
-{
-    const char* label;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> create;
-    juce::String identifier;
-    juce::String searchFolder;
-};
-
-std::vector<Format> builtFormats()
-{
-    const auto lv2Bundle = lv2BundleUnderTest();
-    return {
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, bundleUnderTest ("NIMB_VST3_BUNDLE_UNDER_TEST", NIMB_VST3_BUNDLE), {} },
-        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, NIMB_LV2_URI, lv2Bundle.getParentDirectory().getFullPathName() },
-    };
-}
+using nimb::test::builtFormats;
+using nimb::test::Format;
+using nimb::test::lv2BundleUnderTest;
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {

@@ -9,27 +9,17 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "editor/NimbLookAndFeel.h"
-#include "report/PngFile.h"
+#include "snapshot/SnapshotOutput.h"
 
-#include <iostream>
 
 namespace
 {
-bool writeSnapshots (juce::Component& component, const juce::File& directory, const juce::String& name)
+bool writeSnapshots (juce::Component& component, const juce::File& folder, const juce::String& name)
 {
     for (const auto scale : { 1, 2 })
-    {
-        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, (float) scale);
-        const auto file = directory.getChildFile (name + "@" + juce::String (scale) + "x.png");
-
-        if (! nimb::report::writePng (image, file))
-        {
-            std::cerr << "editor-parts: cannot write " << file.getFullPathName() << "\n";
+        if (! nimb::snapshot::writePicture (component.createComponentSnapshot (component.getLocalBounds(), true, (float) scale),
+                                            folder, name + "@" + juce::String (scale) + "x", "editor-parts"))
             return false;
-        }
-
-        std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-    }
 
     return true;
 }
@@ -39,14 +29,12 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto directory = juce::File::getCurrentWorkingDirectory()
-                               .getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("out/editor-parts"));
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-parts", "editor-parts");
 
-    if (const auto created = directory.createDirectory(); created.failed())
-    {
-        std::cerr << "editor-parts: cannot create " << directory.getFullPathName() << ": " << created.getErrorMessage() << "\n";
+    if (! folder.has_value())
         return 1;
-    }
+
+    const auto& directory = *folder;
 
     NimbReverbAudioProcessor processor;
     nimb::ui::NimbLookAndFeel look;

@@ -9,7 +9,7 @@
 #include "editor/LightField.h"
 #include "editor/SpaceLights.h"
 #include "render/DemoSignal.h"
-#include "report/PngFile.h"
+#include "snapshot/SnapshotOutput.h"
 
 #include "glass/Palette.h"
 
@@ -104,15 +104,8 @@ bool snapshot (LightField& field, const juce::File& directory, const juce::Strin
             field.paintEntireComponent (g, true);
         }
 
-        const auto file = directory.getChildFile ("light-field-" + name + "@" + juce::String (scale) + "x.png");
-
-        if (! nimb::report::writePng (image, file))
-        {
-            std::cerr << "light-field-snapshot: cannot write " << file.getFullPathName() << "\n";
+        if (! nimb::snapshot::writePicture (image, directory, "light-field-" + name + "@" + juce::String (scale) + "x", "light-field-snapshot"))
             return false;
-        }
-
-        std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
     }
 
     return true;
@@ -123,15 +116,12 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto directory = juce::File::getCurrentWorkingDirectory()
-                               .getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("out/light-field"));
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/light-field", "light-field-snapshot");
 
-    if (const auto created = directory.createDirectory(); created.failed())
-    {
-        std::cerr << "light-field-snapshot: cannot create " << directory.getFullPathName() << ": "
-                  << created.getErrorMessage() << "\n";
+    if (! folder.has_value())
         return 1;
-    }
+
+    const auto& directory = *folder;
 
     auto ok = true;
 
