@@ -3,6 +3,7 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "SessionState.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -111,9 +112,7 @@ juce::AudioProcessorParameter* NimbReverbAudioProcessor::getBypassParameter() co
 
 juce::AudioProcessorEditor* NimbReverbAudioProcessor::createEditor()
 {
-    // The product editor sits on this processor later; until then hosts get
-    // JUCE's generic parameter editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NimbReverbAudioProcessorEditor (*this);
 }
 
 // Program 0 is a neutral "Default" that changes nothing; programs 1 to 43

@@ -1,0 +1,191 @@
+// The real editor on a processor, driven without a window: opening in every state, coordination
+// with the host, the keys, the light following the space.
+
+#include "editor/EditorTestKit.h"
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "editor/SpaceLights.h"
+#include "plugin/ProcessorTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using nimb::test::HostRecorder;
+
+struct Editor : ::testing::Test
+{
+    NimbReverbAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& tree = processor.getParameterTree();
+    double nowMs = 1000.0;
+
+    void tick (NimbReverbAudioProcessorEditor& editor, int frames = 1, double frameMs = 20.0)
+    {
+        for (int i = 0; i < frames; ++i)
+            editor.advanceFrame (nowMs += frameMs);
+    }
+
+    float value (const char* id) { return tree.getRawParameterValue (id)->load(); }
+};
+
+// Opening used to run the FREEZE button's coordination from its attachment's first update,
+// before the display and the space card existed.
+TEST_F (Editor, OpensInEveryStateOfTheSwitchesAndEverySpace)
+{
+    struct Case { float freeze, bypass, space; };
+
+    for (const auto& c : { Case { 1, 0, 0 }, Case { 0, 1, 3 }, Case { 1, 1, 7 }, Case { 1, 1, 6 } })
+    {
+        nimb::test::setParameter (processor, "freeze", c.freeze);
+        nimb::test::setParameter (processor, "bypass", c.bypass);
+        nimb::test::setParameter (processor, "space", c.space);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        auto& nimbEditor = dynamic_cast<NimbReverbAudioProcessorEditor&> (*editor);
+        EXPECT_EQ (nimbEditor.getFreezeButton().getToggleState(), c.freeze > 0.5f);
+        EXPECT_EQ (nimbEditor.getBypassButton().getToggleState(), c.bypass > 0.5f);
+        EXPECT_EQ (nimbEditor.getLight().getLastSpace(), (int) c.space);
+        EXPECT_EQ (nimbEditor.getSpaceCard().getSpace(), (int) c.space);
+        EXPECT_EQ (editor->getWidth(), 1100);
+        tick (nimbEditor, 30);
+        processor.editorBeingDeleted (editor.get());
+    }
+}
+
+TEST_F (Editor, HostAutomationOfASwitchLeavesTheUsersEditOpen)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    auto& size = editor.getHeroKnob (1);
+    size.getEntry()->beginEdit();
+    size.getEntry()->getTextEditor().setText ("150");
+
+    for (const auto* id : { "freeze", "bypass" })
+    {
+        nimb::test::setParameter (processor, id, 1.0f);
+        nimb::test::setParameter (processor, id, 0.0f);
+    }
+
+    EXPECT_TRUE (size.getEntry()->isEditing());
+    EXPECT_TRUE (size.getEntry()->commitEdit());
+    EXPECT_EQ (value ("size"), 150.0f);
+}
+
+TEST_F (Editor, TheDisplayIsLaidOutFromItsReservesAtOnce)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    const auto first = editor.getDisplay().getPlotBounds();
+    editor.getDisplay().resized();
+    EXPECT_EQ (editor.getDisplay().getPlotBounds(), first);
+    EXPECT_LE (first.getRight(), (float) (editor.getLayout().body.getRight() - editor.getLayout().displayMeterReserve));
+    EXPECT_LE (first.getBottom(), (float) (editor.getLayout().body.getBottom() - editor.getLayout().displayBottomReserve) + 1.0f);
+}
+
+TEST_F (Editor, KeysToggleSlotFreezeAndBypassEachInOneGesture)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    HostRecorder freezeHost (*tree.getParameter ("freeze")), bypassHost (*tree.getParameter ("bypass"));
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (processor.isUsingB());
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (processor.isUsingB());
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::shiftModifier, 'A')));
+    EXPECT_FALSE (processor.isUsingB());
+
+    freezeHost.calls.clear(); // a slot switch sets every parameter
+    bypassHost.calls.clear();
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('f')));
+    EXPECT_EQ (value ("freeze"), 1.0f);
+    EXPECT_EQ (freezeHost.calls, "bve");
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('b')));
+    EXPECT_EQ (value ("bypass"), 1.0f);
+    EXPECT_EQ (bypassHost.calls, "bve");
+
+    // The sheet: "?" opens it, keys do nothing while it shows, Escape closes it once.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('/', juce::ModifierKeys::shiftModifier, '?')));
+    ASSERT_NE (editor.getShortcutSheet(), nullptr);
+    EXPECT_TRUE (editor.getShortcutSheet()->isVisible());
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('f')));
+    EXPECT_EQ (value ("freeze"), 1.0f);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.getShortcutSheet()->isVisible());
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
+
+TEST_F (Editor, TheLightFollowsTheSpaceWhereverItIsSet)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    tick (editor, 30);
+    EXPECT_FALSE (editor.getWakeAnimation().isActive());
+    EXPECT_FALSE (editor.getLight().isAnimating());
+
+    // Automation, a preset or a restore: the next tick relights the window and the card.
+    nimb::test::setParameter (processor, "space", 6.0f);
+    tick (editor);
+    EXPECT_EQ (editor.getLight().getLastSpace(), 6);
+    EXPECT_TRUE (editor.getLight().isAnimating());
+    EXPECT_EQ (editor.getSpaceCard().getSpace(), 6);
+    EXPECT_EQ (editor.getHeroKnob (2).getLabel(), "WINDOW");
+
+    tick (editor, 16);
+    EXPECT_FALSE (editor.getLight().isAnimating());
+    EXPECT_EQ (editor.getLight().key(), nimb::theme::spaceLight (6).key);
+}
+
+TEST_F (Editor, DormantKnobsFollowSyncAndDuck)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    tick (editor);
+    EXPECT_TRUE (editor.getStripKnob (1).isDormant());  // ATK while DUCK is 0
+    EXPECT_FALSE (editor.getHeroKnob (0).isDormant());
+
+    nimb::test::setParameter (processor, "duckAmount", 10.0f);
+    nimb::test::setParameter (processor, "predelaySync", 6.0f); // a division, but no tempo yet
+    tick (editor);
+    EXPECT_FALSE (editor.getStripKnob (1).isDormant());
+    EXPECT_FALSE (editor.getHeroKnob (0).isDormant());
+    EXPECT_TRUE (editor.getReadout().syncWithoutTempo);
+}
+
+TEST_F (Editor, ReducedEffectsSlowTheTick)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    EXPECT_DOUBLE_EQ (editor.getMinFrameInterval(), 0.0125);
+    editor.setReducedEffects (true);
+    EXPECT_DOUBLE_EQ (editor.getMinFrameInterval(), 0.03);
+    EXPECT_TRUE (editor.getDisplay().isReducedEffects());
+    editor.setReducedEffects (false);
+    EXPECT_DOUBLE_EQ (editor.getMinFrameInterval(), 0.0125);
+    EXPECT_FALSE (editor.getDisplay().isReducedEffects());
+}
+
+TEST_F (Editor, AResizeEndsAnOpenEntryAndARefusedOneIsNotLaidOut)
+{
+    NimbReverbAudioProcessorEditor editor (processor);
+    auto& decay = editor.getHeroKnob (2);
+    decay.getEntry()->beginEdit();
+    editor.setSize (922, 620);
+    EXPECT_FALSE (decay.getEntry()->isEditing());
+    EXPECT_NEAR (editor.getLayout().scale, 620.0f / 740.0f, 1e-4);
+
+    // A host that answers the end of a gesture by resizing the window: the resize arrives while
+    // interactions are being ended, and is not laid out until the next one.
+    struct ResizingHost : juce::AudioProcessorParameter::Listener
+    {
+        NimbReverbAudioProcessorEditor& editor;
+        explicit ResizingHost (NimbReverbAudioProcessorEditor& e) : editor (e) {}
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { if (! starting) editor.setSize (1650, 1110); }
+    } host (editor);
+
+    decay.getParameter()->addListener (&host);
+    decay.getEntry()->mouseWheelMove (nimb::test::mouseEventAt (*decay.getEntry(), {}, 0), nimb::test::notch (1.0f));
+    editor.endInteractions (nullptr, false, false);
+    decay.getParameter()->removeListener (&host);
+    EXPECT_EQ (editor.getWidth(), 1650);
+    EXPECT_NEAR (editor.getLayout().scale, 620.0f / 740.0f, 1e-4);
+}
+} // namespace
