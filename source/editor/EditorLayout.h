@@ -16,7 +16,7 @@ struct EditorLayout
     // Rows of the window.
     juce::Rectangle<int> header, body, field, strip1, strip2, meter;
 
-    // The header, left to right (the preset box's place stays empty until the box exists).
+    // The header, left to right.
     juce::Rectangle<int> spaceSelector, presetBox, slotA, slotB, copy, freeze, bypass;
 
     // The decay display covers the body; the meters and the bar panel sit over its reserves.

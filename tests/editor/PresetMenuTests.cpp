@@ -115,8 +115,12 @@ TEST_F (PresetMenu, ListsPresetsInNameOrderWithTheShownOneTickedAndNoProgramTick
     // A program shown by name alone is ticked only while no user preset is shown.
     auto popup = box.buildPopup();
     for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+    {
         if (it.getItem().itemID == 1 || it.getItem().itemID == 2)
+        {
             EXPECT_FALSE (it.getItem().isTicked);
+        }
+    }
 }
 
 TEST_F (PresetMenu, ListsTheFirstFourHundredOfMore)

@@ -60,7 +60,11 @@ TEST (PresetRoundTrip, AMissingValueLoadsAndSavesAsTheDefaultExactly)
 
     const auto saved = kalder::presets::capturePreset (adapter, "empty");
     for (const auto& [id, value] : saved.params)
+    {
         if (id != "mix" || ! processor.isMixLocked())
+        {
             EXPECT_EQ (value, tree.getParameter (id)->getDefaultValue()) << id;
+        }
+    }
 }
 } // namespace

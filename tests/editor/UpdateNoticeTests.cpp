@@ -120,8 +120,12 @@ TEST (UpdateNotice, SitsInTheDisplaysPlotClearOfEveryControl)
     EXPECT_NEAR (notice.getBounds().getCentreX(), plot.getCentreX(), 1.0);
 
     for (auto* child : editor.getChildren())
+    {
         if (child != &notice && child != &editor.getDisplay() && child->isVisible())
+        {
             EXPECT_FALSE (child->getBounds().intersects (notice.getBounds())) << child->getName();
+        }
+    }
 
     storeSetting ("updates.Nrv1.latest", {});
     storeSetting ("updates.Nrv1.checkedAt", {});

@@ -177,7 +177,9 @@ public:
 private:
     void run()
     {
-        const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK);
+        // Close-on-exec: a renderer started meanwhile must not inherit the reading end, or it would
+        // never see the listener leave and would block on a full FIFO.
+        const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
         {
             done = true;

@@ -10,12 +10,11 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "render/DemoSignal.h"
-#include "report/PngFile.h"
+#include "snapshot/SnapshotOutput.h"
 #include "ui/Settings.h"
 #include "../../tests/editor/StandInDisplay.h"
 
 #include <cstdlib>
-#include <iostream>
 
 namespace
 {
@@ -26,22 +25,16 @@ struct Snapshotter
     juce::File directory;
     bool ok = true;
 
+    void write (const juce::Image& image, const juce::String& name)
+    {
+        ok = nimb::snapshot::writePicture (image, directory, name, "editor-snapshot") && ok;
+    }
+
     void write (juce::Component& component, const juce::String& name, std::initializer_list<int> scales = { 1, 2 })
     {
         for (const auto scale : scales)
-        {
-            const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, (float) scale);
-            const auto file = directory.getChildFile (name + "@" + juce::String (scale) + "x.png");
-
-            if (! nimb::report::writePng (image, file))
-            {
-                std::cerr << "editor-snapshot: cannot write " << file.getFullPathName() << "\n";
-                ok = false;
-                continue;
-            }
-
-            std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-        }
+            write (component.createComponentSnapshot (component.getLocalBounds(), true, (float) scale),
+                   name + "@" + juce::String (scale) + "x");
     }
 };
 
@@ -129,12 +122,7 @@ void writeOpenPresetMenu (Snapshotter& shots, NimbReverbAudioProcessorEditor& ed
         g.fillAll (juce::Colour (0xff050608));
         g.drawImageAt (window, 0, 0);
         g.drawImageAt (menu, menuAt.x, menuAt.y);
-        const auto file = shots.directory.getChildFile ("preset-menu@" + juce::String (scale) + "x.png");
-
-        if (! nimb::report::writePng (canvas, file))
-            shots.ok = false;
-        else
-            std::cout << file.getFullPathName() << " (" << canvas.getWidth() << " x " << canvas.getHeight() << ")\n";
+        shots.write (canvas, "preset-menu@" + juce::String (scale) + "x");
     }
 }
 
@@ -176,14 +164,12 @@ int main (int argc, char* argv[])
     ::setenv ("XDG_DATA_HOME", scratch.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    Snapshotter shots { juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1])
-                                                                                         : juce::String ("out/editor-snapshot")) };
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-snapshot", "editor-snapshot");
 
-    if (const auto created = shots.directory.createDirectory(); created.failed())
-    {
-        std::cerr << "editor-snapshot: cannot create " << shots.directory.getFullPathName() << ": " << created.getErrorMessage() << "\n";
+    if (! folder.has_value())
         return 1;
-    }
+
+    Snapshotter shots { *folder };
 
     NimbReverbAudioProcessor processor;
     double nowMs = 1000.0;
