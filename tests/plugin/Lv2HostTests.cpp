@@ -163,8 +163,23 @@ protected:
         // A display of its own: Xvfb picks a free number and prints it.
         display = std::make_unique<Child> (std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp" },
                                            std::map<std::string, std::string> {});
-        const auto number = juce::String (display->readLine (10s)).trim();
-        ASSERT_TRUE (number.containsOnly ("0123456789") && number.isNotEmpty()) << "Xvfb did not start: " << number;
+        // When a display number is taken (another test's Xvfb got there first), Xvfb reports the
+        // failed socket and moves on to the next number: read past such lines to the number.
+        juce::String number, said;
+
+        for (int line = 0; line < 20 && number.isEmpty(); ++line)
+        {
+            const auto text = juce::String (display->readLine (10s)).trim();
+
+            if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+                number = text;
+            else if (text.isEmpty())
+                break;
+            else
+                said << text << "\n";
+        }
+
+        ASSERT_TRUE (number.isNotEmpty()) << "Xvfb did not start: " << said;
 
         // A JACK server of its own on the dummy driver: no sound card, no clash.
         const auto serverName = "nimb-test-" + std::to_string (::getpid());
