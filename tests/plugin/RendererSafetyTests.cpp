@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 #include "render/RenderAudio.h"
 #include "render/RenderJob.h"
+#include "plugin/RendererTestKit.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -273,25 +274,11 @@ protected:
         writer->writeFromAudioSampleBuffer (audio, 0, length);
     }
 
-    struct InProcess
-    {
-        int exitCode;
-        std::string out, err;
-    };
+    using InProcess = nimb::test::RenderResult;
 
-    static InProcess run (const juce::StringArray& args)
-    {
-        std::ostringstream out, err;
-        const int code = nimb::render::runCommandLine (args, out, err, false);
-        return { code, out.str(), err.str() };
-    }
+    static InProcess run (const juce::StringArray& args) { return nimb::test::runRenderer (args); }
 
-    static std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-    }
+    static std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file) { return nimb::test::readerFor (file); }
 
     juce::StringArray temporaryFilesIn (const juce::File& where) const
     {

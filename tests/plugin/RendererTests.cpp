@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "render/DemoSignal.h"
 #include "render/RenderJob.h"
+#include "plugin/RendererTestKit.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,7 @@
 
 namespace
 {
-struct CommandResult
-{
-    int exitCode;
-    std::string out, err;
-};
+using CommandResult = nimb::test::RenderResult;
 
 class Renderer : public ::testing::Test
 {
@@ -39,19 +36,9 @@ protected:
         writer->writeFromAudioSampleBuffer (audio, 0, length);
     }
 
-    CommandResult run (juce::StringArray args) const
-    {
-        std::ostringstream out, err;
-        const int code = nimb::render::runCommandLine (args, out, err, false);
-        return { code, out.str(), err.str() };
-    }
+    CommandResult run (juce::StringArray args) const { return nimb::test::runRenderer (args); }
 
-    static std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-    }
+    static std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file) { return nimb::test::readerFor (file); }
 
     juce::File folder, stereoInput;
 };
