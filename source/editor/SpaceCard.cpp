@@ -177,8 +177,6 @@ void SpaceCard::setUiScale (float scale)
 
 void SpaceCard::setLights (juce::Colour key, juce::Colour tint)
 {
-    light = key;
-
     for (auto& knob : knobs)
         knob->setAccent (key);
 

@@ -63,7 +63,6 @@ private:
     bool regenerationPage = false;
     bool ending = false;
     float uiScale = 1.0f;
-    juce::Colour light { 0xff6fa8ff };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpaceCard)
 };

@@ -570,12 +570,16 @@ NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, 
     return nodes;
 }
 
-std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds)
+namespace
 {
-    std::ostringstream out;
-    out.imbue (std::locale::classic());
-    out << "At the solver nodes (" << nodes.responses << " response" << (nodes.responses == 1 ? "" : "s") << " summed):\n";
-    out << std::left << std::setw (6) << "Node" << std::setw (18) << "Frequency" << std::right;
+// The table both measures share: a label per band, the time asked for and the time measured, the
+// error, how far the curve fell and how it was fitted.
+template <typename LabelOf>
+void writeDecayRows (std::ostream& out, const char* firstHeading, const char* labelHeading,
+                     const std::array<BandDecay, kNumDecayBands>& bands, LabelOf labelOf,
+                     const std::optional<BandTimes>& requestedSeconds)
+{
+    out << std::left << std::setw (6) << firstHeading << std::setw (18) << labelHeading << std::right;
     if (requestedSeconds)
         out << std::setw (11) << "Requested";
     out << std::setw (11) << "Measured";
@@ -583,23 +587,32 @@ std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTi
         out << std::setw (10) << "Error";
     out << std::setw (15) << "Dynamic range" << "  Fit\n";
 
-    for (std::size_t b = 0; b < nodes.nodes.size(); ++b)
+    for (std::size_t b = 0; b < bands.size(); ++b)
     {
-        const auto& node = nodes.nodes[b];
-        const bool measured = node.fit != DecayFit::notReached;
-        out << std::left << std::setw (6) << b << std::setw (18) << frequencyLabel (decayNodeHz (static_cast<int> (b), nodes.sampleRate))
-            << std::right;
+        const auto& band = bands[b];
+        const bool measured = band.fit != DecayFit::notReached;
+        out << std::left << std::setw (6) << b << std::setw (18) << labelOf (static_cast<int> (b)) << std::right;
         if (requestedSeconds)
             out << std::setw (11) << fixed ((*requestedSeconds)[b], 3) + " s";
-        out << std::setw (11) << (measured ? fixed (node.rt60Seconds, 3) + " s" : "-");
+        out << std::setw (11) << (measured ? fixed (band.rt60Seconds, 3) + " s" : "-");
         if (requestedSeconds)
         {
             const double requested = (*requestedSeconds)[b];
             const bool comparable = measured && requested > 0.0;
-            out << std::setw (10) << (comparable ? fixed (100.0 * (node.rt60Seconds - requested) / requested, 1) + " %" : "-");
+            out << std::setw (10) << (comparable ? fixed (100.0 * (band.rt60Seconds - requested) / requested, 1) + " %" : "-");
         }
-        out << std::setw (15) << fixed (node.dynamicRangeDb, 0) + " dB" << "  " << decayFitName (node.fit) << '\n';
+        out << std::setw (15) << fixed (band.dynamicRangeDb, 0) + " dB" << "  " << decayFitName (band.fit) << '\n';
     }
+}
+} // namespace
+
+std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << "At the solver nodes (" << nodes.responses << " response" << (nodes.responses == 1 ? "" : "s") << " summed):\n";
+    writeDecayRows (out, "Node", "Frequency", nodes.nodes,
+                    [&nodes] (int b) { return frequencyLabel (decayNodeHz (b, nodes.sampleRate)); }, requestedSeconds);
     return out.str();
 }
 
@@ -678,32 +691,7 @@ std::string formatDecayTable (const DecayAnalysis& analysis, const std::optional
 {
     std::ostringstream out;
     out.imbue (std::locale::classic());
-
-    out << std::left << std::setw (6) << "Band" << std::setw (18) << "Frequencies" << std::right;
-    if (requestedSeconds)
-        out << std::setw (11) << "Requested";
-    out << std::setw (11) << "Measured";
-    if (requestedSeconds)
-        out << std::setw (10) << "Error";
-    out << std::setw (15) << "Dynamic range" << "  Fit\n";
-
-    for (std::size_t b = 0; b < analysis.bands.size(); ++b)
-    {
-        const auto& band = analysis.bands[b];
-        const bool measured = band.fit != DecayFit::notReached;
-
-        out << std::left << std::setw (6) << b << std::setw (18) << decayBandLabel (static_cast<int> (b)) << std::right;
-        if (requestedSeconds)
-            out << std::setw (11) << fixed ((*requestedSeconds)[b], 3) + " s";
-        out << std::setw (11) << (measured ? fixed (band.rt60Seconds, 3) + " s" : "-");
-        if (requestedSeconds)
-        {
-            const double requested = (*requestedSeconds)[b];
-            const bool comparable = measured && requested > 0.0;
-            out << std::setw (10) << (comparable ? fixed (100.0 * (band.rt60Seconds - requested) / requested, 1) + " %" : "-");
-        }
-        out << std::setw (15) << fixed (band.dynamicRangeDb, 0) + " dB" << "  " << decayFitName (band.fit) << '\n';
-    }
+    writeDecayRows (out, "Band", "Frequencies", analysis.bands, [] (int b) { return decayBandLabel (b); }, requestedSeconds);
 
     constexpr double echoThreshold = 0.9;
     out << "Echo density reaches " << fixed (echoThreshold, 1);
