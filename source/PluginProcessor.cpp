@@ -82,8 +82,10 @@ void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto params = snapshot.read (bpm);
     hostBpm.store (params.hostBpm, std::memory_order_relaxed);
 
+    // A slot switch or a restored session clears the tail after a short fade
+    // of the wet signal, so the switch itself never clicks.
     if (resetPending.exchange (false, std::memory_order_acq_rel))
-        engine.resetState();
+        engine.fadeOutAndReset();
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();

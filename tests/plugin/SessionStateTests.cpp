@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <map>
@@ -307,7 +308,24 @@ TEST (CompareSlots, CopyMakesTheNextSwitchKeepTheSoundButClearTheTail)
     juce::AudioBuffer<float> silence (2, 4800);
     silence.clear();
     const auto after = nimb::test::processInBlocks (processor, silence, 512);
-    EXPECT_LT (after.getMagnitude (0, 4800), 1.0e-3f * ringing.getMagnitude (40000, 8000));
+
+    // The tail fades out over 5 ms with no larger step than the ringing tail's
+    // own, and is gone once the fade is over.
+    const auto largestStep = [] (const juce::AudioBuffer<float>& b, float previous0, float previous1, int start, int length) {
+        float step = 0.0f;
+        float previous[] = { previous0, previous1 };
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = start; i < start + length; ++i)
+            {
+                step = std::max (step, std::abs (b.getSample (channel, i) - previous[channel]));
+                previous[channel] = b.getSample (channel, i);
+            }
+        return step;
+    };
+    const auto last = ringing.getNumSamples() - 1;
+    const auto steadyStep = largestStep (ringing, ringing.getSample (0, 40000), ringing.getSample (1, 40000), 40001, last - 40000);
+    EXPECT_LE (largestStep (after, ringing.getSample (0, last), ringing.getSample (1, last), 0, 480), 1.5f * steadyStep);
+    EXPECT_LT (after.getMagnitude (480, 4320), 1.0e-3f * ringing.getMagnitude (40000, 8000));
 }
 
 TEST (SessionState, ABareParameterSetFillsBothSlotsWithAActiveAndKeepsTheMixLock)
@@ -370,8 +388,8 @@ TEST (SessionState, BlocksThatAreNotASessionChangeNothing)
         { "nested past any session", blockOf (session (deepNesting)) },
         { "thousands of attribute names", blockOf (session (slot + slot, manyNames)) },
         // JUCE 7.0.5's parser loops for ever on these 17 bytes (found by session_parse_fuzz).
-        { "stray processing instructions", blockOf ("<??><e t=\"\"><??>s") },
-        { "a processing instruction among elements", blockOf ("<?xml version=\"1.0\"?>" + session (slot + "<??>" + slot)) },
+        { "stray processing instructions", blockOf ("<?\?><e t=\"\"><?\?>s") },
+        { "a processing instruction among elements", blockOf ("<?xml version=\"1.0\"?>" + session (slot + "<?\?>" + slot)) },
         { "a comment", blockOf (session (slot + "<!-- note -->" + slot)) },
     };
 
