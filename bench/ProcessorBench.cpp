@@ -5,7 +5,7 @@
 
 #include "Parameters.h"
 #include "PeerRatioReporter.h"
-#include "PeerReverbs.h"
+#include "peers/PeerReverbs.h"
 #include "PluginProcessor.h"
 
 #include "ThreadCpuClock.h"
@@ -377,11 +377,11 @@ int main (int argc, char** argv)
         return 1;
 
     std::cout << describeOurSettings() << '\n';
-    std::vector<nimb::bench::LoadedPeer> loaded;
+    std::vector<nimb::peers::LoadedPeer> loaded;
     std::vector<std::pair<juce::String, juce::AudioPluginInstance*>> peers;
-    for (const auto& peer : nimb::bench::dragonflyReverbs())
+    for (const auto& peer : nimb::peers::dragonflyReverbs())
     {
-        auto& load = loaded.emplace_back (nimb::bench::loadPeer (peer, peerRate, peerBlock));
+        auto& load = loaded.emplace_back (nimb::peers::loadPeer (peer, peerRate, peerBlock));
         if (load.instance != nullptr)
             peers.emplace_back (peer.label, load.instance.get());
         std::cout << load.report << (load.instance == nullptr ? ": its benchmark is skipped" : "") << '\n';

@@ -1,6 +1,6 @@
-#include "PeerReverbs.h"
+#include "peers/PeerReverbs.h"
 
-namespace nimb::bench
+namespace nimb::peers
 {
 namespace
 {
@@ -90,4 +90,4 @@ LoadedPeer loadPeer (const PeerReverb& peer, double sampleRate, int blockSize)
     auto report = peer.pluginName + ": " + applySettings (*instance, peer.settings);
     return { std::move (instance), report };
 }
-} // namespace nimb::bench
+} // namespace nimb::peers

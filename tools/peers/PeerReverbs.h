@@ -7,7 +7,7 @@
 
 // Other makers' reverbs, hosted through JUCE's LV2 support so they run on the
 // same signal and blocks as ours.
-namespace nimb::bench
+namespace nimb::peers
 {
 // A control of a hosted plug-in, found by its displayed name and set from a
 // value in the control's own units ("2" for a decay of 2 s).
@@ -19,7 +19,7 @@ struct PeerSetting
 
 struct PeerReverb
 {
-    juce::String label;      // the benchmark's name for it
+    juce::String label;      // our name for it in benchmarks and reports
     juce::String pluginName; // the name the plug-in gives itself
     std::vector<PeerSetting> settings;
 };
@@ -36,4 +36,4 @@ struct LoadedPeer
 // Finds `peer` among the system's LV2 plug-ins, prepares it for stereo blocks
 // of `blockSize` at `sampleRate` and applies its settings.
 LoadedPeer loadPeer (const PeerReverb& peer, double sampleRate, int blockSize);
-} // namespace nimb::bench
+} // namespace nimb::peers
