@@ -58,7 +58,8 @@ dsp::BlockParameters smoothWetPath()
 }
 
 Motion measureMotion (double sampleRate, dsp::BlockParameters params, double seconds,
-                      const std::function<void (dsp::BlockParameters&, int)>& change)
+                      const std::function<void (dsp::BlockParameters&, int)>& change,
+                      const std::function<void (dsp::NimbEngine&, int)>& act)
 {
     auto engine = std::make_unique<dsp::NimbEngine>();
     engine->prepare (sampleRate, kBlockSize);
@@ -80,6 +81,8 @@ Motion measureMotion (double sampleRate, dsp::BlockParameters params, double sec
     for (int b = 0; b < blocks; ++b)
     {
         change (params, b);
+        if (act)
+            act (*engine, b);
         for (int i = 0; i < kBlockSize; ++i)
         {
             left[(std::size_t) i] = noise (random);
@@ -165,6 +168,24 @@ AutomationSteps measureAutomationSteps (double sampleRate)
         }
     });
     steps.presetJumps = figureOf ("preset-like recalls (many parameters at once)", steadyOfRecalls, recalling);
+
+    // A/B switches: the other slot's settings arrive and the tail is cleared.
+    const int switchSlotEvery = blocksIn (0.41, sampleRate);
+    bool usingB = false;
+    const auto comparing = measureMotion (
+        sampleRate, recalls.front(), kChangingSeconds,
+        [&] (auto& p, int b) {
+            if (b % switchSlotEvery == 0)
+            {
+                usingB = ! usingB;
+                p = recalls[usingB ? recalls.size() / 2 : 0];
+            }
+        },
+        [&] (dsp::NimbEngine& engine, int b) {
+            if (b % switchSlotEvery == 0)
+                engine.fadeOutAndReset();
+        });
+    steps.compareSwitches = figureOf ("A/B switches (other settings, tail cleared)", steadyOfRecalls, comparing);
     return steps;
 }
 

@@ -7,6 +7,7 @@
 // change is compared with the largest step the same settings make when held.
 
 #include "engine/BlockParameters.h"
+#include "engine/NimbEngine.h"
 
 #include <array>
 #include <functional>
@@ -21,10 +22,12 @@ struct Motion
     double rms = 0.0;
 };
 
-// Runs `seconds` of noise, calling change (params, block) before every
-// block; the first two seconds (ramps, first fill of the tanks) are not counted.
+// Runs `seconds` of noise, calling change (params, block) and then, when
+// given, act (engine, block) before every block; the first two seconds (ramps,
+// first fill of the tanks) are not counted.
 Motion measureMotion (double sampleRate, dsp::BlockParameters params, double seconds,
-                      const std::function<void (dsp::BlockParameters&, int)>& change);
+                      const std::function<void (dsp::BlockParameters&, int)>& change,
+                      const std::function<void (dsp::NimbEngine&, int)>& act = {});
 
 // Late field only, fully wet, with the send low-passed at 1 kHz and the high
 // tone shelf at -12 dB, so the wet signal moves smoothly.
@@ -51,6 +54,7 @@ struct AutomationSteps
     StepFigure spaceSwitches;
     std::array<StepFigure, 8> sizeJumps; // per space
     StepFigure presetJumps;
+    StepFigure compareSwitches; // new settings and the tail cleared, as an A/B switch does
 };
 
 AutomationSteps measureAutomationSteps (double sampleRate);

@@ -1,7 +1,7 @@
 // nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz and
 // writes an acoustic report - a Markdown summary and PNG plots.
 //
-//   nimb-report [output-directory] [--threads N] [--node-grid]  (default: out/report, 2 threads)
+//   nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT]]  (default: out/report, 2 threads)
 
 #include "MarkdownSummary.h"
 #include "NodeGrid.h"
@@ -22,6 +22,7 @@ struct Options
     juce::String directory = "out/report";
     int threads = 2;
     bool nodeGrid = false;
+    std::string only;
     bool help = false;
 };
 
@@ -36,6 +37,8 @@ Options parse (int argc, char* argv[])
             options.help = true;
         else if (arg == "--node-grid")
             options.nodeGrid = true;
+        else if (arg == "--only" && i + 1 < argc)
+            options.only = argv[++i];
         else if (arg == "--threads" && i + 1 < argc)
             options.threads = std::stoi (argv[++i]);
         else if (! arg.empty() && arg[0] != '-' && ! directoryGiven)
@@ -66,11 +69,12 @@ int main (int argc, char* argv[])
     }
     if (options.help)
     {
-        std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid]\n"
+        std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT]]\n"
                      "Measures every space at 44.1, 48 and 96 kHz and writes README.md and PNG plots\n"
                      "into the directory (default out/report).\n"
                      "--node-grid instead measures the decay at the solver nodes over the whole grid\n"
-                     "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md.\n";
+                     "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md;\n"
+                     "--only keeps the rows whose description contains TEXT (\"Room, 48000 Hz, SIZE\").\n";
         return 0;
     }
 
@@ -88,7 +92,8 @@ int main (int argc, char* argv[])
         if (options.nodeGrid)
         {
             const auto started = std::chrono::steady_clock::now();
-            const auto rows = measureNodeGrid (options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; });
+            const auto rows = measureNodeGrid (
+                options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; }, options.only);
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
             const auto file = directory.getChildFile ("nodes.md");
             if (! file.replaceWithText (juce::String::fromUTF8 (nodeGridMarkdown (rows, wall).c_str())))

@@ -313,7 +313,9 @@ void writeAutomation (std::ostream& out, const ReportResults& results)
            "Space switches cycle through all eight spaces on two interleaved periods (0.33 s and 0.52 s) and flip "
            "the size between 50 % and 200 % every 0.47 s; size jumps set a new size every block; preset-like recalls "
            "move between eight complete settings (space, decay, contour, size, bloom, diffusion, modulation, era, "
-           "early/late, predelay, low cut, low tone, width, trim and the Nimb controls) every 0.21 or 0.5 s.\n\n";
+           "early/late, predelay, low cut, low tone, width, trim and the Nimb controls) every 0.21 or 0.5 s; A/B "
+           "switches alternate two of them every 0.41 s and clear the tail after a 5 ms fade of the wet signal, as "
+           "a compare-slot switch or a restored session does.\n\n";
 
     out << "The steady signal moves less per sample at higher rates (its third difference falls roughly with the "
            "cube of the rate), while a discontinuity keeps its height, so the same step shows as a larger ratio at "
@@ -324,7 +326,8 @@ void writeAutomation (std::ostream& out, const ReportResults& results)
         out << "### " << rateText (steps.sampleRate)
             << "\n\n| Change | Steady step | Step while changing | Ratio | Level against steady | Verdict |\n"
                "|---|---|---|---|---|---|\n"
-            << stepRow (steps.spaceSwitches) << stepRow (steps.presetJumps);
+            << stepRow (steps.spaceSwitches) << stepRow (steps.presetJumps)
+            << stepRow (steps.compareSwitches);
         for (const auto& f : steps.sizeJumps)
             out << stepRow (f);
         out << '\n';
@@ -379,6 +382,7 @@ void writeOutcome (std::ostream& out, const ReportResults& results)
     {
         consider (steps.spaceSwitches, rateText (steps.sampleRate));
         consider (steps.presetJumps, rateText (steps.sampleRate));
+        consider (steps.compareSwitches, rateText (steps.sampleRate));
         for (const auto& f : steps.sizeJumps)
             consider (f, rateText (steps.sampleRate));
     }

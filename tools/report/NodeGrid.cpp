@@ -60,7 +60,16 @@ std::optional<double> NodeGridRow::worstPercent() const
     return worst;
 }
 
-std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void (const std::string&)>& progress)
+namespace
+{
+std::string describe (const NodeGridRow& row)
+{
+    return std::string (spaceName (row.space)) + ", " + std::to_string ((int) row.sampleRate) + " Hz, " + row.label;
+}
+} // namespace
+
+std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void (const std::string&)>& progress,
+                                          const std::string& only)
 {
     std::vector<NodeGridRow> rows;
     const auto cases = nodeGridCases();
@@ -68,7 +77,8 @@ std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void 
         if (hasLoopCascades (space.index))
             for (const double rate : kNodeGridRates)
                 for (const auto& c : cases)
-                    rows.push_back ({ space.index, rate, c.label, {} });
+                    if (NodeGridRow row { space.index, rate, c.label, {} }; describe (row).find (only) != std::string::npos)
+                        rows.push_back (row);
 
     std::mutex lock;
     std::atomic<std::size_t> next { 0 };
@@ -82,7 +92,7 @@ std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void 
                 params.space = row.space;
                 row.accuracy = measureNodeAccuracy (params, row.sampleRate);
                 const std::lock_guard<std::mutex> guard (lock);
-                progress (std::string (spaceName (row.space)) + ", " + std::to_string ((int) row.sampleRate) + " Hz, " + row.label);
+                progress (describe (row));
             }
         });
     for (auto& worker : workers)

@@ -34,7 +34,9 @@ struct NodeGridRow
     std::optional<double> worstPercent() const;
 };
 
-std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void (const std::string&)>& progress);
+// Rows whose description ("Hall, 48000 Hz, SIZE 50 %") contains `only` (all when empty).
+std::vector<NodeGridRow> measureNodeGrid (int threads, const std::function<void (const std::string&)>& progress,
+                                          const std::string& only = {});
 
 // Markdown: one table per space (rates x cases), and a closing tally.
 std::string nodeGridMarkdown (const std::vector<NodeGridRow>& rows, double wallSeconds);
