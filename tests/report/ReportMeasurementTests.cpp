@@ -1,13 +1,17 @@
 // The report's own measuring instruments, checked where a slip would quietly
-// skew its figures: the dense-grid loop gain of a shelf cascade and the level
-// envelope that times the multitap's window.
+// skew its figures: the dense-grid loop gain of a shelf cascade, the level
+// envelope that times the multitap's window, and the tail measures set beside
+// a peer (echo density build-up, low-frequency correlation, colouration).
 
 #include "report/CascadeResponse.h"
 #include "report/LevelEnvelope.h"
+#include "report/TailMeasures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 using namespace nimb;
@@ -71,4 +75,129 @@ TEST (LevelEnvelope, FindsWhereABurstPeaksAndWhereItEnds)
     EXPECT_LT (*envelope.loudestSeconds(), 0.3);
     EXPECT_NEAR (*envelope.lastWithin (40.0), 0.6, 0.005);
     EXPECT_NEAR (*envelope.lastWithin (10.0), 0.3, 0.005);
+}
+
+namespace
+{
+std::vector<float> gaussianNoise (std::size_t length, unsigned seed, float gain = 1.0f)
+{
+    std::mt19937 random (seed);
+    std::normal_distribution<float> noise (0.0f, gain);
+    std::vector<float> signal (length);
+    for (auto& x : signal)
+        x = noise (random);
+    return signal;
+}
+
+void addSine (std::vector<float>& signal, double hz, double amplitude, double rate)
+{
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] += static_cast<float> (amplitude * std::sin (2.0 * 3.141592653589793 * hz * double (i) / rate));
+}
+} // namespace
+
+TEST (EchoDensityBuildUp, NoiseAtOnceSparseClicksNeverAndAResidueBeforeTheOnsetDoesNotCount)
+{
+    const double rate = 48000.0;
+    const auto samples = static_cast<std::size_t> (0.5 * rate);
+
+    auto clicks = std::vector<float> (samples, 0.0f);
+    for (std::size_t i = 0; i < samples; i += 240) // one click every 5 ms
+        clicks[i] = 1.0f;
+
+    // A rounding residue 180 dB down for 100 ms, then noise: only the noise sounds.
+    auto lateOnset = gaussianNoise (samples, 3, 1.0e-9f);
+    const auto loud = gaussianNoise (samples, 4);
+    for (auto i = static_cast<std::size_t> (0.1 * rate); i < samples; ++i)
+        lateOnset[i] = loud[i];
+
+    const struct
+    {
+        const char* name;
+        std::vector<float> signal;
+        std::optional<double> expected; // seconds
+    } cases[] = {
+        { "white noise", gaussianNoise (samples, 2), 0.01 },
+        { "clicks every 5 ms", clicks, std::nullopt },
+        { "noise after a residue", lateOnset, 0.1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto reached = report::echoDensityBuildUp (c.signal, rate);
+        ASSERT_EQ (reached.has_value(), c.expected.has_value());
+        if (c.expected)
+        {
+            EXPECT_NEAR (*reached, *c.expected, 0.006);
+        }
+    }
+}
+
+TEST (BandCorrelation, OneForTwinsZeroForStrangersAndOnlyTheBandCounts)
+{
+    const double rate = 48000.0;
+    const std::size_t samples = 96000;
+    const auto shared = gaussianNoise (samples, 7);
+
+    // Identical broadband noise plus a 125 Hz tone in opposite phase: alike
+    // overall (correlation +0.33), opposed in the band.
+    auto opposedLeft = shared, opposedRight = shared;
+    addSine (opposedLeft, 125.0, 1.0, rate);
+    addSine (opposedRight, 125.0, -1.0, rate);
+
+    const struct
+    {
+        const char* name;
+        std::vector<float> left, right;
+        double expected, tolerance;
+    } cases[] = {
+        { "identical", shared, shared, 1.0, 1.0e-9 },
+        { "independent noise", gaussianNoise (samples, 8), gaussianNoise (samples, 9), 0.0, 0.05 },
+        { "opposed in the band only", opposedLeft, opposedRight, -1.0, 0.05 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (report::bandCorrelation ({ c.left }, { c.right }, rate, 125.0, 4800), c.expected, c.tolerance);
+    }
+}
+
+TEST (TailColouration, FindsAToneOverNoiseAndTellsWhetherItRecurs)
+{
+    const double rate = 48000.0;
+    const std::size_t samples = 57600; // the late tail's 1.2 s
+    // Each tone sits on a bin of the 8192-point frames and lifts it about 6 dB
+    // over the noise's.
+    const double toneAmplitude = 0.05;
+    const double binHz = rate / 8192.0;
+    const double low = 168 * binHz, middle = 678 * binHz, high = 1758 * binHz; // about 984 Hz, 3.97 and 10.3 kHz
+
+    const auto tails = [&] (const std::vector<double>& tonesHz) {
+        std::vector<std::vector<float>> out;
+        for (unsigned seed = 0; seed < 16; ++seed)
+        {
+            auto tail = gaussianNoise (samples, 100 + seed);
+            for (const double hz : tonesHz)
+                addSine (tail, hz, toneAmplitude, rate);
+            out.push_back (std::move (tail));
+        }
+        return out;
+    };
+
+    const auto plain = report::measureColouration (tails ({}), rate);
+    EXPECT_LT (plain.largest.heightDb, 2.0);
+
+    const auto single = report::measureColouration (tails ({ low }), rate);
+    EXPECT_NEAR (single.largest.frequencyHz, low, 1.0);
+    EXPECT_GT (single.largest.heightDb, 4.0);
+    EXPECT_FALSE (single.recurs());
+
+    const auto series = report::measureColouration (tails ({ low, middle, high }), rate);
+    ASSERT_EQ (series.recurrences.size(), 2u);
+    std::vector<double> found { series.largest.frequencyHz, series.recurrences[0].frequencyHz,
+                                series.recurrences[1].frequencyHz };
+    std::sort (found.begin(), found.end());
+    EXPECT_NEAR (found[0], low, 1.0);
+    EXPECT_NEAR (found[1], middle, 1.0);
+    EXPECT_NEAR (found[2], high, 1.0);
 }

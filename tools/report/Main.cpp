@@ -1,12 +1,14 @@
 // nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz and
 // writes an acoustic report - a Markdown summary and PNG plots.
 //
-//   nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT]]  (default: out/report, 2 threads)
+//   nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]
+//   (default: out/report, 2 threads)
 
 #include "MarkdownSummary.h"
 #include "NodeGrid.h"
 #include "ReportPlots.h"
 #include "ReportResults.h"
+#include "TailQualityMarkdown.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +24,7 @@ struct Options
     juce::String directory = "out/report";
     int threads = 2;
     bool nodeGrid = false;
+    bool tailQuality = false;
     std::string only;
     bool help = false;
 };
@@ -37,6 +40,8 @@ Options parse (int argc, char* argv[])
             options.help = true;
         else if (arg == "--node-grid")
             options.nodeGrid = true;
+        else if (arg == "--tail-quality")
+            options.tailQuality = true;
         else if (arg == "--only" && i + 1 < argc)
             options.only = argv[++i];
         else if (arg == "--threads" && i + 1 < argc)
@@ -69,12 +74,14 @@ int main (int argc, char* argv[])
     }
     if (options.help)
     {
-        std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT]]\n"
+        std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]\n"
                      "Measures every space at 44.1, 48 and 96 kHz and writes README.md and PNG plots\n"
                      "into the directory (default out/report).\n"
                      "--node-grid instead measures the decay at the solver nodes over the whole grid\n"
                      "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md;\n"
-                     "--only keeps the rows whose description contains TEXT (\"Room, 48000 Hz, SIZE\").\n";
+                     "--only keeps the rows whose description contains TEXT (\"Room, 48000 Hz, SIZE\").\n"
+                     "--tail-quality instead measures only the tails beside the peer (echo density, spectral\n"
+                     "peaks, low-frequency correlation) and the build-up per space into tail-quality.md.\n";
         return 0;
     }
 
@@ -97,6 +104,15 @@ int main (int argc, char* argv[])
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
             const auto file = directory.getChildFile ("nodes.md");
             if (! file.replaceWithText (juce::String::fromUTF8 (nodeGridMarkdown (rows, wall).c_str())))
+                throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+            std::cout << file.getFullPathName() << "\n";
+            return 0;
+        }
+        if (options.tailQuality)
+        {
+            const auto tail = measureTailQuality ([] (const std::string& done) { std::cerr << "  " << done << "\n"; });
+            const auto file = directory.getChildFile ("tail-quality.md");
+            if (! file.replaceWithText (juce::String::fromUTF8 (tailQualityMarkdown (tail).c_str())))
                 throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
             std::cout << file.getFullPathName() << "\n";
             return 0;

@@ -1,5 +1,7 @@
 #include "MarkdownSummary.h"
 
+#include "TailQualityMarkdown.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -407,6 +409,7 @@ void writeOutcome (std::ostream& out, const ReportResults& results)
             << fixed (worstStep->ratio(), 2) << " x (" << worstWhere << ") | "
             << (worstStep->ratio() <= kClickRatio ? "yes" : "no: " + fixed (worstStep->ratio() / kClickRatio, 2) + " x the limit")
             << " |\n";
+    out << tailQualityGoalRow (results.tailQuality);
     out << "\nThe figures are as measured; nothing in the measurement is tuned to the goals.\n\n";
 }
 
@@ -463,6 +466,7 @@ std::string markdownSummary (const ReportResults& results, const PlotFiles& plot
     writeDecayTables (out, results);
     writeNonlinWindows (out, results);
     writeEchoDensity (out, results);
+    out << tailQualityMarkdown (results.tailQuality);
     writeLoopGains (out, results);
     writeAutomation (out, results);
     writeParameterSteps (out, results);

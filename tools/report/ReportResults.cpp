@@ -85,6 +85,10 @@ ReportResults measureEverything (int threads, const std::function<void (const st
     for (auto& worker : workers)
         worker.join();
 
+    // On the calling thread: a hosted plug-in is made through the message
+    // thread, which a worker would wait for in vain.
+    results.tailQuality = measureTailQuality (finished);
+
     // Fixed order for the tables, whatever order the workers finished in.
     std::sort (results.automation.begin(), results.automation.end(),
                [] (const auto& a, const auto& b) { return a.sampleRate < b.sampleRate; });

@@ -7,6 +7,7 @@
 #include "LoopGainSurvey.h"
 #include "NonlinWindow.h"
 #include "ParameterSteps.h"
+#include "TailQuality.h"
 
 #include <functional>
 #include <string>
@@ -26,6 +27,8 @@ struct ReportResults
     std::vector<AutomationSteps> automation;
     // Single parameters flipped, per space of kBreakdownSpaces, at the plot rate.
     std::vector<ParameterSteps> parameterSteps;
+    // Hall and Room beside the peer, and the build-up of the delay-network spaces.
+    TailQualityResults tailQuality;
     double wallSeconds = 0.0;
 
     const DecayMeasurement* decay (int space, double sampleRate, int contour) const;

@@ -1,0 +1,176 @@
+#include "TailMeasures.h"
+
+#include "analysis/DecayAnalysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace nimb::report
+{
+
+std::optional<double> echoDensityBuildUp (const std::vector<float>& response, double sampleRate)
+{
+    if (response.empty())
+        return std::nullopt;
+    const auto density = analysis::measureEchoDensity (response.data(), response.size(), sampleRate,
+                                                       kEchoDensityWindowSeconds);
+
+    // Mean square of the window around each of the density's centre times.
+    std::vector<double> prefix (response.size() + 1, 0.0);
+    for (std::size_t i = 0; i < response.size(); ++i)
+        prefix[i + 1] = prefix[i] + double (response[i]) * response[i];
+    const auto halfWindow = (std::size_t) std::lround (0.5 * kEchoDensityWindowSeconds * sampleRate);
+    const auto windowEnergy = [&] (double centreSeconds) {
+        const auto centre = (std::size_t) std::lround (centreSeconds * sampleRate);
+        const auto from = centre > halfWindow ? centre - halfWindow : 0;
+        const auto to = std::min (response.size(), centre + halfWindow);
+        return prefix[to] - prefix[from];
+    };
+    double loudest = 0.0;
+    for (const float t : density.seconds)
+        loudest = std::max (loudest, windowEnergy (t));
+
+    for (std::size_t w = 0; w < density.values.size(); ++w)
+        if (density.values[w] >= kNoiseLikeEchoDensity && windowEnergy (density.seconds[w]) >= loudest * kSoundingEnergyRatio)
+            return density.seconds[w];
+    return std::nullopt;
+}
+
+namespace
+{
+constexpr int kFftOrder = 13;
+constexpr int kFrameLength = 1 << kFftOrder;
+
+// Every frame's periodogram at unit energy, summed; the number of frames beside it.
+struct PowerSum
+{
+    std::vector<double> power = std::vector<double> (kFrameLength / 2 + 1, 0.0);
+    int frames = 0;
+};
+
+void addFrames (PowerSum& sum, const std::vector<float>& tail)
+{
+    static const auto window = [] {
+        std::vector<float> w ((std::size_t) kFrameLength);
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (w.data(), w.size(),
+                                                                  juce::dsp::WindowingFunction<float>::hann, false);
+        return w;
+    }();
+    juce::dsp::FFT fft (kFftOrder);
+    std::vector<float> buffer (2 * (std::size_t) kFrameLength);
+    for (std::size_t start = 0; start + kFrameLength <= tail.size(); start += kFrameLength / 2)
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        for (std::size_t k = 0; k < (std::size_t) kFrameLength; ++k)
+            buffer[k] = tail[start + k] * window[k];
+        fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+
+        double energy = 0.0;
+        for (std::size_t bin = 0; bin < sum.power.size(); ++bin)
+            energy += double (buffer[bin]) * buffer[bin];
+        if (! (energy > 0.0))
+            continue;
+        for (std::size_t bin = 0; bin < sum.power.size(); ++bin)
+            sum.power[bin] += double (buffer[bin]) * buffer[bin] / energy;
+        ++sum.frames;
+    }
+}
+
+// Mean power over the third of an octave centred on each bin.
+std::vector<double> thirdOctaveEnvelope (const std::vector<double>& power)
+{
+    std::vector<double> prefix (power.size() + 1, 0.0);
+    std::partial_sum (power.begin(), power.end(), prefix.begin() + 1);
+    const double halfBand = std::pow (2.0, 1.0 / 6.0);
+    std::vector<double> envelope (power.size(), 0.0);
+    for (std::size_t bin = 1; bin < power.size(); ++bin)
+    {
+        const auto low = std::max<std::size_t> (1, (std::size_t) std::floor ((double) bin / halfBand));
+        const auto high = std::min (power.size() - 1, (std::size_t) std::ceil ((double) bin * halfBand));
+        envelope[bin] = (prefix[high + 1] - prefix[low]) / double (high + 1 - low);
+    }
+    return envelope;
+}
+
+double octavesBetween (double a, double b)
+{
+    return std::abs (std::log2 (a / b));
+}
+} // namespace
+
+TailColouration measureColouration (const std::vector<std::vector<float>>& tails, double sampleRate)
+{
+    PowerSum sum;
+    for (const auto& tail : tails)
+        addFrames (sum, tail);
+    if (sum.frames == 0)
+        throw std::invalid_argument ("no tail long enough for one spectrum frame");
+
+    const auto envelope = thirdOctaveEnvelope (sum.power);
+    const double binHz = sampleRate / kFrameLength;
+    const auto firstBin = (std::size_t) std::ceil (kColourationLowHz / binHz);
+    const auto lastBin = std::min (sum.power.size() - 2, (std::size_t) std::floor (kColourationHighHz / binHz));
+
+    std::vector<SpectralPeak> peaks;
+    for (std::size_t bin = std::max<std::size_t> (firstBin, 1); bin <= lastBin; ++bin)
+        if (sum.power[bin] > sum.power[bin - 1] && sum.power[bin] >= sum.power[bin + 1] && envelope[bin] > 0.0)
+            peaks.push_back ({ double (bin) * binHz, 10.0 * std::log10 (sum.power[bin] / envelope[bin]) });
+    if (peaks.empty())
+        return {};
+    std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.heightDb > b.heightDb; });
+
+    TailColouration colouration;
+    colouration.largest = peaks.front();
+    std::vector<double> taken { colouration.largest.frequencyHz };
+    for (const auto& peak : peaks)
+    {
+        if (peak.heightDb < colouration.largest.heightDb - kRecurrenceToleranceDb)
+            break;
+        const bool apart = std::all_of (taken.begin(), taken.end(),
+                                        [&] (double f) { return octavesBetween (f, peak.frequencyHz) >= 1.0 / 3.0; });
+        if (! apart)
+            continue;
+        colouration.recurrences.push_back (peak);
+        taken.push_back (peak.frequencyHz);
+    }
+    return colouration;
+}
+
+double bandCorrelation (const std::vector<std::vector<float>>& lefts, const std::vector<std::vector<float>>& rights,
+                        double sampleRate, double centreHz, std::size_t fromSample)
+{
+    if (lefts.size() != rights.size())
+        throw std::invalid_argument ("every left channel needs its right channel");
+
+    using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    const auto highPass = Coefficients::makeHighPass (sampleRate, centreHz / std::sqrt (2.0));
+    const auto lowPass = Coefficients::makeLowPass (sampleRate, centreHz * std::sqrt (2.0));
+    const auto bandPassed = [&] (const std::vector<float>& signal) {
+        juce::dsp::IIR::Filter<double> high (highPass), low (lowPass);
+        std::vector<double> out (signal.size());
+        for (std::size_t i = 0; i < signal.size(); ++i)
+            out[i] = low.processSample (high.processSample (double (signal[i])));
+        return out;
+    };
+
+    double cross = 0.0, leftEnergy = 0.0, rightEnergy = 0.0;
+    for (std::size_t pair = 0; pair < lefts.size(); ++pair)
+    {
+        const auto l = bandPassed (lefts[pair]);
+        const auto r = bandPassed (rights[pair]);
+        for (std::size_t i = fromSample; i < std::min (l.size(), r.size()); ++i)
+        {
+            cross += l[i] * r[i];
+            leftEnergy += l[i] * l[i];
+            rightEnergy += r[i] * r[i];
+        }
+    }
+    const double norm = std::sqrt (leftEnergy * rightEnergy);
+    return norm > 0.0 ? cross / norm : 0.0;
+}
+
+} // namespace nimb::report
