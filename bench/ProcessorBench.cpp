@@ -7,6 +7,7 @@
 #include "PeerRatioReporter.h"
 #include "peers/PeerReverbs.h"
 #include "PluginProcessor.h"
+#include "engine/NimbEngine.h"
 
 #include "ThreadCpuClock.h"
 
@@ -256,6 +257,148 @@ void runWorstBlockWhileSwitching192k (benchmark::State& state)
     state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
 }
 
+// Thread CPU seconds per frame of `blockSize`-sample blocks over `frames` frames.
+double secondsPerFrame (NimbReverbAudioProcessor& processor, int blockSize, int frames)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    DryFeed feed;
+    const auto started = threadCpuSeconds();
+    for (int done = 0; done < frames; done += blockSize)
+    {
+        feed.next (buffer);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    return (threadCpuSeconds() - started) / frames;
+}
+
+// Hosts under automation send tiny blocks. The timed loop runs `blockSize`
+// frames per iteration; vs_512 divides its cost per frame by the same
+// processor's in 512-sample blocks, measured beside it in the same run.
+void runSmallBlocks (benchmark::State& state, int space, int blockSize)
+{
+    const auto processor = makeProcessor (space, peerRate, blockSize);
+    const auto reference = makeProcessor (space, peerRate, peerBlock);
+    secondsPerFrame (*reference, peerBlock, static_cast<int> (peerRate)); // fill the tanks first
+    runBlocks (state, *processor, blockSize);
+    const auto frames = static_cast<int> (state.iterations()) * blockSize;
+    const auto small = secondsPerFrame (*processor, blockSize, std::max (frames, 48000));
+    const auto large = secondsPerFrame (*reference, peerBlock, std::max (frames, 48000));
+    state.counters["vs_512"] = small / large;
+}
+
+// Every setting moved every block (a host sweeping all its automation lanes at
+// once), 192 kHz in 32-sample blocks.
+void automateEverything (NimbReverbAudioProcessor& processor, int index)
+{
+    const float phase = static_cast<float> (index % 4000) / 4000.0f;
+    const float sweep = 0.5f - 0.5f * std::cos (6.2831853f * phase);
+    for (auto* parameter : processor.getParameters())
+    {
+        if (parameter == processor.getBypassParameter())
+            continue;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ranged != nullptr && ranged->getParameterID() == nimb::param::freeze)
+            continue;
+        parameter->setValue (sweep);
+    }
+}
+
+void runAutomated192k (benchmark::State& state)
+{
+    constexpr double highRate = 192000.0;
+    constexpr int smallBlock = 32;
+    const auto processor = makeProcessor (0, highRate, smallBlock);
+    juce::AudioBuffer<float> buffer (2, smallBlock);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
+    int index = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        automateEverything (*processor, index++);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < smallBlock; ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+        state.ResumeTiming();
+
+        const auto started = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        blockSeconds.push_back (threadCpuSeconds() - started);
+    }
+    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
+    state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+}
+
+// The engine alone under the same sweep, with no host around it: no block
+// may take longer than its own duration.
+nimb::dsp::BlockParameters sweptParameters (float sweep)
+{
+    const auto across = [sweep] (float low, float high) { return low + (high - low) * sweep; };
+    nimb::dsp::BlockParameters p;
+    p.space = std::min (7, static_cast<int> (sweep * 8.0f));
+    p.decay = across (0.1f, 60.0f);
+    p.size = across (50.0f, 200.0f);
+    p.predelayMs = across (0.0f, 500.0f);
+    p.bloom = across (0.0f, 100.0f);
+    p.diffusion = across (0.0f, 100.0f);
+    p.modRate = across (0.05f, 5.0f);
+    p.modDepth = across (0.0f, 100.0f);
+    p.earlyLate = across (0.0f, 100.0f);
+    p.era = std::min (2, static_cast<int> (sweep * 3.0f));
+    for (auto& ratio : p.bandRatio)
+        ratio = across (0.25f, 4.0f);
+    p.lowCut = across (20.0f, 1000.0f);
+    p.highCut = across (20000.0f, 1000.0f);
+    p.loTone = across (-12.0f, 12.0f);
+    p.hiTone = across (12.0f, -12.0f);
+    p.duckAmount = across (0.0f, 100.0f);
+    p.nimbBloom = across (0.0f, 100.0f);
+    p.nimbInterval = std::min (4, static_cast<int> (sweep * 5.0f));
+    p.nimbDecay = across (0.0f, 100.0f);
+    p.nimbTone = across (-100.0f, 100.0f);
+    p.width = across (0.0f, 200.0f);
+    p.mix = across (0.0f, 100.0f);
+    p.outTrim = across (-24.0f, 12.0f);
+    return p;
+}
+
+void runAutomatedEngine192k (benchmark::State& state)
+{
+    constexpr double highRate = 192000.0;
+    constexpr int smallBlock = 32;
+    auto engine = std::make_unique<nimb::dsp::NimbEngine>();
+    engine->prepare (highRate, smallBlock);
+    std::vector<float> left (smallBlock), right (smallBlock);
+    juce::Random random (7);
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
+    int index = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const float phase = static_cast<float> (index++ % 4000) / 4000.0f;
+        const auto params = sweptParameters (0.5f - 0.5f * std::cos (6.2831853f * phase));
+        for (int i = 0; i < smallBlock; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() - 0.5f;
+            right[(size_t) i] = random.nextFloat() - 0.5f;
+        }
+        state.ResumeTiming();
+
+        const auto started = threadCpuSeconds();
+        engine->process (params, left.data(), right.data(), smallBlock);
+        blockSeconds.push_back (threadCpuSeconds() - started);
+    }
+    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
+    state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+}
+
 // Bytes the allocator has handed out and not taken back, whether through new or malloc.
 double heapBytesInUse()
 {
@@ -323,6 +466,14 @@ void registerBenchmarks (nimb::bench::PeerRoster& roster, const std::vector<std:
                                           [space, setting] (benchmark::State& state) { runProcessor (state, space, setting.sampleRate, setting.blockSize); });
 
     benchmark::RegisterBenchmark ("BM_WorstBlockWhileSwitching192k", runWorstBlockWhileSwitching192k)->Iterations (48000);
+    benchmark::RegisterBenchmark ("BM_Automated192k/32", runAutomated192k)->Iterations (96000);
+    benchmark::RegisterBenchmark ("BM_AutomatedEngine192k/32", runAutomatedEngine192k)->Iterations (96000);
+    for (const int space : { 0, 2, 7 })
+        for (const int blockSize : { 1, 2, 7, 16 })
+            benchmark::RegisterBenchmark (("BM_SmallBlocks/" + nimb::param::spaceNames[space].toStdString() + "/" + rateName (peerRate) + "/"
+                                           + std::to_string (blockSize))
+                                              .c_str(),
+                                          [space, blockSize] (benchmark::State& state) { runSmallBlocks (state, space, blockSize); });
     for (const double sampleRate : { peerRate, 192000.0 })
         benchmark::RegisterBenchmark (("BM_InstanceMemory/" + rateName (sampleRate)).c_str(),
                                       [sampleRate] (benchmark::State& state) { runInstanceMemory (state, sampleRate); })

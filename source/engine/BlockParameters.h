@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <tuple>
 
 namespace nimb::dsp
 {
@@ -40,5 +41,17 @@ struct BlockParameters
 
     double hostBpm = 0.0; // 0 when the host reports no tempo
 };
+
+// Every field equal. A field added above must be added here too.
+inline bool sameSettings (const BlockParameters& a, const BlockParameters& b) noexcept
+{
+    const auto fields = [] (const BlockParameters& p) {
+        return std::tie (p.space, p.decay, p.size, p.predelayMs, p.predelayQuarters, p.bloom, p.diffusion, p.modRate,
+                         p.modDepth, p.earlyLate, p.era, p.bandRatio, p.freeze, p.lowCut, p.highCut, p.loTone, p.hiTone,
+                         p.duckAmount, p.duckAttack, p.duckRelease, p.nimbBloom, p.nimbInterval, p.nimbDecay, p.nimbTone,
+                         p.width, p.mix, p.outTrim, p.bypass, p.hostBpm);
+    };
+    return fields (a) == fields (b);
+}
 
 } // namespace nimb::dsp

@@ -13,9 +13,9 @@ namespace nimb::dsp
 // requested band decays, and glides the applied contours towards the solved
 // ones without ever letting a mixture ring up.
 //
-// Solves are expensive and paced in audio time: a block may solve only as
-// many paths as its duration pays for (every path once a tick, 128 samples
-// at 48 kHz), round robin; a path that needed the fallback gets a cooldown
+// Solves are expensive and paced in audio time: a call may solve only as
+// many paths as the audio time since the last one pays for (every path once
+// a tick, 128 samples at 48 kHz; a short call may pay for none), round robin; a path that needed the fallback gets a cooldown
 // and ends the block's urgent retries. Each path steps its smoothing once per
 // tick on a clock of its own, staggered so small blocks at high rates share
 // the work instead of repeating it. A freshly reset path whose first block
@@ -42,6 +42,8 @@ public:
     {
         lastTimes.fill (-1.0f);
         lastScale = -1.0f;
+        solveCredit = 0;
+        std::fill (std::begin (everApplied), std::end (everApplied), false);
     }
 
     bool hasSolved() const noexcept { return lastTimes[0] >= 0.0f; }
@@ -112,8 +114,15 @@ private:
     template <typename Targets>
     void solve (std::array<Cascade, Paths>& cascades, bool first, int elapsedSamples, Targets& targetsFor) noexcept
     {
-        const long long paid = static_cast<long long> (Paths) * elapsedSamples / tick;
-        int budget = static_cast<int> (std::clamp<long long> (paid, 1, Paths));
+        // Audio time pays for solves: every path once a tick. A short call
+        // may pay for none; the credit carries over, up to one round.
+        solveCredit = std::min (solveCredit + static_cast<long long> (Paths) * elapsedSamples,
+                                static_cast<long long> (Paths) * tick);
+        int budget = static_cast<int> (solveCredit / tick);
+        if (first)
+            budget = std::max (budget, 1);
+        solveCredit -= static_cast<long long> (budget) * tick;
+        solveCredit = std::max (solveCredit, 0LL);
         bool outOfBudget = false;
         bool mayRetry = true;
         const int start = roundRobinStart;
@@ -203,7 +212,13 @@ private:
                 clock[p] = std::min (clock[p] - tick, tick - 1);
             }
             step (cascades[static_cast<size_t> (p)], p, freeze);
-            apply (p, appliedWithCut[p]);
+            // Designing the shelves again for the same contour changes nothing.
+            if (first || ! everApplied[p] || ! equal (appliedWithCut[p], lastApplied[p]))
+            {
+                apply (p, appliedWithCut[p]);
+                lastApplied[p] = appliedWithCut[p];
+                everApplied[p] = true;
+            }
         }
     }
 
@@ -264,6 +279,9 @@ private:
     // unfrozen step always computes a real one.
     bool cutValid[Paths] {};
     int fallbacks = 0, glideCuts = 0;
+    long long solveCredit = 0;
+    Solution lastApplied[Paths] {};
+    bool everApplied[Paths] {};
 };
 
 } // namespace nimb::dsp

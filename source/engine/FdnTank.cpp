@@ -121,6 +121,7 @@ void FdnTank::setSpace (int space) noexcept
     modDepthSamples = static_cast<float> (sr / 48000.0) * spaceTuning.modulationDepthAt48k;
 
     solver.forget();
+    controlDerivedStale = true;
 
     chooseReadMode();
     clear();
@@ -203,19 +204,28 @@ void FdnTank::keepReadableHistoryClean() noexcept
 
 void FdnTank::update (const Control& newControl) noexcept
 {
+    // What follows from the settings alone is worked out again only when
+    // they move; the rest runs on every control step.
+    const bool settingsMoved = controlDerivedStale || ! sameControl (newControl, control);
+    controlDerivedStale = false;
     control = newControl;
 
     checkHealth();
-    updateSizeFactor();
+    if (settingsMoved)
+        updateSizeFactor();
     updateLineLengths();
-    for (int k = 0; k < kLines; ++k)
-        apTarget[k] = static_cast<float> (apLen[k]);
-    updateAllpassCoefficients();
-    bloomG1 = 0.55f * control.diffusion + 0.1f;
-    bloomG2 = -(0.5f * control.diffusion + 0.1f);
-    updateModulation();
+    if (settingsMoved)
+    {
+        for (int k = 0; k < kLines; ++k)
+            apTarget[k] = static_cast<float> (apLen[k]);
+        updateAllpassCoefficients();
+        bloomG1 = 0.55f * control.diffusion + 0.1f;
+        bloomG2 = -(0.5f * control.diffusion + 0.1f);
+        updateModulation();
+    }
     keepReadableHistoryClean();
-    updateBandStretch();
+    if (settingsMoved)
+        updateBandStretch();
     resolveLinesWhoseAllpassMoved();
     solver.update (
         cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
@@ -229,7 +239,8 @@ void FdnTank::update (const Control& newControl) noexcept
             cascades[static_cast<size_t> (line)].applySolution (applied);
             shelves.load (line, cascades[static_cast<size_t> (line)], safeOverallGain (line, applied));
         });
-    updateBloomWeights();
+    if (settingsMoved)
+        updateBloomWeights();
     chooseReadMode();
     updateRegeneration();
     snapControlsOnce();

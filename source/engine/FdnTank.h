@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <cmath>
 #include <cstdint>
 
@@ -47,6 +48,15 @@ public:
         float regenTone = 0.0f;
         int interval = 0;
     };
+
+    static bool sameControl (const Control& a, const Control& b) noexcept
+    {
+        const auto fields = [] (const Control& c) {
+            return std::tie (c.bandDecay, c.size, c.diffusion, c.modRate, c.modDepth, c.freeze, c.bloom, c.era, c.isNimb,
+                             c.regenSend, c.regenFeedback, c.regenTone, c.interval);
+        };
+        return fields (a) == fields (b);
+    }
 
     FdnTank() noexcept;
 
@@ -196,6 +206,8 @@ private:
     float apGainNow[kLines] {}, tapGainNowL[kLines] {}, tapGainNowR[kLines] {};
     float controlGlide = 1.0f;
     bool snapControls = true;
+    // Set when the space changes: everything derived from the settings is stale.
+    bool controlDerivedStale = true;
 
     float lineGain[kLines] {};
     float tapGainL[kLines] {}, tapGainR[kLines] {};

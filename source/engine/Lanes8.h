@@ -66,6 +66,22 @@ NIMB_INLINE_IN_CLONES F8 flushTiny (F8 x) noexcept
     return floatsOf (bitsOf (x) & ~tiny);
 }
 
+// Eight doubles: the loops' low shelves run in double, where float rounding
+// in sections tuned a few hundred hertz up at high rates would be amplified
+// into a noise floor under the quieter bands.
+typedef double D8 __attribute__ ((vector_size (64)));
+
+NIMB_INLINE_IN_CLONES D8 load (const double* p) noexcept
+{
+    D8 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+NIMB_INLINE_IN_CLONES void store (double* p, D8 v) noexcept { std::memcpy (p, &v, sizeof v); }
+NIMB_INLINE_IN_CLONES D8 toDouble (F8 x) noexcept { return __builtin_convertvector (x, D8); }
+NIMB_INLINE_IN_CLONES F8 toFloat (D8 x) noexcept { return __builtin_convertvector (x, F8); }
+
 // Truncation towards zero, as static_cast<int>.
 NIMB_INLINE_IN_CLONES I8 truncateToInt (F8 x) noexcept { return __builtin_convertvector (x, I8); }
 NIMB_INLINE_IN_CLONES F8 toFloat (I8 x) noexcept { return __builtin_convertvector (x, F8); }

@@ -32,6 +32,9 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = std::max (16, hostBlockSize);
+    controlPeriod = std::max (1, static_cast<int> (std::lround (kControlPeriodSeconds * sampleRate)));
+    samplesToControl = 0;
+    configuredValid = false;
 
     predelay.prepare (sampleRate);
     diffusers.prepare (sampleRate);
@@ -218,22 +221,38 @@ float NimbEngine::advanceFreeze (bool frozen) noexcept
 void NimbEngine::process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept
 {
     const DenormalGuard noDenormals;
+
+    BlockLevels levels;
+    for (int done = 0; done < numSamples;)
+    {
+        if (samplesToControl <= 0)
+        {
+            runControl (params);
+            samplesToControl = controlPeriod;
+        }
+        const int n = std::min ({ kChunk, numSamples - done, samplesToControl });
+        processChunk (params, left + done, right != nullptr ? right + done : nullptr, n, done, levels);
+        samplesToControl -= n;
+        done += n;
+    }
+
+    publish (levels, numSamples);
+}
+
+void NimbEngine::runControl (const BlockParameters& params) noexcept
+{
     serveFadedReset();
 
     const auto control = makeTankControl (params, freezeAmount);
     late.setupBlock (params.space, control, params.decay);
+    if (configuredValid && sameSettings (params, configured))
+        return;
+
     reflections.setupBlock (params.space, control.size);
     setupWetPath (params);
     setupOutputRamps (params);
-
-    BlockLevels levels;
-    for (int done = 0; done < numSamples; done += kChunk)
-    {
-        const int n = std::min (kChunk, numSamples - done);
-        processChunk (params, left + done, right != nullptr ? right + done : nullptr, n, done, levels);
-    }
-
-    publish (levels, numSamples);
+    configured = params;
+    configuredValid = true;
 }
 
 void NimbEngine::processChunk (const BlockParameters& params, float* left, float* right, int n, int offset,

@@ -75,11 +75,20 @@ private:
     void setupEra (const BlockParameters& params) noexcept;
     void setupOutputRamps (const BlockParameters& params) noexcept;
     void serveFadedReset() noexcept;
+    // One control step: the settings reach every stage when they changed;
+    // the tanks' solves and cleaning run on the clock whatever the settings.
+    void runControl (const BlockParameters& params) noexcept;
 
     // The block runs stage by stage over chunks of at most kChunk samples;
     // every stage depends only on earlier stages of the same sample, so this
     // is the per-sample signal flow with each stage's loop kept tight.
     static constexpr int kChunk = 256;
+
+    // Settings are taken and designs, tank updates and solves run every
+    // control period of audio time (32 samples at 48 kHz, as long in
+    // seconds at every rate), whatever the host's block size: a 1-sample
+    // block pays for control once in 32 calls, a 4096-sample one 128 times.
+    static constexpr double kControlPeriodSeconds = 32.0 / 48000.0;
     static_assert (kChunk <= MultiTapLine::kMaxBlock, "the reflections run a chunk as one block");
 
     struct Scratch
@@ -112,6 +121,10 @@ private:
 
     double sampleRate = 48000.0;
     int blockSize = 512;
+    int controlPeriod = 32;
+    int samplesToControl = 0;
+    BlockParameters configured;
+    bool configuredValid = false;
 
     Predelay predelay;
     EarlyReflections reflections;

@@ -153,15 +153,23 @@ extern template class ShelfCascade<6>;
 // Several cascades side by side, one lane per recirculating line, with the
 // coefficients and state laid out per section across lanes so the per-sample
 // filtering of all lines runs as one vectorisable loop per section. The
-// coefficients are copied from a solved ShelfCascade once per block.
+// coefficients are copied from a solved ShelfCascade when they change.
+//
+// The sections run in double. A shelf at a low band edge has its poles close
+// to z = 1 (ever closer at higher rates); the rounding of float state there
+// is amplified by about 1 / omega^2 at low frequencies and, in a loop whose
+// upper bands ring longer than its low one, becomes a floor of noise 50 dB
+// under them at 192 kHz that the low band's decay runs into. The
+// coefficients stay the float values the solver proved safe, so every bound
+// holds exactly.
 template <int Lanes>
 struct ShelfLanes
 {
     static constexpr int kShelves = ShelfCascade<6>::kShelves;
 
-    float b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
-    float a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
-    float z1[kShelves][Lanes] {}, z2[kShelves][Lanes] {};
+    double b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
+    double a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
+    double z1[kShelves][Lanes] {}, z2[kShelves][Lanes] {};
     float gain[Lanes] {};
     float gainTarget[Lanes] {};
     float gainGlide = 1.0f;
@@ -201,15 +209,17 @@ struct ShelfLanes
     NIMB_INLINE_IN_CLONES lanes::F8 process (lanes::F8 x) noexcept
     {
         static_assert (Lanes == 8, "eight-lane processing needs eight lanes");
+        lanes::D8 v = lanes::toDouble (x);
         for (int i = 0; i < kShelves; ++i)
         {
-            const lanes::F8 s1 = lanes::load (z1[i]);
-            const lanes::F8 s2 = lanes::load (z2[i]);
-            const lanes::F8 y = lanes::load (b0[i]) * x + s1;
-            lanes::store (z1[i], lanes::load (b1[i]) * x - lanes::load (a1[i]) * y + s2);
-            lanes::store (z2[i], lanes::load (b2[i]) * x - lanes::load (a2[i]) * y);
-            x = y;
+            const lanes::D8 s1 = lanes::load (z1[i]);
+            const lanes::D8 s2 = lanes::load (z2[i]);
+            const lanes::D8 y = lanes::load (b0[i]) * v + s1;
+            lanes::store (z1[i], lanes::load (b1[i]) * v - lanes::load (a1[i]) * y + s2);
+            lanes::store (z2[i], lanes::load (b2[i]) * v - lanes::load (a2[i]) * y);
+            v = y;
         }
+        x = lanes::toFloat (v);
         lanes::F8 g = lanes::load (gain);
         g += (lanes::load (gainTarget) - g) * gainGlide;
         lanes::store (gain, g);
@@ -218,16 +228,21 @@ struct ShelfLanes
 
     NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
     {
+        double v[Lanes];
+        for (int k = 0; k < Lanes; ++k)
+            v[k] = x[k];
         for (int i = 0; i < kShelves; ++i)
         {
             for (int k = 0; k < Lanes; ++k)
             {
-                const float y = b0[i][k] * x[k] + z1[i][k];
-                z1[i][k] = b1[i][k] * x[k] - a1[i][k] * y + z2[i][k];
-                z2[i][k] = b2[i][k] * x[k] - a2[i][k] * y;
-                x[k] = y;
+                const double y = b0[i][k] * v[k] + z1[i][k];
+                z1[i][k] = b1[i][k] * v[k] - a1[i][k] * y + z2[i][k];
+                z2[i][k] = b2[i][k] * v[k] - a2[i][k] * y;
+                v[k] = y;
             }
         }
+        for (int k = 0; k < Lanes; ++k)
+            x[k] = static_cast<float> (v[k]);
         for (int k = 0; k < Lanes; ++k)
         {
             gain[k] += (gainTarget[k] - gain[k]) * gainGlide;
@@ -239,7 +254,7 @@ struct ShelfLanes
     {
         for (int i = 0; i < kShelves; ++i)
             for (int k = 0; k < Lanes; ++k)
-                z1[i][k] = z2[i][k] = 0.0f;
+                z1[i][k] = z2[i][k] = 0.0;
     }
 
     // States decaying towards zero after the input stops would otherwise end
@@ -249,8 +264,8 @@ struct ShelfLanes
         for (int i = 0; i < kShelves; ++i)
             for (int k = 0; k < Lanes; ++k)
             {
-                z1[i][k] = std::abs (z1[i][k]) < 1e-20f ? 0.0f : z1[i][k];
-                z2[i][k] = std::abs (z2[i][k]) < 1e-20f ? 0.0f : z2[i][k];
+                z1[i][k] = std::abs (z1[i][k]) < 1e-20 ? 0.0 : z1[i][k];
+                z2[i][k] = std::abs (z2[i][k]) < 1e-20 ? 0.0 : z2[i][k];
             }
     }
 
