@@ -105,11 +105,15 @@ TEST (EchoDensityBuildUp, NoiseAtOnceSparseClicksNeverAndAResidueBeforeTheOnsetD
     for (std::size_t i = 0; i < samples; i += 240) // one click every 5 ms
         clicks[i] = 1.0f;
 
-    // A rounding residue 180 dB down for 100 ms, then noise: only the noise sounds.
-    auto lateOnset = gaussianNoise (samples, 3, 1.0e-9f);
+    // 100 ms of a residue 62 dB down (an earlier tail), then noise: only the
+    // noise sounds. Its first sample is the last but one of a 20 ms window
+    // (they start every 1 ms); under the density's Hann weights that window
+    // is still all residue, so it must not count as sounding either.
+    auto lateOnset = gaussianNoise (samples, 5, 8.0e-4f);
     const auto loud = gaussianNoise (samples, 4);
     for (auto i = static_cast<std::size_t> (0.1 * rate); i < samples; ++i)
         lateOnset[i] = loud[i];
+    lateOnset[4798] = 1.0f;
 
     const struct
     {

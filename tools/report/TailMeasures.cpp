@@ -12,30 +12,42 @@
 namespace nimb::report
 {
 
+namespace
+{
+// The energy of each window the echo density looks at, under the same Hann
+// weights: an onset at a window's very edge weighs in as little here as it
+// does in the density, so a window that is still all residue stays out.
+std::vector<double> windowEnergies (const std::vector<float>& signal, double sampleRate)
+{
+    const auto window = std::max<std::size_t> (1, (std::size_t) std::lround (kEchoDensityWindowSeconds * sampleRate));
+    const auto hop = std::max<std::size_t> (1, (std::size_t) std::lround (kEchoDensityHopSeconds * sampleRate));
+    std::vector<double> weights (window);
+    for (std::size_t k = 0; k < window; ++k)
+        weights[k] = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double (k) + 0.5) / double (window));
+
+    std::vector<double> energies;
+    for (std::size_t start = 0; start + window <= signal.size(); start += hop)
+    {
+        double energy = 0.0;
+        for (std::size_t k = 0; k < window; ++k)
+            energy += weights[k] * double (signal[start + k]) * signal[start + k];
+        energies.push_back (energy);
+    }
+    return energies;
+}
+} // namespace
+
 std::optional<double> echoDensityBuildUp (const std::vector<float>& response, double sampleRate)
 {
     if (response.empty())
         return std::nullopt;
     const auto density = analysis::measureEchoDensity (response.data(), response.size(), sampleRate,
-                                                       kEchoDensityWindowSeconds);
+                                                       kEchoDensityWindowSeconds, kEchoDensityHopSeconds);
+    const auto energies = windowEnergies (response, sampleRate);
+    const double loudest = energies.empty() ? 0.0 : *std::max_element (energies.begin(), energies.end());
 
-    // Mean square of the window around each of the density's centre times.
-    std::vector<double> prefix (response.size() + 1, 0.0);
-    for (std::size_t i = 0; i < response.size(); ++i)
-        prefix[i + 1] = prefix[i] + double (response[i]) * response[i];
-    const auto halfWindow = (std::size_t) std::lround (0.5 * kEchoDensityWindowSeconds * sampleRate);
-    const auto windowEnergy = [&] (double centreSeconds) {
-        const auto centre = (std::size_t) std::lround (centreSeconds * sampleRate);
-        const auto from = centre > halfWindow ? centre - halfWindow : 0;
-        const auto to = std::min (response.size(), centre + halfWindow);
-        return prefix[to] - prefix[from];
-    };
-    double loudest = 0.0;
-    for (const float t : density.seconds)
-        loudest = std::max (loudest, windowEnergy (t));
-
-    for (std::size_t w = 0; w < density.values.size(); ++w)
-        if (density.values[w] >= kNoiseLikeEchoDensity && windowEnergy (density.seconds[w]) >= loudest * kSoundingEnergyRatio)
+    for (std::size_t w = 0; w < std::min (density.values.size(), energies.size()); ++w)
+        if (density.values[w] >= kNoiseLikeEchoDensity && energies[w] >= loudest * kSoundingEnergyRatio)
             return density.seconds[w];
     return std::nullopt;
 }

@@ -14,9 +14,10 @@ namespace nimb::report
 constexpr double kNoiseLikeEchoDensity = 0.9;
 
 constexpr double kEchoDensityWindowSeconds = 0.02;
+constexpr double kEchoDensityHopSeconds = 0.001;
 // Windows more than 60 dB below the loudest do not count: before the first
-// arrival a response may carry a rounding residue far below hearing that
-// reads as perfect noise.
+// arrival a response may carry a rounding residue or an earlier tail far
+// below hearing that reads as perfect noise.
 constexpr double kSoundingEnergyRatio = 1.0e-6;
 
 // When the normalised echo density (Abel & Huang 2006, 20 ms windows) of a

@@ -22,25 +22,32 @@ struct StereoResponses
     std::vector<std::vector<float>> left, right;
 };
 
-constexpr int kBuildUpResponses = 4;
+constexpr int kBuildUpResponses = 8;
 
-// Plays `count` unit impulses into both inputs, one every kResponseSeconds,
-// after settleSeconds of silence; the modulation moves on between them.
-// The first `latency` samples the processor owes are dropped.
+// Plays `count` unit impulses into both inputs after settleSeconds of
+// silence, each response kResponseSeconds long and followed by as much
+// silence again, so the next starts from a tail some 150 dB down; the
+// modulation moves on between them. The first `latency` samples the processor
+// owes are dropped.
 StereoResponses renderResponses (const StereoProcess& process, int count, double settleSeconds, int latency = 0)
 {
     const auto responseLength = (std::size_t) std::lround (kResponseSeconds * kTailSampleRate);
     std::vector<float> left ((std::size_t) kBlockSize), right ((std::size_t) kBlockSize);
-    for (auto blocks = std::lround (settleSeconds * kTailSampleRate / kBlockSize); blocks > 0; --blocks)
-    {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        process (left.data(), right.data(), kBlockSize);
-    }
+    const auto silence = [&] (double seconds) {
+        for (auto blocks = std::lround (seconds * kTailSampleRate / kBlockSize); blocks > 0; --blocks)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            process (left.data(), right.data(), kBlockSize);
+        }
+    };
+    silence (settleSeconds);
 
     StereoResponses responses;
     for (int r = 0; r < count; ++r)
     {
+        if (r > 0)
+            silence (kResponseSeconds);
         std::vector<float> outL, outR;
         std::size_t skip = (std::size_t) std::max (0, latency);
         for (bool first = true; outL.size() < responseLength; first = false)

@@ -76,13 +76,16 @@ void writeBuildUp (std::ostream& out, const TailQualityResults& results)
 void writeMethod (std::ostream& out)
 {
     out << "How these figures are taken, at " << fixed (kTailSampleRate / 1000.0, 0)
-        << " kHz: a unit impulse into both inputs, " << kComparedResponses << " times, " << fixed (kResponseSeconds, 1)
-        << " s apart so the modulation has moved on; every output channel of every response counts (the build-up "
-           "table takes four responses per setting).\n\n"
+        << " kHz: a unit impulse into both inputs, " << kComparedResponses << " responses, each " << fixed (kResponseSeconds, 1)
+        << " s long with as much silence between them, so each starts from a tail long gone and the modulation has "
+           "moved on; every output channel of every response counts (the build-up "
+           "table takes eight responses per setting).\n\n"
            "- **Echo density 0.9**: the normalised echo density of Abel and Huang (2006): in a 20 ms Hann window "
            "sliding by 1 ms, the weighted fraction of samples further than one standard deviation from zero, divided "
            "by erfc (1/sqrt 2), the fraction of Gaussian noise. The time is the centre of the first window that "
-           "reaches 0.9, from the impulse; the median over every channel of every response.\n"
+           "reaches 0.9, from the impulse, among the windows whose Hann-weighted energy is within 60 dB of the loudest "
+           "(before its first arrival a response may carry a rounding residue far below hearing that reads as "
+           "noise); the median over every channel of every response.\n"
            "- **Largest spectral peak**: the late tail from "
         << fixed (kLateTailFromSeconds * 1000.0, 0) << " to " << fixed (kLateTailToSeconds * 1000.0, 0)
         << " ms is cut into half-overlapping Hann frames of 8192 samples; each frame's power spectrum is scaled to "
