@@ -1,5 +1,7 @@
 #include "engine/Biquad.h"
 
+#include "engine/CookbookShelf.h"
+
 #include <cmath>
 
 namespace nimb::dsp
@@ -49,16 +51,8 @@ void Biquad::setLowPass (double frequency, double sampleRate) noexcept
 void Biquad::setLowShelf (double frequency, double sampleRate, float gainDb) noexcept
 {
     const auto w = angleOf (frequency, sampleRate);
-    const double a = std::pow (10.0, gainDb / 40.0);
-    const double alpha = w.sin / std::sqrt (2.0);
-    const double cw = w.cos;
-    const double twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;
-    setNormalised (a * ((a + 1.0) - (a - 1.0) * cw + twoRootAAlpha),
-                   2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
-                   a * ((a + 1.0) - (a - 1.0) * cw - twoRootAAlpha),
-                   (a + 1.0) + (a - 1.0) * cw + twoRootAAlpha,
-                   -2.0 * ((a - 1.0) + (a + 1.0) * cw),
-                   (a + 1.0) + (a - 1.0) * cw - twoRootAAlpha);
+    const auto c = cookbookLowShelf (w.cos, w.sin, gainDb);
+    setNormalised (c.b0, c.b1, c.b2, c.a0, c.a1, c.a2);
 }
 
 void Biquad::setHighShelf (double frequency, double sampleRate, float gainDb) noexcept

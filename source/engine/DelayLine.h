@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lanes8.h"
+#include "RingSpan.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -49,28 +50,10 @@ public:
     int size() const noexcept { return mask + 1; }
 
     // Zeroes `count` samples starting `firstBack` positions behind the newest
-    // one, leaving the write position alone. Lets an owner clear only the part
-    // of a long line that can still be read instead of the whole buffer.
+    // one (see RingSpan.h).
     void zeroBehindNewest (int firstBack, int count) noexcept
     {
-        count = std::min (count, size() - firstBack);
-        if (firstBack < 0 || count <= 0)
-            return;
-
-        // The span runs backwards in time, so it ends (in memory order) at the
-        // slot of the newest of its samples and may wrap below index 0.
-        const int newestSlot = (writeIndex - 1 - firstBack) & mask;
-        const int oldestSlot = (newestSlot - (count - 1)) & mask;
-        auto* data = buffer.data();
-        if (oldestSlot <= newestSlot)
-        {
-            std::fill (data + oldestSlot, data + newestSlot + 1, 0.0f);
-        }
-        else
-        {
-            std::fill (data, data + newestSlot + 1, 0.0f);
-            std::fill (data + oldestSlot, data + size(), 0.0f);
-        }
+        dsp::zeroBehindNewest (buffer.data(), size(), writeIndex, firstBack, count);
     }
 
     NIMB_INLINE_IN_CLONES void write (float x) noexcept
@@ -129,21 +112,8 @@ public:
     // Zeroes `count` samples of one line starting `firstBack` positions behind its newest one.
     void zeroBehindNewest (int line, int firstBack, int count) noexcept
     {
-        count = std::min (count, lineSize - firstBack);
-        if (firstBack < 0 || count <= 0)
-            return;
         float* data = buffer.data() + static_cast<std::size_t> (line) * static_cast<std::size_t> (stride);
-        const int newestSlot = (writeIndex - 1 - firstBack) & mask;
-        const int oldestSlot = (newestSlot - (count - 1)) & mask;
-        if (oldestSlot <= newestSlot)
-        {
-            std::fill (data + oldestSlot, data + newestSlot + 1, 0.0f);
-        }
-        else
-        {
-            std::fill (data, data + newestSlot + 1, 0.0f);
-            std::fill (data + oldestSlot, data + lineSize, 0.0f);
-        }
+        dsp::zeroBehindNewest (data, lineSize, writeIndex, firstBack, count);
         std::copy (data, data + kMirror, data + lineSize);
     }
 

@@ -1,6 +1,8 @@
 #include "engine/EarlyReflections.h"
 
+#include "engine/OddLength.h"
 #include "engine/SpaceTunings.h"
+#include "engine/Xorshift.h"
 
 #include <cstdint>
 
@@ -14,13 +16,7 @@ constexpr float kPlacementExponent = 1.6f;
 // The last tap's slot ends at (11 + 0.7 + 0.6) / 12 of the pattern's spread.
 constexpr double kLatestPlacement = (EarlyReflections::kTaps - 1 + 0.7 + 0.6) / EarlyReflections::kTaps;
 
-std::uint32_t nextState (std::uint32_t r) noexcept
-{
-    r ^= r << 13;
-    r ^= r >> 17;
-    r ^= r << 5;
-    return r;
-}
+std::uint32_t nextState (std::uint32_t r) noexcept { return xorshift32 (r); }
 
 // Taps spread over the pattern's length, denser at its start, each jittered
 // within its slot; the gains fall along the pattern and are normalised to
@@ -66,7 +62,7 @@ void EarlyReflections::prepare (double newSampleRate)
     // Sized from the true latest tap (the Cathedral's, about 300 ms at SIZE
     // 200 %) rather than a rounded guess, so no rate can make a read wrap.
     const int longest = static_cast<int> (std::ceil (longestReflectionSeconds() * sampleRate)) + 1;
-    allpassLength = static_cast<int> (std::lround (0.0053 * sampleRate)) | 1;
+    allpassLength = oddLength (0.0053 * sampleRate);
     if (allpassLength < 4)
         allpassLength = 3;
     for (auto& side : sides)

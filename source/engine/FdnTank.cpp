@@ -1,6 +1,7 @@
 #include "FdnTank.h"
 
 #include "AllpassBandDelay.h"
+#include "OddLength.h"
 
 namespace nimb::dsp
 {
@@ -22,13 +23,6 @@ constexpr float kFreezeStopsMotion = 0.999f;
 // How far beyond its delay a read may touch a line (see kAllpassReadMargin);
 // the cubic reads of the allpass lines reach less far.
 constexpr int kReadMargin = kAllpassReadMargin;
-
-// Line lengths are odd and at least 3 samples.
-int oddLength (double samples) noexcept
-{
-    const int length = static_cast<int> (std::lround (samples)) | 1;
-    return length < 4 ? 3 : length;
-}
 
 float roundHalfAwayFromZero (float x) noexcept
 {
@@ -58,10 +52,12 @@ void FdnTank::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     const double sr = sampleRate;
+    lineRead.prepare (sr);
+    staleRead.prepare (sr);
 
     const int modulationRoom = static_cast<int> (std::ceil (24.0 * sr / 48000.0));
-    const int lineSize = modulationRoom + std::max (3, static_cast<int> (std::lround (kMaxSizeFactor * kLongestDelaySeconds * sr)) | 1) + 36;
-    const int allpassSize = std::max (3, static_cast<int> (std::lround (2.0 * kLongestAllpassSeconds * sr)) | 1) + 20;
+    const int lineSize = modulationRoom + std::max (3, oddLength (kMaxSizeFactor * kLongestDelaySeconds * sr)) + 36;
+    const int allpassSize = std::max (3, oddLength (2.0 * kLongestAllpassSeconds * sr)) + 20;
     lines.prepare (lineSize);
     allpasses.prepare (allpassSize);
     for (int k = 0; k < kLines; ++k)
@@ -202,11 +198,11 @@ void FdnTank::keepReadableHistoryClean() noexcept
     }
 }
 
-void FdnTank::update (const Control& newControl) noexcept
+void FdnTank::update (const TankControl& newControl) noexcept
 {
     // What follows from the settings alone is worked out again only when
     // they move; the rest runs on every control step.
-    const bool settingsMoved = controlDerivedStale || ! sameControl (newControl, control);
+    const bool settingsMoved = controlDerivedStale || ! sameSettings (newControl, control);
     controlDerivedStale = false;
     control = newControl;
 
@@ -266,11 +262,11 @@ void FdnTank::snapControlsOnce() noexcept
 void FdnTank::updateRegeneration() noexcept
 {
     RegenerationLayer::Settings settings;
-    settings.active = control.isNimb;
-    settings.send = control.regenSend;
-    settings.feedback = control.regenFeedback;
-    settings.tone = control.regenTone;
-    settings.interval = control.interval;
+    settings.active = control.regeneration.active;
+    settings.send = control.regeneration.send;
+    settings.feedback = control.regeneration.feedback;
+    settings.tone = control.regeneration.tone;
+    settings.interval = control.regeneration.interval;
     settings.freeze = control.freeze;
     settings.tankDecaySeconds = *std::max_element (control.bandDecay.begin(), control.bandDecay.end());
 

@@ -8,7 +8,9 @@
 #include "Lanes8.h"
 #include "ShelfCascade.h"
 #include "SpaceTunings.h"
+#include "TankControl.h"
 #include "VectorClones.h"
+#include "Xorshift.h"
 
 #include <algorithm>
 #include <array>
@@ -30,40 +32,12 @@ public:
     using Cascade = ShelfCascade<6>;
     using Solution = Cascade::Solution;
 
-    // Built once per block by the engine and handed to both tanks.
-    struct Control
-    {
-        std::array<float, 6> bandDecay { 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f }; // seconds, decay x band ratio
-        float size = 1.0f;       // 0.5 to 2
-        float diffusion = 0.75f; // 0 to 1
-        float modRate = 1.0f;    // 1 at the parameter's default
-        float modDepth = 1.0f;   // 1 at the parameter's default
-        float freeze = 0.0f;     // the processor's freeze ramp, 0 to 1
-        float bloom = 0.0f;      // 0 to 1
-        float era = 0.0f;        // 0 modern, 0.5 classic, 1 vintage
-        // Regeneration layer of the Nimb space; carried through unchanged.
-        bool isNimb = false;
-        float regenSend = 0.0f;
-        float regenFeedback = 0.0f;
-        float regenTone = 0.0f;
-        int interval = 0;
-    };
-
-    static bool sameControl (const Control& a, const Control& b) noexcept
-    {
-        const auto fields = [] (const Control& c) {
-            return std::tie (c.bandDecay, c.size, c.diffusion, c.modRate, c.modDepth, c.freeze, c.bloom, c.era, c.isNimb,
-                             c.regenSend, c.regenFeedback, c.regenTone, c.interval);
-        };
-        return fields (a) == fields (b);
-    }
-
     FdnTank() noexcept;
 
     // Allocates: sizes every line for the rate, then loads the Hall tuning.
     void prepare (double sampleRate);
     void setSpace (int space) noexcept;
-    void update (const Control& control) noexcept;
+    void update (const TankControl& control) noexcept;
     NIMB_INLINE_IN_CLONES void processSample (float inL, float inR, float& outL, float& outR) noexcept;
     void clear() noexcept;
 
@@ -91,13 +65,7 @@ private:
         float current[kLines] {};
         float target[kLines] {};
 
-        static std::uint32_t nextState (std::uint32_t s) noexcept
-        {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            return s;
-        }
+        static std::uint32_t nextState (std::uint32_t s) noexcept { return xorshift32 (s); }
 
         static float valueOf (std::uint32_t s) noexcept
         {
@@ -152,7 +120,7 @@ private:
 
     double sampleRate = 48000.0;
     SpaceTuning spaceTuning;
-    Control control;
+    TankControl control;
 
     DelayLineBank<kLines> lines;
     DelayLineBank<kLines> allpasses;

@@ -131,7 +131,7 @@ void LateField::loadPendingTankOnceSilent() noexcept
         loadTank (load, pendingSpace);
 }
 
-void LateField::setupBlock (int space, const FdnTank::Control& control, float decaySeconds) noexcept
+void LateField::setupBlock (int space, const TankControl& control, float decaySeconds) noexcept
 {
     if (space != currentSpace)
     {

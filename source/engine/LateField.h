@@ -30,7 +30,7 @@ public:
 
     // Block setup: follows a space change and configures the fields that
     // sound. decaySeconds is the DECAY setting, which sets the multitap's window.
-    void setupBlock (int space, const FdnTank::Control& control, float decaySeconds) noexcept;
+    void setupBlock (int space, const TankControl& control, float decaySeconds) noexcept;
 
     struct BlockInput
     {
@@ -126,7 +126,7 @@ private:
     float levelIncrement = 1.0f / 5760.0f;
     int sleepAfterSamples = 48000;
     int nonlinSleepAfterSamples = 120000;
-    FdnTank::Control lastControl;
+    TankControl lastControl;
     float lastDecaySeconds = 2.0f;
 };
 

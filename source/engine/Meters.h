@@ -5,7 +5,8 @@
 namespace nimb::dsp
 {
 
-// Levels the audio thread publishes once per block for the editor; each value
+// Levels the audio thread publishes once per block (once per control period
+// of audio when the host's blocks are shorter) for the editor; each value
 // is a single relaxed atomic, so a reader never blocks and never sees a torn value.
 struct Meters
 {

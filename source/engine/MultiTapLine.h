@@ -60,9 +60,30 @@ public:
     // over the taps of gain[t] times the cubic read at delay[t] behind sample
     // i, exactly what per-sample reads after each write would give. Each
     // delay needs 1 <= delay <= longestDelay().
-    void addFixedTaps (const float* delay, const float* gain, int taps, float* out, int n) const noexcept;
+    // The taps' weights are kept from the last call and worked out again only
+    // when a delay or gain differs, so tiny blocks do not pay for them.
+    void addFixedTaps (const float* delay, const float* gain, int taps, float* out, int n) noexcept;
 
 private:
+    static constexpr int kMaxKeptTaps = 16;
+
+    // One tap as a four-point filter: its oldest neighbour and the weights
+    // (gain included) of the four samples from there on.
+    struct TapFilter
+    {
+        int whole = 0;
+        float oldest = 0.0f, older = 0.0f, at = 0.0f, newer = 0.0f;
+    };
+
+    static TapFilter tapFilter (float delay, float gain) noexcept;
+    bool keptTapsMatch (const float* delay, const float* gain, int taps) const noexcept;
+    void keepTaps (const float* delay, const float* gain, int taps) noexcept;
+    void addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept;
+
+    float keptDelay[kMaxKeptTaps] {}, keptGain[kMaxKeptTaps] {};
+    TapFilter kept[kMaxKeptTaps] {};
+    int keptTaps = -1;
+
     static constexpr int kMirror = kMaxBlock + 3;
     // A cubic read touches two samples beyond its whole delay; one more for
     // the truncation and one spare.

@@ -35,6 +35,8 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     controlPeriod = std::max (1, static_cast<int> (std::lround (kControlPeriodSeconds * sampleRate)));
     samplesToControl = 0;
     configuredValid = false;
+    unpublished = {};
+    unpublishedSamples = 0;
 
     predelay.prepare (sampleRate);
     diffusers.prepare (sampleRate);
@@ -106,9 +108,9 @@ void NimbEngine::serveFadedReset() noexcept
     resetFadeRamp.jumpToTarget();
 }
 
-FdnTank::Control NimbEngine::makeTankControl (const BlockParameters& params, float freezeAmount) noexcept
+TankControl NimbEngine::makeTankControl (const BlockParameters& params, float freezeAmount) noexcept
 {
-    FdnTank::Control control;
+    TankControl control;
     for (std::size_t band = 0; band < control.bandDecay.size(); ++band)
         control.bandDecay[band] = std::clamp (params.decay * params.bandRatio[band], 0.05f, 240.0f);
     control.size = std::clamp (params.size * 0.01f, 0.5f, 2.0f);
@@ -118,11 +120,11 @@ FdnTank::Control NimbEngine::makeTankControl (const BlockParameters& params, flo
     control.freeze = freezeAmount;
     control.bloom = params.bloom * 0.01f;
     control.era = params.era == 2 ? 1.0f : params.era == 1 ? 0.5f : 0.0f;
-    control.isNimb = params.space == 7;
-    control.regenSend = params.nimbBloom * 0.01f;
-    control.regenFeedback = params.nimbDecay * 0.01f;
-    control.regenTone = params.nimbTone * 0.01f;
-    control.interval = params.nimbInterval;
+    control.regeneration.active = params.space == 7;
+    control.regeneration.send = params.nimbBloom * 0.01f;
+    control.regeneration.feedback = params.nimbDecay * 0.01f;
+    control.regeneration.tone = params.nimbTone * 0.01f;
+    control.regeneration.interval = params.nimbInterval;
     return control;
 }
 
@@ -460,15 +462,29 @@ void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
     if (levels.nonFinite > 0)
         nonFiniteCount.fetch_add (levels.nonFinite, std::memory_order_relaxed);
 
+    // Tiny blocks gather their levels until a control period's worth of
+    // audio has passed: no meter moves faster than that, and the logarithms
+    // are not paid per call.
+    unpublished.inPeak = std::max (unpublished.inPeak, levels.inPeak);
+    unpublished.outPeak = std::max (unpublished.outPeak, levels.outPeak);
+    unpublished.inEnergy += levels.inEnergy;
+    unpublished.outEnergy += levels.outEnergy;
+    unpublished.wetEnergy += levels.wetEnergy;
+    unpublishedSamples += numSamples;
+    if (unpublishedSamples < controlPeriod)
+        return;
+
     Meters::publish (meters.duckDb, ducker.reductionDb());
     Meters::publish (meters.freezeAmount, freezeAmount);
 
-    const double n = std::max (1, numSamples);
-    Meters::publish (meters.inPeakDb, levelDb (levels.inPeak));
-    Meters::publish (meters.outPeakDb, levelDb (levels.outPeak));
-    Meters::publish (meters.inRmsDb, levelDb (std::sqrt (levels.inEnergy / n)));
-    Meters::publish (meters.outRmsDb, levelDb (std::sqrt (levels.outEnergy / n)));
-    Meters::publish (meters.wetRmsDb, levelDb (std::sqrt (levels.wetEnergy / n)));
+    const double n = std::max (1, unpublishedSamples);
+    Meters::publish (meters.inPeakDb, levelDb (unpublished.inPeak));
+    Meters::publish (meters.outPeakDb, levelDb (unpublished.outPeak));
+    Meters::publish (meters.inRmsDb, levelDb (std::sqrt (unpublished.inEnergy / n)));
+    Meters::publish (meters.outRmsDb, levelDb (std::sqrt (unpublished.outEnergy / n)));
+    Meters::publish (meters.wetRmsDb, levelDb (std::sqrt (unpublished.wetEnergy / n)));
+    unpublished = {};
+    unpublishedSamples = 0;
 }
 
 } // namespace nimb::dsp

@@ -50,7 +50,7 @@ public:
     void process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept;
 
     // The per-block control record of the network tanks.
-    static FdnTank::Control makeTankControl (const BlockParameters& params, float freezeAmount) noexcept;
+    static TankControl makeTankControl (const BlockParameters& params, float freezeAmount) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
@@ -125,6 +125,8 @@ private:
     int samplesToControl = 0;
     BlockParameters configured;
     bool configuredValid = false;
+    BlockLevels unpublished;
+    int unpublishedSamples = 0;
 
     Predelay predelay;
     EarlyReflections reflections;

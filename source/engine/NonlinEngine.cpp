@@ -1,5 +1,8 @@
 #include "engine/NonlinEngine.h"
 
+#include "engine/OddLength.h"
+#include "engine/Xorshift.h"
+
 #include <cstdint>
 
 namespace nimb::dsp
@@ -10,13 +13,7 @@ constexpr double kPi = 3.141592653589793;
 // Share of the window over which the closing fade runs.
 constexpr float kFadeStart = 0.85f;
 
-std::uint32_t nextState (std::uint32_t r) noexcept
-{
-    r ^= r << 13;
-    r ^= r >> 17;
-    r ^= r << 5;
-    return r;
-}
+std::uint32_t nextState (std::uint32_t r) noexcept { return xorshift32 (r); }
 
 // Rising for a reverse tail, flat for a gated one, falling for a natural
 // one, each closed by a raised-cosine fade: a gated or natural tail fades
@@ -49,7 +46,7 @@ void NonlinEngine::prepare (double newSampleRate)
     for (int k = 0; k < 4; ++k)
     {
         auto& allpass = allpasses[k];
-        allpass.length = static_cast<int> (std::lround (seconds[k] * sampleRate)) | 1;
+        allpass.length = oddLength (seconds[k] * sampleRate);
         if (allpass.length < 4)
             allpass.length = 3;
         allpass.line.prepare (allpass.length + 12);

@@ -1,6 +1,7 @@
 #include "engine/PlateTank.h"
 
 #include "engine/AllpassBandDelay.h"
+#include "engine/OddLength.h"
 
 namespace nimb::dsp
 {
@@ -32,10 +33,12 @@ void PlateTank::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     const double scale = sampleRate / kReferenceRate;
-    const auto scaled = [scale] (int n) { return static_cast<int> (std::lround (n * scale)) | 1; };
+    const auto scaled = [scale] (int n) { return oddLength (n * scale); };
 
     inputCoefficient = static_cast<float> (1.0 - std::exp (-kTwoPi * 11000.0 / sampleRate));
     inputState = 0.0f;
+    for (auto& half : halves)
+        half.fractionalRead.prepare (sampleRate);
     for (int k = 0; k < 4; ++k)
     {
         inputDiffusers[k].prepare (scaled (kDiffuserLength[k]) / sampleRate, sampleRate);
@@ -81,7 +84,7 @@ void PlateTank::buildTaps() noexcept
 {
     const double scale = sampleRate / kReferenceRate;
     const auto tap = [scale] (const DelayLine& line, int n, float sign) {
-        return Tap { &line, static_cast<int> (std::lround (n * scale)) | 1, 0.6f * sign };
+        return Tap { &line, oddLength (n * scale), 0.6f * sign };
     };
     const Half& h0 = halves[0];
     const Half& h1 = halves[1];
@@ -122,7 +125,7 @@ void PlateTank::clear() noexcept
     halfOut[0] = halfOut[1] = 0.0f;
 }
 
-void PlateTank::update (const FdnTank::Control& newControl) noexcept
+void PlateTank::update (const TankControl& newControl) noexcept
 {
     control = newControl;
 

@@ -4,7 +4,7 @@
 #include "engine/DelayLine.h"
 #include "engine/FastSine.h"
 #include "engine/DecaySolver.h"
-#include "engine/FdnTank.h"
+#include "engine/TankControl.h"
 #include "engine/FractionalDelayRead.h"
 #include "engine/SchroederAllpass.h"
 #include "engine/ShelfCascade.h"
@@ -39,7 +39,7 @@ public:
 
     // Block setup from the engine's control record (band decays, diffusion,
     // modulation and freeze; size and bloom do not act on the plate).
-    void update (const FdnTank::Control& control) noexcept;
+    void update (const TankControl& control) noexcept;
 
     // x: the mono input, already scaled by the freeze input gain and the
     // engine's level for the plate.
@@ -104,7 +104,7 @@ private:
     void buildTaps() noexcept;
 
     double sampleRate = 48000.0;
-    FdnTank::Control control;
+    TankControl control;
 
     float inputCoefficient = 1.0f, inputState = 0.0f;
     SchroederAllpass inputDiffusers[4];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/OddLength.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ public:
     // inharmonic; the buffer keeps a margin for interpolated reads.
     void prepare (double seconds, double sampleRate)
     {
-        length = static_cast<int> (std::lround (seconds * sampleRate)) | 1;
+        length = oddLength (seconds * sampleRate);
         if (length < 4)
             length = 3;
         line.prepare (length + 12);

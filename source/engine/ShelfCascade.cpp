@@ -1,5 +1,7 @@
 #include "ShelfCascade.h"
 
+#include "CookbookShelf.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -116,8 +118,8 @@ void ShelfCascade<Bands>::prepare (double sampleRate) noexcept
         const double omega = 2.0 * kPi * std::min (0.45 * sampleRate, kEdgeHz[e]) / sampleRate;
         edgeOmega[e] = omega;
         edgeSValue[e] = sOfOmega (omega);
-        edgeCos[e] = static_cast<float> (std::cos (omega));
-        edgeSin[e] = static_cast<float> (std::sin (omega));
+        edgeCos[e] = std::cos (omega);
+        edgeSin[e] = std::sin (omega);
     }
 
     for (int j = 0; j < Bands; ++j)
@@ -163,22 +165,17 @@ void ShelfCascade<Bands>::prepare (double sampleRate) noexcept
 template <int Bands>
 typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edge, float gainDb) const noexcept
 {
-    // Second-order low shelf of slope 1 (audio-EQ cookbook form).
     if (std::abs (gainDb) < 0.0001f)
         return {};
 
-    const float A = std::pow (10.0f, gainDb / 40.0f);
-    const float c = edgeCos[edge];
-    const float alpha = edgeSin[edge] * 0.70710677f;
-    const float beta = 2.0f * std::sqrt (A) * alpha;
-    const float a0 = (A + 1.0f) + (A - 1.0f) * c + beta;
-
+    // Designed in double; the loops run the float coefficients the solver proves.
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb);
     Section s;
-    s.b0 = A * ((A + 1.0f) - (A - 1.0f) * c + beta) / a0;
-    s.b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c) / a0;
-    s.b2 = A * ((A + 1.0f) - (A - 1.0f) * c - beta) / a0;
-    s.a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c) / a0;
-    s.a2 = ((A + 1.0f) + (A - 1.0f) * c - beta) / a0;
+    s.b0 = static_cast<float> (c.b0 / c.a0);
+    s.b1 = static_cast<float> (c.b1 / c.a0);
+    s.b2 = static_cast<float> (c.b2 / c.a0);
+    s.a1 = static_cast<float> (c.a1 / c.a0);
+    s.a2 = static_cast<float> (c.a2 / c.a0);
     return s;
 }
 

@@ -139,7 +139,7 @@ private:
 
     std::array<Section, kShelves> sections {};
     std::array<float, kShelves> z1 {}, z2 {};
-    std::array<float, kShelves> edgeCos {}, edgeSin {};
+    std::array<double, kShelves> edgeCos {}, edgeSin {};
     float overallGain = 1.0f;
 
     std::array<float, Bands> nodeOmega {}, nodeCos {}, nodeSin {}, nodeCos2 {}, nodeSin2 {};

@@ -19,9 +19,9 @@ using testing::CascadeProbe;
 constexpr int kBlock = 256;
 constexpr int kHall = 0, kRoom = 3, kCathedral = 5;
 
-FdnTank::Control controlWithDecay (float decaySeconds)
+TankControl controlWithDecay (float decaySeconds)
 {
-    FdnTank::Control c;
+    TankControl c;
     c.bandDecay.fill (decaySeconds);
     return c;
 }
@@ -43,7 +43,7 @@ public:
 
     // Runs whole blocks; `input` gives the dry sample at the running sample index.
     template <typename Input>
-    void run (double seconds, FdnTank::Control control, Input&& input, std::vector<float>* left = nullptr,
+    void run (double seconds, TankControl control, Input&& input, std::vector<float>* left = nullptr,
               std::vector<float>* right = nullptr)
     {
         const int blocks = static_cast<int> (seconds * rate / kBlock + 0.5);
@@ -333,7 +333,7 @@ TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
             const double phase = static_cast<double> (b) / blocks;
             const double decay = 0.2 * std::pow (150.0, 0.5 - 0.5 * std::cos (6.2831853 * 3.0 * phase));
             ratios[static_cast<size_t> (b % 6)] = 0.25 * std::pow (16.0, unit (rng));
-            auto control = FdnTank::Control {};
+            auto control = TankControl {};
             for (int j = 0; j < 6; ++j)
                 control.bandDecay[static_cast<size_t> (j)] = static_cast<float> (std::clamp (decay * ratios[static_cast<size_t> (j)], 0.05, 240.0));
             control.size = static_cast<float> (0.5 + 1.5 * unit (rng) * unit (rng));
@@ -386,4 +386,40 @@ TEST (FdnTank, NonFiniteStateIsClearedAtTheNextBlock)
 }
 
 } // namespace
+} // namespace nimb::dsp
+
+
+namespace nimb::dsp
+{
+// A modulated read that moves on to the next pair of samples must not step.
+// A tone near the top of the spectrum, read through a slowly sweeping delay,
+// stays a tone whose phase drifts: each sample then follows from the two
+// before it (y[n] = 2 cos(omega) y[n-1] - y[n-2]) up to a small error. Where
+// the read switches pairs at once, the top of the spectrum jumps by most of
+// a sample and the error by more than the tone's amplitude (1.3 to 1.5).
+TEST (FdnTank, ModulatedReadsCrossSamplePairsWithoutAStep)
+{
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        DelayLine line;
+        line.prepare (256);
+        AllpassRead read;
+        read.prepare (rate);
+        const double omega = 2.0 * 3.141592653589793 * std::min (18000.0, 0.4 * rate) / rate;
+
+        std::vector<float> out;
+        for (int n = 0; n < 4000; ++n)
+        {
+            line.write (static_cast<float> (std::sin (omega * n)));
+            // Four crossings, a sample per thousand samples.
+            out.push_back (read.read (line, 20.2f + 0.001f * static_cast<float> (n)));
+        }
+
+        double largestError = 0.0;
+        for (size_t n = 100; n < out.size(); ++n)
+            largestError = std::max (largestError, std::abs ((double) out[n] - 2.0 * std::cos (omega) * out[n - 1] + out[n - 2]));
+        EXPECT_LT (largestError, 0.5);
+    }
+}
 } // namespace nimb::dsp

@@ -41,6 +41,8 @@ public:
             tapR[i] = len (kTapR[i]);
         }
         bandwidth = static_cast<float> (1.0 - std::exp (-2.0 * kPi * 11000.0 / rate));
+        for (auto& read : reads)
+            read.fadeStep = static_cast<float> (1.0 / std::round (8.0 * rate / 48000.0));
     }
 
     void takeLoss (const PlateTank& tank)
@@ -66,7 +68,7 @@ public:
             if (phase[h] >= 1.0f)
                 phase[h] -= 1.0f;
             const float delay = modLength[h] + excursion * static_cast<float> (std::sin (2.0 * kPi * phase[h]));
-            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay, readMemory[h], readWhole[h]);
+            float y = allpassModulated (modulated[h], h == 0 ? d + tail[1] : d + tail[0], delay, reads[h]);
             first[h].push (y);
             y = lossA[h].processSample (first[h].back (first[h].size - 1));
             y = allpass (diffusion[h], y, kDecayDiffusion2, diffusion[h].size - 1);
@@ -102,22 +104,45 @@ private:
         return v - g * w;
     }
 
-    static float allpassModulated (Ring& r, float x, float delay, float& memory, int& lastWhole)
+    // The modulated read: a first-order allpass between two neighbouring
+    // samples; when the read moves to the next pair, the old pair's reader
+    // fades out over 8 samples at 48 kHz while the new one fades in.
+    struct ModulatedRead
     {
+        float memory = 0.0f, leavingMemory = 0.0f, leavingWeight = 0.0f, fadeStep = 1.0f;
+        int lastWhole = -1, leavingWhole = 0;
+    };
+
+    static float allpassModulated (Ring& r, float x, float delay, ModulatedRead& read)
+    {
+        const auto coefficient = [] (float span) { return (1.0f - span) / (1.0f + span); };
+        const auto step = [&r] (float eta, int whole, float memory) { return eta * (r.back (whole) - memory) + r.back (whole + 1); };
         // The fraction, kept between 0.5 and 1.5, delays the lows by exactly that much.
         const int k = static_cast<int> (delay - 0.5f);
-        const float span = delay - static_cast<float> (k);
-        const float eta = (1.0f - span) / (1.0f + span);
-        if (k != lastWhole)
+        const float eta = coefficient (delay - static_cast<float> (k));
+        if (k != read.lastWhole)
         {
+            if (read.lastWhole >= 0)
+            {
+                read.leavingMemory = read.memory;
+                read.leavingWhole = read.lastWhole;
+                read.leavingWeight = 1.0f;
+            }
             // A new pair of samples: its memory comes from six steps over the samples before.
-            memory = r.back (k + 7);
+            read.memory = r.back (k + 7);
             for (int i = 6; i >= 1; --i)
-                memory = eta * (r.back (k + i) - memory) + r.back (k + i + 1);
-            lastWhole = k;
+                read.memory = step (eta, k + i, read.memory);
+            read.lastWhole = k;
         }
-        memory = eta * (r.back (k) - memory) + r.back (k + 1);
-        const float v = memory;
+        read.memory = step (eta, k, read.memory);
+        float v = read.memory;
+        if (read.leavingWeight > 0.0f)
+        {
+            const float leavingSpan = std::clamp (delay - static_cast<float> (read.leavingWhole), 0.1f, 3.0f);
+            read.leavingMemory = step (coefficient (leavingSpan), read.leavingWhole, read.leavingMemory);
+            v += (read.leavingMemory - v) * read.leavingWeight;
+            read.leavingWeight = std::max (read.leavingWeight - read.fadeStep, 0.0f);
+        }
         const float w = x + kDecayDiffusion1 * v;
         r.push (w);
         return v - kDecayDiffusion1 * w;
@@ -138,14 +163,14 @@ private:
     Ring diffusers[4], modulated[2], first[2], diffusion[2], second[2];
     int modLength[2] {}, tapL[7] {}, tapR[7] {};
     ShelfCascade<6> lossA[2], lossB[2];
-    float readMemory[2] {}, phase[2] { 0.0f, 0.25f }, tail[2] {};
-    int readWhole[2] {};
+    ModulatedRead reads[2];
+    float phase[2] { 0.0f, 0.25f }, tail[2] {};
     float excursion = 0.0f, bandwidth = 1.0f, lowpass = 0.0f;
 };
 
-FdnTank::Control flatControl (float decaySeconds, float modDepth)
+TankControl flatControl (float decaySeconds, float modDepth)
 {
-    FdnTank::Control c;
+    TankControl c;
     c.bandDecay.fill (decaySeconds);
     c.diffusion = 0.6f;
     c.modDepth = modDepth;

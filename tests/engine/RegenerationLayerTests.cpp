@@ -152,13 +152,13 @@ TEST (RegenerationLayer, FullRegenerationNeverClimbs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << "tone " << c.tone << " decay " << c.decaySeconds << " interval " << c.interval);
-        FdnTank::Control control;
+        TankControl control;
         control.bandDecay.fill (c.decaySeconds);
-        control.isNimb = true;
-        control.regenSend = 1.0f;
-        control.regenFeedback = 1.0f;
-        control.regenTone = c.tone;
-        control.interval = c.interval;
+        control.regeneration.active = true;
+        control.regeneration.send = 1.0f;
+        control.regeneration.feedback = 1.0f;
+        control.regeneration.tone = c.tone;
+        control.regeneration.interval = c.interval;
 
         // Two tanks fed the same burst: one with the layer, one without it.
         auto tank = std::make_unique<FdnTank>();
@@ -169,7 +169,7 @@ TEST (RegenerationLayer, FullRegenerationNeverClimbs)
             t->setSpace (kNimb);
         }
         auto plainControl = control;
-        plainControl.regenSend = plainControl.regenFeedback = 0.0f;
+        plainControl.regeneration.send = plainControl.regeneration.feedback = 0.0f;
 
         std::mt19937 rng (7);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
