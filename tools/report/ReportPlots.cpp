@@ -2,7 +2,7 @@
 
 #include "DecayCurvePlot.h"
 #include "EchoDensityPlot.h"
-#include "PngFile.h"
+#include "snapshot/PngFile.h"
 #include "SonogramPlot.h"
 
 #include <stdexcept>
@@ -14,7 +14,7 @@ namespace
 std::string save (const juce::Image& image, const juce::File& directory, const std::string& name)
 {
     const auto file = directory.getChildFile (juce::String (name));
-    if (! writePng (image, file))
+    if (! snapshot::writePng (image, file))
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
     return name;
 }

@@ -1,6 +1,6 @@
 #include "SnapshotOutput.h"
 
-#include "report/PngFile.h"
+#include "snapshot/PngFile.h"
 
 #include <iostream>
 
@@ -24,7 +24,7 @@ bool writePicture (const juce::Image& image, const juce::File& folder, const juc
 {
     const auto file = folder.getChildFile (name + ".png");
 
-    if (! nimb::report::writePng (image, file))
+    if (! writePng (image, file))
     {
         std::cerr << tool << ": cannot write " << file.getFullPathName() << "\n";
         return false;

@@ -6,23 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "GalleryBoard.h"
+#include "snapshot/PngFile.h"
 
 #include <iostream>
-
-namespace
-{
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
-}
-} // namespace
 
 int main (int argc, char* argv[])
 {
@@ -45,7 +31,7 @@ int main (int argc, char* argv[])
         const auto image = board.createComponentSnapshot (board.getLocalBounds(), true, (float) scale);
         const auto file = outputDirectory.getChildFile ("toolkit-gallery@" + juce::String (scale) + "x.png");
 
-        if (! writePng (image, file))
+        if (! nimb::snapshot::writePng (image, file))
         {
             std::cerr << "toolkit-gallery: cannot write " << file.getFullPathName() << "\n";
             return 1;

@@ -1,6 +1,6 @@
 #include "PngFile.h"
 
-namespace nimb::report
+namespace nimb::snapshot
 {
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -14,4 +14,4 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
 }
 
-} // namespace nimb::report
+} // namespace nimb::snapshot
