@@ -1,6 +1,6 @@
 #include "LightFieldAnalysis.h"
 
-#include "engine/LightFifo.h"
+#include "engine/publishing/LightFifo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/LateField.h"
 
-#include "engine/VectorClones.h"
+#include "engine/primitives/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/FdnTank.h"
-#include "engine/NonlinEngine.h"
-#include "engine/PlateTank.h"
+#include "engine/spaces/FdnTank.h"
+#include "engine/spaces/NonlinEngine.h"
+#include "engine/spaces/PlateTank.h"
 
 #include <algorithm>
 

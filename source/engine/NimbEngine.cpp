@@ -1,6 +1,6 @@
 #include "engine/NimbEngine.h"
 
-#include "engine/DenormalGuard.h"
+#include "engine/primitives/DenormalGuard.h"
 
 #include <algorithm>
 #include <cmath>

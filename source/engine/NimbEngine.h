@@ -1,18 +1,18 @@
 #pragma once
 
-#include "engine/Biquad.h"
-#include "engine/DcBlocker.h"
-#include "engine/GlidingBiquad.h"
+#include "engine/primitives/Biquad.h"
+#include "engine/primitives/DcBlocker.h"
+#include "engine/primitives/GlidingBiquad.h"
 #include "engine/BlockParameters.h"
-#include "engine/Ducker.h"
-#include "engine/EarlyReflections.h"
-#include "engine/EraFilter.h"
-#include "engine/InputDiffusers.h"
+#include "engine/wetpath/Ducker.h"
+#include "engine/spaces/EarlyReflections.h"
+#include "engine/wetpath/EraFilter.h"
+#include "engine/wetpath/InputDiffusers.h"
 #include "engine/LateField.h"
-#include "engine/LightFifo.h"
-#include "engine/LinearRamp.h"
-#include "engine/Meters.h"
-#include "engine/Predelay.h"
+#include "engine/publishing/LightFifo.h"
+#include "engine/primitives/LinearRamp.h"
+#include "engine/publishing/Meters.h"
+#include "engine/wetpath/Predelay.h"
 
 #include <atomic>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "LightFieldTestKit.h"
 
 #include "editor/LightFieldAnalysis.h"
-#include "engine/LightFifo.h"
+#include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "editor/LightFieldHistory.h"
 #include "editor/LightFieldLightLayer.h"
 #include "editor/LightFieldPalette.h"
-#include "engine/LightFifo.h"
+#include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ShelfCascade.h"
+#include "engine/decay/ShelfCascade.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/EarlyReflections.h"
+#include "engine/spaces/EarlyReflections.h"
 
 #include <gtest/gtest.h>
 

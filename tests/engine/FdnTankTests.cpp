@@ -1,5 +1,5 @@
 #include "CascadeProbe.h"
-#include "engine/FdnTank.h"
+#include "engine/spaces/FdnTank.h"
 
 #include <gtest/gtest.h>
 

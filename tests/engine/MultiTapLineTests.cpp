@@ -1,6 +1,6 @@
-#include "engine/EarlyReflections.h"
-#include "engine/MultiTapLine.h"
-#include "engine/NonlinEngine.h"
+#include "engine/spaces/EarlyReflections.h"
+#include "engine/primitives/MultiTapLine.h"
+#include "engine/spaces/NonlinEngine.h"
 
 #include <gtest/gtest.h>
 

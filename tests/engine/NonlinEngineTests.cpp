@@ -1,4 +1,4 @@
-#include "engine/NonlinEngine.h"
+#include "engine/spaces/NonlinEngine.h"
 
 #include <gtest/gtest.h>
 

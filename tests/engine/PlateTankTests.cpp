@@ -1,4 +1,4 @@
-#include "engine/PlateTank.h"
+#include "engine/spaces/PlateTank.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/FdnTank.h"
-#include "engine/RegenerationLayer.h"
+#include "engine/spaces/FdnTank.h"
+#include "engine/spaces/RegenerationLayer.h"
 
 #include <gtest/gtest.h>
 

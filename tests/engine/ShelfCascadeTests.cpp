@@ -1,6 +1,6 @@
 #include "CascadeProbe.h"
-#include "engine/ShelfCascade.h"
-#include "engine/SpaceTunings.h"
+#include "engine/decay/ShelfCascade.h"
+#include "engine/spaces/SpaceTunings.h"
 
 #include <gtest/gtest.h>
 

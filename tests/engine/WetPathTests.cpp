@@ -1,9 +1,9 @@
-#include "engine/Biquad.h"
-#include "engine/Ducker.h"
-#include "engine/LightFifo.h"
-#include "engine/LinearRamp.h"
+#include "engine/primitives/Biquad.h"
+#include "engine/wetpath/Ducker.h"
+#include "engine/publishing/LightFifo.h"
+#include "engine/primitives/LinearRamp.h"
 #include "engine/NimbEngine.h"
-#include "engine/Predelay.h"
+#include "engine/wetpath/Predelay.h"
 
 #include <gtest/gtest.h>
 

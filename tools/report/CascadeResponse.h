@@ -4,7 +4,7 @@
 // five single-precision sections and its overall gain, evaluated in double
 // precision on a dense frequency grid.
 
-#include "engine/ShelfCascade.h"
+#include "engine/decay/ShelfCascade.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "EngineRender.h"
 
 #include "engine/NimbEngine.h"
-#include "engine/NonlinEngine.h"
+#include "engine/spaces/NonlinEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "engine/LateField.h"
 #include "engine/NimbEngine.h"
-#include "engine/SpaceTunings.h"
+#include "engine/spaces/SpaceTunings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,672 @@
+#include "engine/decay/ShelfCascade.h"
+
+#include "engine/primitives/CookbookShelf.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace nimb::dsp
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEdgeHz[5] = { 150.0, 400.0, 1200.0, 3500.0, 8000.0 };
+// Interior nodes sit at the geometric mean of their band's edges; the outer
+// ones are fixed points well inside the first and last band.
+constexpr double kSolverNodeHz[6] = { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
+
+// Fit in the first evaluation or a few steps; the fallback may use more.
+constexpr int kFitUpdates = 4;
+constexpr int kFallbackUpdates = 5;
+constexpr float kFitToleranceDb = 0.05f;
+constexpr float kJacobianHalfStepDb = 0.25f;
+constexpr float kDamping = 0.02f;
+constexpr float kStepLimitDb = 6.0f;
+constexpr float kFitGainLimitDb = 30.0f;
+constexpr float kFallbackShelfLimitDb = 48.0f;
+constexpr float kFallbackOverallMinDb = -90.0f;
+constexpr float kFallbackOverallMaxDb = 30.0f;
+// A band may decay up to this many times longer than asked before it counts as ringing.
+constexpr float kDecayOvershoot = 1.5f;
+constexpr float kLoudestTargetFloorDb = -1000.0f;
+// Keeps the response of every fallback and glide strictly below unity.
+constexpr float kUnityHeadroomDb = -0.001f;
+constexpr double kUpperMargin = 1.0001;
+constexpr double kLowerMargin = 0.9999;
+constexpr double kGoldenRatio = 0.6180339887498949;
+constexpr int kGoldenIterations = 24;
+
+double sOfOmega (double omega) noexcept
+{
+    // 1 - cos(omega), written so small angles keep their precision.
+    const double h = std::sin (0.5 * omega);
+    return 2.0 * h * h;
+}
+
+double powerToDb (double power) noexcept
+{
+    return 10.0 * std::log10 (std::max (power, 1e-300));
+}
+
+float clampf (float x, float lo, float hi) noexcept
+{
+    return std::min (std::max (x, lo), hi);
+}
+
+template <typename Array>
+auto largestOf (const Array& values) noexcept
+{
+    return *std::max_element (values.begin(), values.end());
+}
+
+// Stationary points of N(s) / D(s) inside (0, 2): the roots of
+// (n2 d1 - n1 d2) s^2 + 2 (n2 d0 - n0 d2) s + (n1 d0 - n0 d1).
+template <typename Shelf>
+int stationaryPoints (const Shelf& p, double (&roots)[2]) noexcept
+{
+    const double a = p.n2 * p.d1 - p.n1 * p.d2;
+    const double b = 2.0 * (p.n2 * p.d0 - p.n0 * p.d2);
+    const double c = p.n1 * p.d0 - p.n0 * p.d1;
+    const double discriminant = b * b - 4.0 * a * c;
+    if (! (discriminant >= 0.0))
+        return 0;
+
+    // Cancellation-free form: the two roots never come from subtracting
+    // nearly equal numbers.
+    const double q = -0.5 * (b + (b >= 0.0 ? 1.0 : -1.0) * std::sqrt (discriminant));
+    int count = 0;
+    const auto keepInside = [&] (double root)
+    {
+        if (root > 0.0 && root < 2.0)
+            roots[count++] = root;
+    };
+    if (a != 0.0)
+        keepInside (q / a);
+    if (q != 0.0)
+        keepInside (c / q);
+    return count;
+}
+
+template <typename Shelf>
+double shelfMaxOver (const Shelf& p, double sa, double sb) noexcept
+{
+    double m = std::max (p.powerAt (sa), p.powerAt (sb));
+    for (int i = 0; i < p.turns; ++i)
+        if (p.turn[i] > sa && p.turn[i] < sb)
+            m = std::max (m, p.powerAt (p.turn[i]));
+    return m;
+}
+
+template <typename Polys>
+double exactPower (const Polys& polys, double s) noexcept
+{
+    double product = 1.0;
+    for (const auto& shelf : polys.shelves)
+        product *= shelf.powerAt (s);
+    return product;
+}
+} // namespace
+
+template <int Bands>
+void ShelfCascade<Bands>::prepare (double sampleRate) noexcept
+{
+    rate = sampleRate;
+
+    for (int e = 0; e < kShelves; ++e)
+    {
+        const double omega = 2.0 * kPi * std::min (0.45 * sampleRate, kEdgeHz[e]) / sampleRate;
+        edgeOmega[e] = omega;
+        edgeSValue[e] = sOfOmega (omega);
+        edgeCos[e] = std::cos (omega);
+        edgeSin[e] = std::sin (omega);
+    }
+
+    for (int j = 0; j < Bands; ++j)
+    {
+        const double omega = 2.0 * kPi * std::min (0.47 * sampleRate, kSolverNodeHz[j]) / sampleRate;
+        nodeOmega[j] = static_cast<float> (omega);
+        nodeCos[j] = static_cast<float> (std::cos (omega));
+        nodeSin[j] = static_cast<float> (std::sin (omega));
+        nodeCos2[j] = static_cast<float> (std::cos (2.0 * omega));
+        nodeSin2[j] = static_cast<float> (std::sin (2.0 * omega));
+    }
+
+    // Dense grid: DC, 94 log-spaced frequencies from 1 Hz up, Nyquist.
+    const double nyquist = 0.5 * sampleRate;
+    grid[0] = 0.0;
+    for (int m = 1; m <= kDensePoints - 2; ++m)
+    {
+        const double hz = std::pow (nyquist, static_cast<double> (m - 1) / (kDensePoints - 2));
+        grid[m] = sOfOmega (2.0 * kPi * hz / sampleRate);
+    }
+    grid[kDensePoints - 1] = 2.0;
+
+    // Probe points: five per band, neighbouring bands sharing their edge.
+    double* probe = grid.data() + kDensePoints;
+    const double firstEdge = edgeOmega[0];
+    const double bandZeroFractions[5] = { 0.0, 0.125, 0.25, 0.5, 1.0 };
+    for (int i = 0; i < 5; ++i)
+        probe[i] = sOfOmega (firstEdge * bandZeroFractions[i]);
+    for (int j = 1; j < Bands; ++j)
+    {
+        const double lowOmega = edgeOmega[j - 1];
+        const double highOmega = j < kShelves ? edgeOmega[j] : kPi;
+        for (int i = 0; i < 5; ++i)
+            probe[4 * j + i] = sOfOmega (lowOmega * std::pow (highOmega / lowOmega, 0.25 * i));
+    }
+    probe[4 * Bands] = 2.0;
+
+    sections.fill (Section {});
+    overallGain = 1.0f;
+    clear();
+}
+
+template <int Bands>
+typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edge, float gainDb) const noexcept
+{
+    if (std::abs (gainDb) < 0.0001f)
+        return {};
+
+    // Designed in double; the loops run the float coefficients the solver proves.
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb);
+    Section s;
+    s.b0 = static_cast<float> (c.b0 / c.a0);
+    s.b1 = static_cast<float> (c.b1 / c.a0);
+    s.b2 = static_cast<float> (c.b2 / c.a0);
+    s.a1 = static_cast<float> (c.a1 / c.a0);
+    s.a2 = static_cast<float> (c.a2 / c.a0);
+    return s;
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::applySolution (const Solution& solution) noexcept
+{
+    for (int e = 0; e < kShelves; ++e)
+        sections[e] = shelfSection (e, solution[e]);
+    overallGain = std::pow (10.0f, solution[kShelves] / 20.0f);
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::clear() noexcept
+{
+    z1.fill (0.0f);
+    z2.fill (0.0f);
+}
+
+template <int Bands>
+bool ShelfCascade<Bands>::stateIsFinite() const noexcept
+{
+    for (int i = 0; i < kShelves; ++i)
+        if (! std::isfinite (z1[i]) || ! std::isfinite (z2[i]))
+            return false;
+    return true;
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::sectionResponseDb (const Section& s, int node) const noexcept
+{
+    const float c = nodeCos[node], sn = nodeSin[node], c2 = nodeCos2[node], sn2 = nodeSin2[node];
+    const float numRe = s.b0 + s.b1 * c + s.b2 * c2;
+    const float numIm = s.b1 * sn + s.b2 * sn2;
+    const float denRe = 1.0f + s.a1 * c + s.a2 * c2;
+    const float denIm = s.a1 * sn + s.a2 * sn2;
+    const float n = numRe * numRe + numIm * numIm;
+    const float d = denRe * denRe + denIm * denIm;
+    // The floors keep an extreme section at -240 dB instead of minus infinity.
+    return 10.0f * std::log10 (std::max (n / std::max (d, 1e-24f), 1e-24f));
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::residualsDb (const BandGains& targets, const Solution& x,
+                                       std::array<float, Bands>& residuals) const noexcept
+{
+    std::array<Section, kShelves> trial;
+    for (int e = 0; e < kShelves; ++e)
+        trial[e] = shelfSection (e, x[e]);
+
+    for (int i = 0; i < Bands; ++i)
+    {
+        float response = x[kShelves];
+        for (int e = 0; e < kShelves; ++e)
+            response += sectionResponseDb (trial[e], i);
+        residuals[i] = targets[i] - response;
+    }
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
+                                           std::array<float, Bands>& step) const noexcept
+{
+    // Shelves add in dB, so each column only needs its own shelf's response;
+    // central difference over 0.5 dB.
+    Matrix jacobian {};
+    for (int e = 0; e < kShelves; ++e)
+    {
+        const Section up = shelfSection (e, x[e] + kJacobianHalfStepDb);
+        const Section down = shelfSection (e, x[e] - kJacobianHalfStepDb);
+        for (int i = 0; i < Bands; ++i)
+            jacobian[i][e] = (sectionResponseDb (up, i) - sectionResponseDb (down, i)) / (2.0f * kJacobianHalfStepDb);
+    }
+    for (int i = 0; i < Bands; ++i)
+        jacobian[i][kShelves] = 1.0f;
+
+    Matrix normal {};
+    std::array<float, Bands> rhs {};
+    for (int r = 0; r < Bands; ++r)
+    {
+        for (int c = 0; c < Bands; ++c)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < Bands; ++i)
+                sum += jacobian[i][r] * jacobian[i][c];
+            normal[r][c] = sum + (r == c ? kDamping : 0.0f);
+        }
+        float sum = 0.0f;
+        for (int i = 0; i < Bands; ++i)
+            sum += jacobian[i][r] * residuals[i];
+        rhs[r] = sum;
+    }
+
+    Matrix inverse;
+    invert (normal, inverse);
+    for (int r = 0; r < Bands; ++r)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < Bands; ++c)
+            sum += inverse[r][c] * rhs[c];
+        step[r] = clampf (sum, -kStepLimitDb, kStepLimitDb);
+    }
+}
+
+template <int Bands>
+typename ShelfCascade<Bands>::SolveResult
+    ShelfCascade<Bands>::solveDb (const BandGains& targets, Solution& solution, bool urgent) const noexcept
+{
+    // Each shelf lifts everything below its edge, so the natural start is
+    // the step between neighbouring targets, with the top band's target as
+    // the overall gain.
+    Solution x;
+    for (int e = 0; e < kShelves; ++e)
+        x[e] = clampf (targets[e] - targets[e + 1], -24.0f, 24.0f);
+    x[kShelves] = clampf (targets[kShelves], -60.0f, 24.0f);
+
+    std::array<float, Bands> residuals, step;
+    for (int update = 0; update < kFitUpdates; ++update)
+    {
+        residualsDb (targets, x, residuals);
+        float worst = 0.0f;
+        for (float r : residuals)
+            worst = std::max (worst, std::abs (r));
+        if (worst < kFitToleranceDb)
+            break;
+
+        gaussNewtonStep (x, residuals, step);
+        for (int k = 0; k < Bands; ++k)
+            x[k] = clampf (x[k] + step[k], -kFitGainLimitDb, kFitGainLimitDb);
+    }
+
+    const bool rings = ringsTooLong (targets, x);
+    if (! rings)
+    {
+        solution = x;
+        return solved;
+    }
+    if (! urgent)
+        return notProven;
+
+    // Fallback: a wider fit that keeps its best iterate, then an overall
+    // gain low enough that the whole response sits under the loudest target.
+    for (int e = 0; e < kShelves; ++e)
+        x[e] = clampf (targets[e] - targets[e + 1], -kFallbackShelfLimitDb, kFallbackShelfLimitDb);
+    x[kShelves] = clampf (targets[kShelves], kFallbackOverallMinDb, kFallbackOverallMaxDb);
+
+    float bestError = std::numeric_limits<float>::max();
+    Solution best = x;
+    int staleCount = 0;
+    for (int update = 0;; ++update)
+    {
+        residualsDb (targets, x, residuals);
+        float error = 0.0f;
+        for (float r : residuals)
+            error = std::max (error, std::abs (r));
+
+        if (error < 0.99f * bestError)
+        {
+            bestError = error;
+            best = x;
+            staleCount = 0;
+        }
+        else if (++staleCount >= 3)
+        {
+            break;
+        }
+        if (update >= kFallbackUpdates || error < kFitToleranceDb)
+            break;
+
+        gaussNewtonStep (x, residuals, step);
+        for (int e = 0; e < kShelves; ++e)
+            x[e] = clampf (x[e] + step[e], -kFallbackShelfLimitDb, kFallbackShelfLimitDb);
+        x[kShelves] = clampf (x[kShelves] + step[kShelves], kFallbackOverallMinDb, kFallbackOverallMaxDb);
+    }
+
+    x = best;
+    const float ceiling = std::min (kUnityHeadroomDb, std::max (largestOf (targets), kLoudestTargetFloorDb));
+
+    const PowerPolys polys = powerPolys (x);
+    BandLevels upper;
+    bandBoundsDb (polys, false, upper, nullptr);
+    if (largestOf (upper) <= ceiling)
+    {
+        solution = x;
+        return solvedWithFallback;
+    }
+    bandBoundsDb (polys, true, upper, nullptr);
+    if (largestOf (upper) <= ceiling)
+    {
+        solution = x;
+        return solvedWithFallback;
+    }
+
+    const float peak = largestPeakDb (x);
+    if (peak > ceiling)
+        x[kShelves] -= peak - ceiling;
+    solution = x;
+    return solvedWithFallback;
+}
+
+template <int Bands>
+bool ShelfCascade<Bands>::ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept
+{
+    // A band is safe when its peak is below 0 dB and it decays at most 1.5
+    // times longer than asked; a band whose target is near the loudest one
+    // may reach the loudest band's level.
+    const float loudest = std::max (largestOf (targets), kLoudestTargetFloorDb);
+    std::array<double, Bands> limit;
+    for (int j = 0; j < Bands; ++j)
+        limit[j] = std::max (targets[j] / kDecayOvershoot, loudest);
+
+    const auto allSafe = [&limit] (const BandLevels& levels)
+    {
+        for (int j = 0; j < Bands; ++j)
+            if (! (levels[j] < 0.0 && levels[j] <= limit[j]))
+                return false;
+        return true;
+    };
+    const auto anyViolates = [&limit] (const BandLevels& levels)
+    {
+        for (int j = 0; j < Bands; ++j)
+            if (levels[j] >= 0.0 || levels[j] > limit[j])
+                return true;
+        return false;
+    };
+
+    // Cheap to exact: coarse bounds, a level the response certainly reaches,
+    // fine bounds, then the exact peaks.
+    const PowerPolys polys = powerPolys (solution);
+    BandLevels upper, lower;
+    bandBoundsDb (polys, false, upper, &lower);
+    if (allSafe (upper))
+        return false;
+    if (anyViolates (lower))
+        return true;
+
+    bandBoundsDb (polys, true, upper, nullptr);
+    if (allSafe (upper))
+        return false;
+
+    BandLevels peaks;
+    bandPeaksDb (solution, peaks);
+    return anyViolates (peaks);
+}
+
+template <int Bands>
+typename ShelfCascade<Bands>::PowerPolys ShelfCascade<Bands>::powerPolys (const Solution& solution) const noexcept
+{
+    PowerPolys polys;
+    for (int e = 0; e < kShelves; ++e)
+    {
+        // The analysis must see the float coefficients that would be applied.
+        const Section c = shelfSection (e, solution[e]);
+        const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        auto& p = polys.shelves[e];
+        p.n0 = (b0 + b1 + b2) * (b0 + b1 + b2);
+        p.n1 = -2.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2);
+        p.n2 = 4.0 * b0 * b2;
+        p.d0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
+        p.d1 = -2.0 * (a1 + 4.0 * a2 + a1 * a2);
+        p.d2 = 4.0 * a2;
+        p.turns = stationaryPoints (p, p.turn);
+    }
+    polys.overallDb = solution[kShelves];
+    return polys;
+}
+
+template <int Bands>
+double ShelfCascade<Bands>::upperPowerOver (const PowerPolys& polys, double sa, double sb) noexcept
+{
+    // Each factor is at least its shelf's value everywhere in the interval,
+    // so the product bounds the cascade from above.
+    double product = 1.0;
+    for (const auto& shelf : polys.shelves)
+        product *= shelfMaxOver (shelf, sa, sb);
+    return product;
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::bandBoundsDb (const PowerPolys& polys, bool fine, BandLevels& upper,
+                                        BandLevels* lower) const noexcept
+{
+    const double* probe = grid.data() + kDensePoints;
+    for (int j = 0; j < Bands; ++j)
+    {
+        const double* band = probe + 4 * j;
+        double bound = 0.0;
+        if (fine)
+        {
+            for (int i = 0; i < 4; ++i)
+                bound = std::max (bound, upperPowerOver (polys, band[i], band[i + 1]));
+        }
+        else
+        {
+            bound = upperPowerOver (polys, band[0], band[4]);
+        }
+        upper[j] = powerToDb (bound * kUpperMargin) + polys.overallDb;
+
+        if (lower != nullptr)
+        {
+            // A level the response truly reaches inside the band.
+            const double reached = std::max (exactPower (polys, band[0]), exactPower (polys, band[4]));
+            (*lower)[j] = powerToDb (reached * kLowerMargin) + polys.overallDb;
+        }
+    }
+}
+
+template <int Bands>
+int ShelfCascade<Bands>::bandOfS (double s) const noexcept
+{
+    int band = 0;
+    for (int e = 0; e < kShelves; ++e)
+        band += s > edgeSValue[e] ? 1 : 0;
+    return band;
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::bandPeaksDb (const Solution& solution, BandLevels& peaks) const noexcept
+{
+    const PowerPolys polys = powerPolys (solution);
+    std::array<double, Bands> largest {};
+    const auto count = [&] (double s, double value)
+    {
+        auto& slot = largest[static_cast<size_t> (bandOfS (s))];
+        slot = std::max (slot, value);
+    };
+
+    std::array<double, kDensePoints> dense;
+    for (int k = 0; k < kDensePoints; ++k)
+    {
+        dense[k] = exactPower (polys, grid[k]);
+        count (grid[k], dense[k]);
+    }
+    for (int e = 0; e < kShelves; ++e)
+    {
+        const double atEdge = exactPower (polys, edgeSValue[e]);
+        largest[e] = std::max (largest[e], atEdge);
+        largest[e + 1] = std::max (largest[e + 1], atEdge);
+    }
+
+    // Refine every interior local maximum of the dense grid.
+    for (int k = 1; k < kDensePoints - 1; ++k)
+    {
+        if (dense[k] < dense[k - 1] || dense[k] < dense[k + 1])
+            continue;
+
+        double a = grid[k - 1], b = grid[k + 1];
+        double x1 = b - kGoldenRatio * (b - a), x2 = a + kGoldenRatio * (b - a);
+        double f1 = exactPower (polys, x1), f2 = exactPower (polys, x2);
+        for (int i = 0; i < kGoldenIterations; ++i)
+        {
+            if (f1 > f2)
+            {
+                b = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = b - kGoldenRatio * (b - a);
+                f1 = exactPower (polys, x1);
+            }
+            else
+            {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + kGoldenRatio * (b - a);
+                f2 = exactPower (polys, x2);
+            }
+        }
+        if (f1 > f2)
+            count (x1, f1);
+        else
+            count (x2, f2);
+    }
+
+    for (int j = 0; j < Bands; ++j)
+        peaks[j] = powerToDb (largest[j]) + polys.overallDb;
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::largestPeakDb (const Solution& solution) const noexcept
+{
+    BandLevels peaks;
+    bandPeaksDb (solution, peaks);
+    return static_cast<float> (largestOf (peaks));
+}
+
+template <int Bands>
+double ShelfCascade<Bands>::wholeRangeBoundDb (const PowerPolys& polys) const noexcept
+{
+    return powerToDb (upperPowerOver (polys, 0.0, 2.0) * kUpperMargin) + polys.overallDb;
+}
+
+template <int Bands>
+double ShelfCascade<Bands>::denseMaxDb (const PowerPolys& polys) const noexcept
+{
+    double largest = 0.0;
+    for (int k = 0; k < kDensePoints; ++k)
+        largest = std::max (largest, exactPower (polys, grid[k]));
+    return powerToDb (largest) + polys.overallDb;
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::glideCutDb (const Solution& applied, const Solution& solved) const noexcept
+{
+    // A mixture of two safe solutions need not be safe. Settle the common
+    // case cheaply; only a mixture that really overshoots pays for peaks.
+    const PowerPolys polys = powerPolys (applied);
+    if (wholeRangeBoundDb (polys) < 0.0)
+        return 0.0f;
+
+    const auto allBelowUnity = [] (const BandLevels& levels)
+    {
+        for (double level : levels)
+            if (! (level < 0.0))
+                return false;
+        return true;
+    };
+    BandLevels upper;
+    bandBoundsDb (polys, false, upper, nullptr);
+    if (allBelowUnity (upper))
+        return 0.0f;
+    bandBoundsDb (polys, true, upper, nullptr);
+    if (allBelowUnity (upper))
+        return 0.0f;
+
+    if (denseMaxDb (polys) < -0.5)
+        return 0.0f;
+
+    const float appliedPeak = largestPeakDb (applied);
+    if (appliedPeak < 0.0f)
+        return 0.0f;
+
+    // Bring the mixture down to where the solved response will end up.
+    return appliedPeak - std::min (kUnityHeadroomDb, largestPeakDb (solved));
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::boundOvershootDb (const Solution& solution) const noexcept
+{
+    return static_cast<float> (std::max (0.0, wholeRangeBoundDb (solution)));
+}
+
+template <int Bands>
+double ShelfCascade<Bands>::wholeRangeBoundDb (const Solution& solution) const noexcept
+{
+    return wholeRangeBoundDb (powerPolys (solution));
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::invert (const Matrix& matrix, Matrix& inverse) noexcept
+{
+    // Gauss-Jordan on [A | I] with partial pivoting; a vanishing pivot zeroes
+    // its row instead of dividing by zero, so a singular system gives a zero
+    // step for that unknown.
+    float work[Bands][2 * Bands];
+    for (int r = 0; r < Bands; ++r)
+        for (int c = 0; c < Bands; ++c)
+        {
+            work[r][c] = matrix[r][c];
+            work[r][Bands + c] = r == c ? 1.0f : 0.0f;
+        }
+
+    for (int col = 0; col < Bands; ++col)
+    {
+        int pivotRow = col;
+        for (int r = col + 1; r < Bands; ++r)
+            if (std::abs (work[r][col]) > std::abs (work[pivotRow][col]))
+                pivotRow = r;
+        if (pivotRow != col)
+            for (int c = 0; c < 2 * Bands; ++c)
+                std::swap (work[col][c], work[pivotRow][c]);
+
+        const float pivot = work[col][col];
+        const float scale = std::abs (pivot) > 1e-12f ? 1.0f / pivot : 0.0f;
+        for (int c = 0; c < 2 * Bands; ++c)
+            work[col][c] *= scale;
+
+        for (int r = 0; r < Bands; ++r)
+        {
+            const float factor = work[r][col];
+            if (r == col || factor == 0.0f)
+                continue;
+            for (int c = 0; c < 2 * Bands; ++c)
+                work[r][c] -= factor * work[col][c];
+        }
+    }
+
+    for (int r = 0; r < Bands; ++r)
+        for (int c = 0; c < Bands; ++c)
+            inverse[r][c] = work[r][Bands + c];
+}
+
+template class ShelfCascade<6>;
+
+} // namespace nimb::dsp

@@ -1,0 +1,283 @@
+#pragma once
+
+#include "engine/primitives/Lanes8.h"
+#include "engine/primitives/VectorClones.h"
+
+#include <array>
+#include <cmath>
+
+namespace nimb::dsp
+{
+
+// Sets the loss of one recirculating path band by band: five second-order low
+// shelves in series (one at each band edge) and a plain gain. The solver fits
+// the six gains to the requested per-band loss and then proves, with upper
+// bounds on the magnitude response, that nothing rings forever and no band
+// decays much longer than asked before the owner may apply the result.
+//
+// Frequencies in the analysis are handled as s = 1 - cos(omega), 0 at DC and
+// 2 at Nyquist; a biquad's squared magnitude is a ratio of quadratics in s,
+// which makes exact interval maxima cheap.
+template <int Bands>
+class ShelfCascade
+{
+public:
+    static_assert (Bands == 6, "the band edges and probe layout are laid out for six bands");
+
+    static constexpr int kBands = Bands;
+    static constexpr int kShelves = Bands - 1;
+    static constexpr int kDensePoints = 96;
+    static constexpr int kProbePoints = 4 * Bands + 1;
+    static constexpr int kGridPoints = kDensePoints + kProbePoints;
+
+    // Five shelf gains in dB (shelf e at edge e) and the overall gain in dB.
+    using Solution = std::array<float, Bands>;
+    // Per-band gain in dB of one pass through the owner's loop.
+    using BandGains = std::array<float, Bands>;
+    // Per-band levels in dB from the double-precision analysis.
+    using BandLevels = std::array<double, Bands>;
+    using Matrix = std::array<std::array<float, Bands>, Bands>;
+
+    enum SolveResult
+    {
+        solved = 0,
+        solvedWithFallback = 1,
+        notProven = 2
+    };
+
+    struct Section
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    // Squared magnitude of each shelf as N(s) / D(s), plus the overall gain.
+    struct PowerPolys
+    {
+        struct Shelf
+        {
+            double n0 = 1.0, n1 = 0.0, n2 = 0.0;
+            double d0 = 1.0, d1 = 0.0, d2 = 0.0;
+            // Where the response turns inside (0, 2), found once per solution
+            // because every interval bound asks for them.
+            double turn[2] {};
+            int turns = 0;
+
+            double powerAt (double s) const noexcept
+            {
+                const double n = n0 + (n1 + n2 * s) * s;
+                const double d = d0 + (d1 + d2 * s) * s;
+                return (n > 0.0 ? n : 0.0) / (d > 1e-300 ? d : 1e-300);
+            }
+        };
+
+        std::array<Shelf, kShelves> shelves {};
+        float overallDb = 0.0f;
+    };
+
+    ShelfCascade() noexcept = default;
+
+    void prepare (double sampleRate) noexcept;
+
+    void applySolution (const Solution& solution) noexcept;
+
+    float processSample (float x) noexcept
+    {
+        for (int i = 0; i < kShelves; ++i)
+        {
+            const Section& c = sections[i];
+            const float y = c.b0 * x + z1[i];
+            z1[i] = c.b1 * x - c.a1 * y + z2[i];
+            z2[i] = c.b2 * x - c.a2 * y;
+            x = y;
+        }
+        return x * overallGain;
+    }
+
+    void clear() noexcept;
+    bool stateIsFinite() const noexcept;
+
+    SolveResult solveDb (const BandGains& targets, Solution& solution, bool urgent) const noexcept;
+    float glideCutDb (const Solution& applied, const Solution& solved) const noexcept;
+    bool ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept;
+    // How far (dB, 0 or positive) a cheap bound over the whole range puts the
+    // solution above unity; lowering the overall gain by it proves the
+    // solution safe without the peak search.
+    float boundOvershootDb (const Solution& solution) const noexcept;
+    // Guaranteed upper bound (dB) of the whole response, DC to Nyquist.
+    double wholeRangeBoundDb (const Solution& solution) const noexcept;
+
+    PowerPolys powerPolys (const Solution& solution) const noexcept;
+    // `lower` may be null.
+    void bandBoundsDb (const PowerPolys& polys, bool fine, BandLevels& upper, BandLevels* lower) const noexcept;
+    void bandPeaksDb (const Solution& solution, BandLevels& peaks) const noexcept;
+    static void invert (const Matrix& matrix, Matrix& inverse) noexcept;
+
+    // Guaranteed upper bound (linear power, without the overall gain) of the
+    // cascade on [sa, sb]: the product of each shelf's exact maximum there.
+    static double upperPowerOver (const PowerPolys& polys, double sa, double sb) noexcept;
+
+    const Section& section (int index) const noexcept { return sections[index]; }
+    float overallLinearGain() const noexcept { return overallGain; }
+    double sampleRate() const noexcept { return rate; }
+    // Evaluation grid: dense points 0 to 95 (DC to Nyquist), then the probe points.
+    double gridS (int index) const noexcept { return grid[index]; }
+    double probeS (int index) const noexcept { return grid[kDensePoints + index]; }
+    double edgeS (int edge) const noexcept { return edgeSValue[edge]; }
+    // Angular frequency (radians per sample) where band j's target is met.
+    double nodeOmegaOf (int band) const noexcept { return nodeOmega[band]; }
+
+private:
+    Section shelfSection (int edge, float gainDb) const noexcept;
+    float sectionResponseDb (const Section& section, int node) const noexcept;
+    void residualsDb (const BandGains& targets, const Solution& x, std::array<float, Bands>& residuals) const noexcept;
+    void gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
+                          std::array<float, Bands>& step) const noexcept;
+    float largestPeakDb (const Solution& solution) const noexcept;
+    double wholeRangeBoundDb (const PowerPolys& polys) const noexcept;
+    double denseMaxDb (const PowerPolys& polys) const noexcept;
+    int bandOfS (double s) const noexcept;
+
+    std::array<Section, kShelves> sections {};
+    std::array<float, kShelves> z1 {}, z2 {};
+    std::array<double, kShelves> edgeCos {}, edgeSin {};
+    float overallGain = 1.0f;
+
+    std::array<float, Bands> nodeOmega {}, nodeCos {}, nodeSin {}, nodeCos2 {}, nodeSin2 {};
+    std::array<double, kShelves> edgeOmega {}, edgeSValue {};
+    std::array<double, kGridPoints> grid {};
+    double rate = 48000.0;
+};
+
+extern template class ShelfCascade<6>;
+
+// Several cascades side by side, one lane per recirculating line, with the
+// coefficients and state laid out per section across lanes so the per-sample
+// filtering of all lines runs as one vectorisable loop per section. The
+// coefficients are copied from a solved ShelfCascade when they change.
+//
+// The sections run in double. A shelf at a low band edge has its poles close
+// to z = 1 (ever closer at higher rates); the rounding of float state there
+// is amplified by about 1 / omega^2 at low frequencies and, in a loop whose
+// upper bands ring longer than its low one, becomes a floor of noise 50 dB
+// under them at 192 kHz that the low band's decay runs into. The
+// coefficients stay the float values the solver proved safe, so every bound
+// holds exactly.
+template <int Lanes>
+struct ShelfLanes
+{
+    static constexpr int kShelves = ShelfCascade<6>::kShelves;
+
+    double b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
+    double a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
+    double z1[kShelves][Lanes] {}, z2[kShelves][Lanes] {};
+    float gain[Lanes] {};
+    float gainTarget[Lanes] {};
+    float gainGlide = 1.0f;
+
+    ShelfLanes() noexcept
+    {
+        for (int k = 0; k < Lanes; ++k)
+        {
+            for (int i = 0; i < kShelves; ++i)
+                b0[i][k] = 1.0f;
+            gain[k] = gainTarget[k] = 1.0f;
+        }
+    }
+
+    // Per-sample smoothing of the overall gains, so a block-rate loss change
+    // does not step the signal. 1 jumps at once.
+    void setGainGlide (float coefficient) noexcept { gainGlide = coefficient; }
+
+    // `safeGain` is the largest overall gain proven safe with the new
+    // sections: the glide starts no higher, so every gain it passes through
+    // lies between two safe ones.
+    void load (int lane, const ShelfCascade<6>& cascade, float safeGain) noexcept
+    {
+        for (int i = 0; i < kShelves; ++i)
+        {
+            const auto& c = cascade.section (i);
+            b0[i][lane] = c.b0;
+            b1[i][lane] = c.b1;
+            b2[i][lane] = c.b2;
+            a1[i][lane] = c.a1;
+            a2[i][lane] = c.a2;
+        }
+        gainTarget[lane] = cascade.overallLinearGain();
+        gain[lane] = std::min (gain[lane], std::max (safeGain, gainTarget[lane]));
+    }
+
+    NIMB_INLINE_IN_CLONES lanes::F8 process (lanes::F8 x) noexcept
+    {
+        static_assert (Lanes == 8, "eight-lane processing needs eight lanes");
+        lanes::D8 v = lanes::toDouble (x);
+        for (int i = 0; i < kShelves; ++i)
+        {
+            const lanes::D8 s1 = lanes::load (z1[i]);
+            const lanes::D8 s2 = lanes::load (z2[i]);
+            const lanes::D8 y = lanes::load (b0[i]) * v + s1;
+            lanes::store (z1[i], lanes::load (b1[i]) * v - lanes::load (a1[i]) * y + s2);
+            lanes::store (z2[i], lanes::load (b2[i]) * v - lanes::load (a2[i]) * y);
+            v = y;
+        }
+        x = lanes::toFloat (v);
+        lanes::F8 g = lanes::load (gain);
+        g += (lanes::load (gainTarget) - g) * gainGlide;
+        lanes::store (gain, g);
+        return x * g;
+    }
+
+    NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
+    {
+        double v[Lanes];
+        for (int k = 0; k < Lanes; ++k)
+            v[k] = x[k];
+        for (int i = 0; i < kShelves; ++i)
+        {
+            for (int k = 0; k < Lanes; ++k)
+            {
+                const double y = b0[i][k] * v[k] + z1[i][k];
+                z1[i][k] = b1[i][k] * v[k] - a1[i][k] * y + z2[i][k];
+                z2[i][k] = b2[i][k] * v[k] - a2[i][k] * y;
+                v[k] = y;
+            }
+        }
+        for (int k = 0; k < Lanes; ++k)
+            x[k] = static_cast<float> (v[k]);
+        for (int k = 0; k < Lanes; ++k)
+        {
+            gain[k] += (gainTarget[k] - gain[k]) * gainGlide;
+            x[k] *= gain[k];
+        }
+    }
+
+    void clear() noexcept
+    {
+        for (int i = 0; i < kShelves; ++i)
+            for (int k = 0; k < Lanes; ++k)
+                z1[i][k] = z2[i][k] = 0.0;
+    }
+
+    // States decaying towards zero after the input stops would otherwise end
+    // up as denormals; called once per block.
+    void flushTinyState() noexcept
+    {
+        for (int i = 0; i < kShelves; ++i)
+            for (int k = 0; k < Lanes; ++k)
+            {
+                z1[i][k] = std::abs (z1[i][k]) < 1e-20 ? 0.0 : z1[i][k];
+                z2[i][k] = std::abs (z2[i][k]) < 1e-20 ? 0.0 : z2[i][k];
+            }
+    }
+
+    bool stateIsFinite() const noexcept
+    {
+        for (int i = 0; i < kShelves; ++i)
+            for (int k = 0; k < Lanes; ++k)
+                if (! std::isfinite (z1[i][k]) || ! std::isfinite (z2[i][k]))
+                    return false;
+        return true;
+    }
+};
+
+} // namespace nimb::dsp
+

@@ -1,0 +1,104 @@
+#include "engine/primitives/MultiTapLine.h"
+
+#include "engine/primitives/VectorClones.h"
+
+#include <algorithm>
+
+namespace nimb::dsp
+{
+
+void MultiTapLine::prepare (int longestDelay)
+{
+    const int minimumSize = std::max (longestDelay, 1) + kMaxBlock + kReadReach;
+    int size = 1;
+    while (size < minimumSize)
+        size <<= 1;
+    buffer.assign (static_cast<std::size_t> (size + kMirror), 0.0f);
+    mask = size - 1;
+    writeIndex = 0;
+}
+
+void MultiTapLine::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void MultiTapLine::zeroBehindNewest (int firstBack, int count) noexcept
+{
+    float* data = buffer.data();
+    dsp::zeroBehindNewest (data, size(), writeIndex, firstBack, count);
+    std::copy (data, data + kMirror, data + size());
+}
+
+void MultiTapLine::writeBlock (const float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        write (x[i]);
+}
+
+MultiTapLine::TapFilter MultiTapLine::tapFilter (float delay, float gain) noexcept
+{
+    TapFilter tap;
+    tap.whole = static_cast<int> (delay);
+    const float f = delay - static_cast<float> (tap.whole);
+    const float f2 = f * f, f3 = f2 * f;
+    // Catmull-Rom weights of the four neighbours, times the tap gain.
+    tap.newer = gain * (-0.5f * f + f2 - 0.5f * f3);
+    tap.at = gain * (1.0f - 2.5f * f2 + 1.5f * f3);
+    tap.older = gain * (0.5f * f + 2.0f * f2 - 1.5f * f3);
+    tap.oldest = gain * (-0.5f * f2 + 0.5f * f3);
+    return tap;
+}
+
+bool MultiTapLine::keptTapsMatch (const float* delay, const float* gain, int taps) const noexcept
+{
+    return taps == keptTaps && std::equal (delay, delay + taps, keptDelay) && std::equal (gain, gain + taps, keptGain);
+}
+
+void MultiTapLine::keepTaps (const float* delay, const float* gain, int taps) noexcept
+{
+    for (int t = 0; t < taps; ++t)
+    {
+        keptDelay[t] = delay[t];
+        keptGain[t] = gain[t];
+        kept[t] = tapFilter (delay[t], gain[t]);
+    }
+    keptTaps = taps;
+}
+
+NIMB_VECTOR_CLONES
+void MultiTapLine::addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept
+{
+    const int firstWritten = (writeIndex - n) & mask;
+    for (int t = 0; t < count; ++t)
+    {
+        const TapFilter& tap = taps[t];
+        // The oldest neighbour of sample 0; the others follow in memory.
+        const float* s = buffer.data() + ((firstWritten - tap.whole - 2) & mask);
+        for (int i = 0; i < n; ++i)
+            out[i] += tap.oldest * s[i] + tap.older * s[i + 1] + tap.at * s[i + 2] + tap.newer * s[i + 3];
+    }
+}
+
+void MultiTapLine::addFixedTaps (const float* delay, const float* gain, int taps, float* out, int n) noexcept
+{
+    if (taps <= kMaxKeptTaps)
+    {
+        if (! keptTapsMatch (delay, gain, taps))
+            keepTaps (delay, gain, taps);
+        addTaps (kept, taps, out, n);
+        return;
+    }
+
+    for (int first = 0; first < taps; first += kMaxKeptTaps)
+    {
+        TapFilter group[kMaxKeptTaps];
+        const int count = std::min (kMaxKeptTaps, taps - first);
+        for (int t = 0; t < count; ++t)
+            group[t] = tapFilter (delay[first + t], gain[first + t]);
+        addTaps (group, count, out, n);
+    }
+}
+
+} // namespace nimb::dsp

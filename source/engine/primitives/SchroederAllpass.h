@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/primitives/DelayLine.h"
+#include "engine/primitives/OddLength.h"
+
+#include <cmath>
+
+namespace nimb::dsp
+{
+
+// Schroeder allpass on a delay line of integer length: flat magnitude, smeared phase.
+class SchroederAllpass
+{
+public:
+    // Length in samples from a time, made odd and at least 3 so short lines stay
+    // inharmonic; the buffer keeps a margin for interpolated reads.
+    void prepare (double seconds, double sampleRate)
+    {
+        length = oddLength (seconds * sampleRate);
+        if (length < 4)
+            length = 3;
+        line.prepare (length + 12);
+    }
+
+    void clear() noexcept { line.clear(); }
+    // Takes effect at once.
+    void setCoefficient (float g) noexcept { coefficient = target = g; }
+    // Reached by a per-sample glide of the given coefficient (1 - exp (-1 / steps)).
+    void glideCoefficientTo (float g, float glide) noexcept
+    {
+        target = g;
+        glideRate = glide;
+    }
+    int getLength() const noexcept { return length; }
+
+    float process (float x) noexcept
+    {
+        const float v = line.read (length);
+        coefficient += (target - coefficient) * glideRate;
+        const float w = x + coefficient * v;
+        line.write (w);
+        return v - coefficient * w;
+    }
+
+    // n samples from in to out (which may be the same buffer).
+    void processBlock (const float* in, float* out, int n) noexcept
+    {
+        if (coefficient != target)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i]);
+            // A one-pole glide in float stalls a hair short of its target.
+            if (std::abs (target - coefficient) < 1.0e-6f)
+                coefficient = target;
+            return;
+        }
+
+        const float g = coefficient;
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = line.read (length);
+            const float w = in[i] + g * v;
+            line.write (w);
+            out[i] = v - g * w;
+        }
+    }
+
+private:
+    DelayLine line;
+    int length = 3;
+    float coefficient = 0.0f, target = 0.0f, glideRate = 1.0f;
+};
+
+} // namespace nimb::dsp

@@ -1,0 +1,476 @@
+#include "engine/spaces/FdnTank.h"
+
+#include "engine/decay/AllpassBandDelay.h"
+#include "engine/primitives/OddLength.h"
+
+namespace nimb::dsp
+{
+
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+constexpr std::uint32_t kGoldenSeed = 0x9E3779B9u;
+constexpr float kLongestDelaySeconds = 0.373f;
+constexpr float kLongestAllpassSeconds = 0.0413f;
+constexpr float kMaxSizeFactor = 2.0f;
+constexpr float kMinSizeFactor = 0.35f;
+constexpr float kCrossfadeSeconds = 0.06f;
+constexpr float kCrossfadeThresholdSamples = 32.0f;
+constexpr float kShortestBandDecay = 0.05f;
+constexpr double kGainGlideSeconds = 0.002;
+constexpr float kFreezeHoldsLengths = 0.5f;
+constexpr float kFreezeStopsMotion = 0.999f;
+// How far beyond its delay a read may touch a line (see kAllpassReadMargin);
+// the cubic reads of the allpass lines reach less far.
+constexpr int kReadMargin = kAllpassReadMargin;
+
+float roundHalfAwayFromZero (float x) noexcept
+{
+    return std::round (x);
+}
+
+} // namespace
+
+FdnTank::FdnTank() noexcept
+    : spaceTuning (spaceTunings[0])
+{
+    for (int k = 0; k < kLines; ++k)
+        xfade[k] = 1.0f;
+    updateBloomWeights();
+}
+
+void FdnTank::RandomSources::start (int line, std::uint32_t seed, int holdSamples, float smoothing) noexcept
+{
+    state[line] = seed != 0 ? seed : kGoldenSeed;
+    hold[line] = countdown[line] = holdSamples;
+    coefficient[line] = smoothing;
+    state[line] = nextState (state[line]);
+    current[line] = target[line] = valueOf (state[line]);
+}
+
+void FdnTank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const double sr = sampleRate;
+    lineRead.prepare (sr);
+    staleRead.prepare (sr);
+
+    const int modulationRoom = static_cast<int> (std::ceil (24.0 * sr / 48000.0));
+    const int lineSize = modulationRoom + std::max (3, oddLength (kMaxSizeFactor * kLongestDelaySeconds * sr)) + 36;
+    const int allpassSize = std::max (3, oddLength (2.0 * kLongestAllpassSeconds * sr)) + 20;
+    lines.prepare (lineSize);
+    allpasses.prepare (allpassSize);
+    for (int k = 0; k < kLines; ++k)
+    {
+        lineCleanSpan[k] = lines.size();
+        allpassCleanSpan[k] = allpasses.size();
+        cascades[k].prepare (sr);
+    }
+    maxReadDelay = static_cast<float> (lines.size() - kReadMargin);
+    shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
+    xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
+    solver.prepare (sr);
+    controlGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sr)));
+
+    bloomLenA = oddLength (0.0095 * sr);
+    bloomLenB = oddLength (0.0137 * sr);
+    bloomA.prepare (bloomLenA + 12);
+    bloomB.prepare (bloomLenB + 12);
+    regenLayer.prepare (sr);
+
+    setSpace (0);
+}
+
+void FdnTank::setSpace (int space) noexcept
+{
+    spaceTuning = spaceTunings[static_cast<size_t> (space & 7)];
+    const double sr = sampleRate;
+
+    for (int k = 0; k < kLines; ++k)
+    {
+        apLen[k] = oddLength (spaceTuning.allpassMs[k] * 0.001 * sr);
+        apTarget[k] = apCurrent[k] = static_cast<float> (apLen[k]);
+        baseLen[k] = static_cast<float> (oddLength (spaceTuning.delayMs[k] * 0.001 * sr));
+        activeLen[k] = requestedLen[k] = oldLen[k] = baseLen[k];
+        xfade[k] = 1.0f;
+        holdLine[k] = 0.0f;
+    }
+
+    for (int k = 0; k < kLines; ++k)
+    {
+        if (spaceTuning.modulationKind == ModulationKind::chorus)
+        {
+            chorus.phase[k] = 0.125f * static_cast<float> (k);
+        }
+        else
+        {
+            const double rate = std::max (0.01, (1.0 + 0.13 * k) * spaceTuning.modulationRateHz);
+            wander.start (k, spaceTuning.seed + static_cast<std::uint32_t> (k) * 0x68E31DA4u,
+                          std::max (1, static_cast<int> (sr / rate)),
+                          static_cast<float> (1.0 - std::exp (-2.0 * kTwoPi * rate / sr)));
+        }
+        eraNoise.start (k, spaceTuning.seed ^ (0x1234567u + static_cast<std::uint32_t> (k)),
+                        std::max (1, static_cast<int> (sr / 700.0)),
+                        static_cast<float> (1.0 - std::exp (-kTwoPi * 1400.0 / sr)));
+    }
+
+    modDepthSamples = static_cast<float> (sr / 48000.0) * spaceTuning.modulationDepthAt48k;
+
+    solver.forget();
+    controlDerivedStale = true;
+
+    chooseReadMode();
+    clear();
+}
+
+// Zeroing whole buffers costs megabytes of writes at high rates (eight lines
+// of 2^18 floats each at 192 kHz), too much for one audio callback. Only the
+// recent history that a read can reach under the current lengths and
+// modulation is zeroed; the rest is stale and is zeroed later, before any
+// length or modulation change lets a read reach it (keepReadableHistoryClean).
+void FdnTank::clear() noexcept
+{
+    samplesSinceUpdate = 0;
+    for (int k = 0; k < kLines; ++k)
+    {
+        lineCleanSpan[k] = 0;
+        allpassCleanSpan[k] = 0;
+    }
+    keepReadableHistoryClean();
+
+    shelves.clear();
+    lineRead.clear();
+    staleRead.clear();
+    for (auto& c : cascades)
+        c.clear();
+    bloomA.clear();
+    bloomB.clear();
+    std::fill (std::begin (lastLineOutput), std::end (lastLineOutput), 0.0f);
+    regenLayer.clear();
+    lastMean = 0.0f;
+    snapControls = true;
+}
+
+int FdnTank::lineReach (int k) const noexcept
+{
+    float longest = std::max (activeLen[k], requestedLen[k]);
+    if (xfade[k] < 1.0f)
+        longest = std::max (longest, oldLen[k]);
+    longest += std::max (std::abs (excursion), std::abs (excursionNow)) + std::max (noiseDepth, noiseDepthNow);
+    longest = std::min (longest, maxReadDelay);
+    return std::min (static_cast<int> (longest) + kReadMargin, lines.size());
+}
+
+int FdnTank::allpassReach (int k) const noexcept
+{
+    const float longest = std::max (apCurrent[k], apTarget[k]);
+    return std::min (static_cast<int> (longest) + kReadMargin, allpasses.size());
+}
+
+void FdnTank::keepReadableHistoryClean() noexcept
+{
+    // Every write since the last check added one trustworthy sample.
+    for (int k = 0; k < kLines; ++k)
+    {
+        lineCleanSpan[k] = std::min (lines.size(), lineCleanSpan[k] + samplesSinceUpdate);
+        allpassCleanSpan[k] = std::min (allpasses.size(), allpassCleanSpan[k] + samplesSinceUpdate);
+    }
+    elapsedSinceUpdate = samplesSinceUpdate;
+    samplesSinceUpdate = 0;
+
+    // Reads within one block move back more slowly than writes move forward
+    // (glides are 0.02 samples per sample), so checking once per block
+    // against the block's longest read is enough.
+    for (int k = 0; k < kLines; ++k)
+    {
+        const int reach = lineReach (k);
+        if (reach > lineCleanSpan[k])
+        {
+            lines.zeroBehindNewest (k, lineCleanSpan[k], reach - lineCleanSpan[k]);
+            lineCleanSpan[k] = reach;
+        }
+        const int apReach = allpassReach (k);
+        if (apReach > allpassCleanSpan[k])
+        {
+            allpasses.zeroBehindNewest (k, allpassCleanSpan[k], apReach - allpassCleanSpan[k]);
+            allpassCleanSpan[k] = apReach;
+        }
+    }
+}
+
+void FdnTank::update (const TankControl& newControl) noexcept
+{
+    // What follows from the settings alone is worked out again only when
+    // they move; the rest runs on every control step.
+    const bool settingsMoved = controlDerivedStale || ! sameSettings (newControl, control);
+    controlDerivedStale = false;
+    control = newControl;
+
+    checkHealth();
+    if (settingsMoved)
+        updateSizeFactor();
+    updateLineLengths();
+    if (settingsMoved)
+    {
+        for (int k = 0; k < kLines; ++k)
+            apTarget[k] = static_cast<float> (apLen[k]);
+        updateAllpassCoefficients();
+        bloomG1 = 0.55f * control.diffusion + 0.1f;
+        bloomG2 = -(0.5f * control.diffusion + 0.1f);
+        updateModulation();
+    }
+    keepReadableHistoryClean();
+    if (settingsMoved)
+        updateBandStretch();
+    resolveLinesWhoseAllpassMoved();
+    solver.update (
+        cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
+        [this] (int line, Cascade::BandGains& targets)
+        {
+            solveTargetsFor (line, targets);
+            allpassGainSolvedFor[line] = apGain[line];
+        },
+        [this] (int line, const Solution& applied)
+        {
+            cascades[static_cast<size_t> (line)].applySolution (applied);
+            shelves.load (line, cascades[static_cast<size_t> (line)], safeOverallGain (line, applied));
+        });
+    if (settingsMoved)
+        updateBloomWeights();
+    chooseReadMode();
+    updateRegeneration();
+    snapControlsOnce();
+}
+
+void FdnTank::snapControlsOnce() noexcept
+{
+    // A cleared tank has nothing to glide from.
+    if (! snapControls)
+        return;
+
+    snapControls = false;
+    excursionNow = excursion;
+    noiseDepthNow = noiseDepth;
+    bloomG1Now = bloomG1;
+    bloomG2Now = bloomG2;
+    bloomMixNow = bloomMix;
+    std::copy (std::begin (apGain), std::end (apGain), apGainNow);
+    std::copy (std::begin (tapGainL), std::end (tapGainL), tapGainNowL);
+    std::copy (std::begin (tapGainR), std::end (tapGainR), tapGainNowR);
+}
+
+void FdnTank::updateRegeneration() noexcept
+{
+    RegenerationLayer::Settings settings;
+    settings.active = control.regeneration.active;
+    settings.send = control.regeneration.send;
+    settings.feedback = control.regeneration.feedback;
+    settings.tone = control.regeneration.tone;
+    settings.interval = control.regeneration.interval;
+    settings.freeze = control.freeze;
+    settings.tankDecaySeconds = *std::max_element (control.bandDecay.begin(), control.bandDecay.end());
+
+    double loopSamples = 0.0;
+    for (int k = 0; k < kLines; ++k)
+        loopSamples += static_cast<double> (baseLen[k]) * effectiveSize + apLen[k];
+    settings.tankLoopSeconds = static_cast<float> (loopSamples / (kLines * sampleRate));
+
+    const bool wasRunning = regenLayer.isRunning();
+    regenLayer.update (settings);
+    if (regenLayer.isRunning() && ! wasRunning)
+        lastMean = meanOutput();
+}
+
+void FdnTank::checkHealth() noexcept
+{
+    const float regenOutput = regenLayer.output();
+    shelves.flushTinyState();
+    if (std::isfinite (meanOutput()) && std::isfinite (regenOutput) && shelves.stateIsFinite())
+        return;
+
+    clear();
+    ++nonFiniteResets;
+}
+
+float FdnTank::midBandDecay() const noexcept
+{
+    // Band 2, 400 Hz to 1.2 kHz, sets the character of the whole tank.
+    return std::max (control.bandDecay[2], kShortestBandDecay);
+}
+
+void FdnTank::updateSizeFactor() noexcept
+{
+    // Short decays shrink the network so at least four mean loop times fit
+    // into the decay; otherwise a short tail would sound like a few echoes.
+    float meanSeconds = 0.0f;
+    for (int k = 0; k < kLines; ++k)
+        meanSeconds += baseLen[k];
+    meanSeconds = static_cast<float> (meanSeconds / (kLines * sampleRate));
+
+    const float fitting = midBandDecay() / (4.0f * std::max (meanSeconds, 0.001f));
+    effectiveSize = std::max (kMinSizeFactor, std::min (control.size, fitting));
+}
+
+void FdnTank::updateLineLengths() noexcept
+{
+    const bool holdLengths = control.freeze > kFreezeHoldsLengths;
+    for (int k = 0; k < kLines; ++k)
+    {
+        if (xfade[k] < 1.0f)
+            continue;
+
+        const float wanted = holdLengths ? roundHalfAwayFromZero (activeLen[k]) : baseLen[k] * effectiveSize;
+        const float length = std::max (4.0f, wanted);
+        if (std::abs (length - requestedLen[k]) <= 0.25f)
+            continue;
+
+        requestedLen[k] = length;
+        // Small changes glide; a glide over more than 32 samples would be
+        // heard as a pitch sweep, so those crossfade instead.
+        if (std::abs (length - activeLen[k]) > kCrossfadeThresholdSamples)
+        {
+            oldLen[k] = activeLen[k];
+            activeLen[k] = length;
+            xfade[k] = 0.0f;
+            // The old read carries on where the line's read was.
+            staleRead.copyLane (lineRead, k);
+        }
+    }
+}
+
+void FdnTank::updateAllpassCoefficients() noexcept
+{
+    // Each allpass alone would decay in a quarter of the mid-band decay, so
+    // its own ringing never outlasts the tail; diffusion caps its strength.
+    const double quarterDecay = 0.25 * midBandDecay();
+    const float cap = 0.45f * control.diffusion + 0.25f;
+    for (int k = 0; k < kLines; ++k)
+    {
+        const float g = static_cast<float> (std::pow (10.0, -3.0 * apLen[k] / (sampleRate * quarterDecay)));
+        const float magnitude = std::min (g, cap);
+        apGain[k] = (k % 2 == 0) ? magnitude : -magnitude;
+    }
+}
+
+void FdnTank::updateModulation() noexcept
+{
+    const double rate = static_cast<double> (spaceTuning.modulationRateHz) * control.modRate;
+    for (int k = 0; k < kLines; ++k)
+    {
+        // Spread the line rates so the lines never move in step.
+        const double lineRate = rate * (1.0 + 0.11 * k);
+        chorus.increment[k] = static_cast<float> (lineRate / sampleRate);
+        const double wanderRate = std::max (0.01, lineRate);
+        wander.hold[k] = std::max (1, static_cast<int> (sampleRate / wanderRate));
+        wander.coefficient[k] = static_cast<float> (1.0 - std::exp (-2.0 * kTwoPi * wanderRate / sampleRate));
+    }
+
+    excursion = control.modDepth * modDepthSamples * (1.0f - control.freeze);
+    noiseDepth = static_cast<float> (1.5 * control.era * sampleRate / 48000.0);
+    noiseActive = noiseDepth > 0.0001f || noiseDepthNow > 0.0001f;
+}
+
+void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcept
+{
+    // -60 dB over the decay time, spread over the passes that fit into it.
+    // A pass takes the line's delay plus as long as the allpass holds the
+    // band: read before write, each line delays by its length plus one.
+    const double lineSamples = static_cast<double> (baseLen[k]) * solver.solvedScale() + 1.0;
+    const auto& times = solver.solvedTimes();
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[k].nodeOmegaOf (j));
+        const double allpassSamples = schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
+        const double loopSamples = (lineSamples + allpassSamples) * bandStretch[j];
+        targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay)));
+    }
+}
+
+void FdnTank::resolveLinesWhoseAllpassMoved() noexcept
+{
+    // DIFFUSION and the mid-band decay set the allpass gains, and with them
+    // how long each band stays in a loop.
+    constexpr float kTolerance = 0.005f;
+    for (int k = 0; k < kLines; ++k)
+        if (std::abs (apGain[k] - allpassGainSolvedFor[k]) > kTolerance)
+            solver.invalidate (k);
+}
+
+void FdnTank::updateBandStretch() noexcept
+{
+    // Only the allpass gains and the size change the spread of loop delays.
+    bool moved = std::abs (effectiveSize - stretchSize) > 0.002f;
+    for (int k = 0; k < kLines && ! moved; ++k)
+        moved = std::abs (apGain[k] - stretchGain[k]) > 0.005f;
+    if (! moved)
+        return;
+
+    stretchSize = effectiveSize;
+    std::copy (std::begin (apGain), std::end (apGain), stretchGain);
+
+    // A mode of the network circulates through every line, so what counts is
+    // the delay of all eight lines together at each frequency of the band.
+    constexpr int kPoints = 32;
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+        double solved = 0.0;
+        for (int k = 0; k < kLines; ++k)
+            solved += baseLen[k] * effectiveSize + 1.0 + schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
+
+        double delays[kPoints];
+        for (int i = 0; i < kPoints; ++i)
+        {
+            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+            double total = 0.0;
+            for (int k = 0; k < kLines; ++k)
+                total += baseLen[k] * effectiveSize + 1.0 + schroederDelayAt (apLen[k] + 1, apGain[k], omega);
+            delays[i] = total;
+        }
+        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+    }
+}
+
+float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept
+{
+    // The applied gain is proven safe; when the whole-range bound leaves
+    // headroom above it, the per-sample gain glide may start that much higher.
+    const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
+    const float gain = cascades[k].overallLinearGain();
+    return headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
+}
+
+void FdnTank::updateBloomWeights() noexcept
+{
+    // Low bloom favours the short lines (early density), high bloom the long
+    // ones (a late swell).
+    const float b = control.bloom;
+    const float weights[kLines] = { 1.15f - 0.35f * b, 1.1f - 0.25f * b, 1.05f - 0.15f * b, 1.0f - 0.05f * b,
+                                    0.95f + 0.05f * b, 0.9f + 0.15f * b,  0.85f + 0.25f * b, 0.8f + 0.35f * b };
+    for (int k = 0; k < kLines; ++k)
+    {
+        lineGain[k] = weights[k];
+        tapGainL[k] = 0.4f * weights[k] * fdn_detail::kTapL[k];
+        tapGainR[k] = 0.4f * weights[k] * fdn_detail::kTapR[k];
+    }
+    bloomMix = 0.85f * b;
+}
+
+void FdnTank::chooseReadMode() noexcept
+{
+    frozen = control.freeze > kFreezeStopsMotion;
+    bool anyFading = false;
+    bool allpassesSettled = true;
+    for (int k = 0; k < kLines; ++k)
+    {
+        anyFading = anyFading || xfade[k] < 1.0f;
+        frozenDelay[k] = std::max (1, static_cast<int> (activeLen[k]));
+        apIntegerDelay[k] = std::max (1, static_cast<int> (apCurrent[k]));
+        allpassesSettled = allpassesSettled && apCurrent[k] == apTarget[k];
+        holdLine[k] = (frozen && xfade[k] >= 1.0f) ? 1.0f : 0.0f;
+    }
+    readMode = anyFading ? ReadMode::crossfading : (frozen ? ReadMode::frozen : ReadMode::gliding);
+    allpassIntegerReads = frozen || allpassesSettled;
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,383 @@
+#pragma once
+
+#include "engine/primitives/AllpassFractionalRead.h"
+#include "engine/decay/DecaySolver.h"
+#include "engine/primitives/DelayLine.h"
+#include "engine/primitives/FastSine.h"
+#include "engine/spaces/RegenerationLayer.h"
+#include "engine/primitives/Lanes8.h"
+#include "engine/decay/ShelfCascade.h"
+#include "engine/spaces/SpaceTunings.h"
+#include "engine/spaces/TankControl.h"
+#include "engine/primitives/VectorClones.h"
+#include "engine/primitives/Xorshift.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <cmath>
+#include <cstdint>
+
+namespace nimb::dsp
+{
+
+// Eight-line feedback delay network: each line is a modulated delay followed
+// in its feedback path by a Schroeder allpass and a six-band shelf cascade
+// that sets its loss per pass, mixed back through an 8 x 8 Hadamard matrix.
+// Configured once per block by update(); processSample() only advances state.
+class FdnTank
+{
+public:
+    static constexpr int kLines = 8;
+    using Cascade = ShelfCascade<6>;
+    using Solution = Cascade::Solution;
+
+    FdnTank() noexcept;
+
+    // Allocates: sizes every line for the rate, then loads the Hall tuning.
+    void prepare (double sampleRate);
+    void setSpace (int space) noexcept;
+    void update (const TankControl& control) noexcept;
+    NIMB_INLINE_IN_CLONES void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    void clear() noexcept;
+
+    // Inspection and diagnostics.
+    const Cascade& cascade (int line) const noexcept { return cascades[line]; }
+    const Solution& appliedSolution (int line) const noexcept { return solver.applied (line); }
+    const SpaceTuning& tuning() const noexcept { return spaceTuning; }
+    float sizeFactor() const noexcept { return effectiveSize; }
+    float lineLength (int line) const noexcept { return activeLen[line]; }
+    float meanOutput() const noexcept { return lanes::sum (lanes::load (lastLineOutput)) * 0.125f; }
+    int solverFallbackCount() const noexcept { return solver.fallbackCount(); }
+    int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
+    int glideCutCount() const noexcept { return solver.glideCutCount(); }
+    const RegenerationLayer& regeneration() const noexcept { return regenLayer; }
+
+private:
+    // Eight slowly gliding random sources (sample-and-hold of a 32-bit
+    // xorshift, smoothed by a one-pole), advanced together without branches.
+    struct RandomSources
+    {
+        std::uint32_t state[kLines] {};
+        std::int32_t hold[kLines] {};
+        std::int32_t countdown[kLines] {};
+        float coefficient[kLines] {};
+        float current[kLines] {};
+        float target[kLines] {};
+
+        static std::uint32_t nextState (std::uint32_t s) noexcept { return xorshift32 (s); }
+
+        static float valueOf (std::uint32_t s) noexcept
+        {
+            return static_cast<float> (static_cast<std::int32_t> (s & 0xFFFFFFu)) * (1.0f / 8388607.0f) - 1.0f;
+        }
+
+        void start (int line, std::uint32_t seed, int holdSamples, float smoothing) noexcept;
+        void advance() noexcept;
+    };
+
+    struct ChorusSources
+    {
+        float phase[kLines] {};
+        float increment[kLines] {};
+
+        lanes::F8 advance() noexcept;
+    };
+
+    enum class ReadMode
+    {
+        gliding,     // lengths creep towards their targets, modulated cubic reads
+        crossfading, // at least one line fades from an old length to a new one
+        frozen       // lengths and modulation stand still, integer reads
+    };
+
+    // Block-rate configuration, in the order update() runs it.
+    void checkHealth() noexcept;
+    void updateSizeFactor() noexcept;
+    void updateLineLengths() noexcept;
+    void updateAllpassCoefficients() noexcept;
+    void updateModulation() noexcept;
+    void keepReadableHistoryClean() noexcept;
+    float safeOverallGain (int line, const Solution& applied) const noexcept;
+    void updateBloomWeights() noexcept;
+    void chooseReadMode() noexcept;
+    void updateRegeneration() noexcept;
+    void snapControlsOnce() noexcept;
+    NIMB_INLINE_IN_CLONES void glideControls() noexcept;
+
+    float midBandDecay() const noexcept;
+    void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
+    void resolveLinesWhoseAllpassMoved() noexcept;
+    void updateBandStretch() noexcept;
+    int lineReach (int line) const noexcept;
+    int allpassReach (int line) const noexcept;
+
+    // Per-sample stages.
+    lanes::F8 bloomInjection (float inL, float inR) noexcept;
+    lanes::F8 modulationOffsets() noexcept;
+    lanes::F8 readLines() noexcept;
+    void writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept;
+
+    double sampleRate = 48000.0;
+    SpaceTuning spaceTuning;
+    TankControl control;
+
+    DelayLineBank<kLines> lines;
+    DelayLineBank<kLines> allpasses;
+    // The lines' fractional reads, and the reads at the old lengths while
+    // lines crossfade.
+    AllpassReadLanes lineRead, staleRead;
+    // How many of the most recent samples of each line are known to be
+    // either written since the last clear or zeroed by it (see clear()).
+    std::array<int, kLines> lineCleanSpan {};
+    std::array<int, kLines> allpassCleanSpan {};
+    int samplesSinceUpdate = 0;
+    int elapsedSinceUpdate = 0; // samples the last block processed
+
+    std::array<Cascade, kLines> cascades;
+    ShelfLanes<kLines> shelves;
+
+    int apLen[kLines] {};
+    float apTarget[kLines] {}, apCurrent[kLines] {};
+    float apGain[kLines] {};
+    std::int32_t apIntegerDelay[kLines] {};
+    // Frozen, or every allpass at its target length: reads land on whole
+    // samples, where the cubic read would return the sample itself.
+    bool allpassIntegerReads = true;
+
+    float baseLen[kLines] {}, activeLen[kLines] {}, requestedLen[kLines] {}, oldLen[kLines] {};
+    float xfade[kLines] {};
+    float xfadeInc = 1.0f / (0.06f * 48000.0f);
+    float maxReadDelay = 4.0f;
+    std::int32_t frozenDelay[kLines] {};
+    float holdLine[kLines] {}; // 1 for lines that stand still while a frozen block crossfades others
+    ReadMode readMode = ReadMode::gliding;
+    bool frozen = false;
+
+    RandomSources wander;
+    ChorusSources chorus;
+    RandomSources eraNoise;
+    float modDepthSamples = 7.0f;
+    float excursion = 0.0f;
+    float noiseDepth = 0.0f;
+    bool noiseActive = false;
+
+    DelayLine bloomA, bloomB;
+    int bloomLenA = 3, bloomLenB = 3;
+    float bloomG1 = 0.0f, bloomG2 = 0.0f, bloomMix = 0.0f;
+
+    // The block's settings above are targets; the per-sample loop glides
+    // these copies towards them (5 ms), so moving MOD DEPTH, DIFFUSION,
+    // BLOOM or ERA never steps the signal.
+    float excursionNow = 0.0f, noiseDepthNow = 0.0f;
+    float bloomG1Now = 0.0f, bloomG2Now = 0.0f, bloomMixNow = 0.0f;
+    float apGainNow[kLines] {}, tapGainNowL[kLines] {}, tapGainNowR[kLines] {};
+    float controlGlide = 1.0f;
+    bool snapControls = true;
+    // Set when the space changes: everything derived from the settings is stale.
+    bool controlDerivedStale = true;
+
+    float lineGain[kLines] {};
+    float tapGainL[kLines] {}, tapGainR[kLines] {};
+
+    DecaySolver<kLines> solver;
+    float allpassGainSolvedFor[kLines] {};
+    // How much longer each node's band decays than its mean loop delay
+    // promises (see bandT30Stretch), for the size and gains below.
+    double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    float stretchSize = -1.0f;
+    float stretchGain[kLines] {};
+    int nonFiniteResets = 0;
+
+    float effectiveSize = 1.0f;
+    // The lines' outputs of the latest sample, for the health check.
+    float lastLineOutput[kLines] {};
+
+    RegenerationLayer regenLayer;
+    float lastMean = 0.0f; // kept only while the layer runs
+};
+
+//==============================================================================
+namespace fdn_detail
+{
+constexpr float kTapL[8] = { +1.0f, -1.0f, -1.0f, +1.0f, +1.0f, -1.0f, -1.0f, +1.0f };
+constexpr float kTapR[8] = { +1.0f, +1.0f, -1.0f, -1.0f, -1.0f, -1.0f, +1.0f, +1.0f };
+constexpr float kRegenInj[8] = { +0.35f, -0.35f, +0.35f, -0.35f, +0.35f, -0.35f, +0.35f, -0.35f };
+constexpr float kTiny = 1e-20f;
+
+NIMB_INLINE_IN_CLONES float flushTiny (float x) noexcept
+{
+    return std::abs (x) < kTiny ? 0.0f : x;
+}
+
+} // namespace fdn_detail
+
+NIMB_INLINE_IN_CLONES void FdnTank::RandomSources::advance() noexcept
+{
+    // Selects are written as masks so the eight sources advance as vectors.
+    for (int k = 0; k < kLines; ++k)
+    {
+        const std::int32_t reload = -static_cast<std::int32_t> (countdown[k] <= 1);
+        const std::uint32_t reloadBits = static_cast<std::uint32_t> (reload);
+        const std::uint32_t next = nextState (state[k]);
+        countdown[k] = (hold[k] & reload) | ((countdown[k] - 1) & ~reload);
+        state[k] = (next & reloadBits) | (state[k] & ~reloadBits);
+        const float drawn = valueOf (next);
+        target[k] += (drawn - target[k]) * static_cast<float> (reload & 1);
+        current[k] += (target[k] - current[k]) * coefficient[k];
+    }
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
+{
+    const lanes::F8 p = lanes::load (phase) + lanes::load (increment);
+    const lanes::F8 wrapped = p >= 1.0f ? p - 1.0f : p;
+    lanes::store (phase, wrapped);
+    return sineOfTurns (wrapped);
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) noexcept
+{
+    const float x = (inL + inR) * 0.5f;
+
+    const float v1 = bloomA.read (bloomLenA);
+    const float w1 = fdn_detail::flushTiny (x + bloomG1Now * v1);
+    bloomA.write (w1);
+    const float y1 = v1 - bloomG1Now * w1;
+
+    const float v2 = bloomB.read (bloomLenB);
+    const float w2 = fdn_detail::flushTiny (y1 + bloomG2Now * v2);
+    bloomB.write (w2);
+    const float y = v2 - bloomG2Now * w2;
+
+    // The left side feeds lines 0 to 3 with alternating signs, the right
+    // side lines 4 to 7 in sign pairs.
+    const float a = inL * (1.0f - bloomMixNow) + y * bloomMixNow;
+    const float b = inR * (1.0f - bloomMixNow) + y * bloomMixNow;
+    const lanes::F8 leftSigns { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const lanes::F8 rightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, -1.0f };
+    return leftSigns * a + rightSigns * b;
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
+{
+    lanes::F8 source;
+    if (spaceTuning.modulationKind == ModulationKind::chorus)
+    {
+        source = chorus.advance();
+    }
+    else
+    {
+        wander.advance();
+        source = lanes::load (wander.current);
+    }
+
+    lanes::F8 m = excursionNow * source;
+    if (noiseActive)
+    {
+        eraNoise.advance();
+        m += noiseDepthNow * lanes::load (eraNoise.current);
+    }
+    return m;
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
+{
+    if (readMode == ReadMode::frozen)
+        return lineRead.hold (lines.read (lanes::load (frozenDelay)));
+
+    const lanes::F8 m = modulationOffsets();
+    const lanes::F8 one = lanes::splat (1.0f);
+    const lanes::F8 longest = lanes::splat (maxReadDelay);
+    const lanes::F8 glideLimit = lanes::splat (0.02f);
+    const lanes::F8 requested = lanes::load (requestedLen);
+    lanes::F8 active = lanes::load (activeLen);
+
+    if (readMode == ReadMode::crossfading)
+    {
+        const lanes::F8 s = lanes::load (xfade);
+        lanes::store (xfade, lanes::minOf (s + xfadeInc, one));
+        const lanes::F8 weight = (3.0f - 2.0f * s) * s * s;
+        const lanes::F8 hold = lanes::load (holdLine);
+        const lanes::F8 live = 1.0f - hold;
+        // A fading line has reached its requested length, so only the
+        // others actually glide here.
+        active += live * lanes::clampOf (requested - active, -glideLimit, glideLimit);
+        lanes::store (activeLen, active);
+        const lanes::F8 fresh = hold * lanes::toFloat (lanes::load (frozenDelay)) + live * (active + m);
+        const lanes::F8 delay = lanes::clampOf (fresh, one, longest);
+        const lanes::F8 oldDelay = lanes::clampOf (lanes::load (oldLen) + m, one, longest);
+        const lanes::F8 o = lineRead.read (lines, delay);
+        const lanes::F8 stale = staleRead.read (lines, oldDelay);
+        return stale + (o - stale) * weight;
+    }
+
+    active += lanes::clampOf (requested - active, -glideLimit, glideLimit);
+    lanes::store (activeLen, active);
+    return lineRead.read (lines, lanes::clampOf (active + m, one, longest));
+}
+
+NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept
+{
+    lanes::F8 v;
+    if (allpassIntegerReads)
+    {
+        v = allpasses.read (lanes::load (apIntegerDelay));
+    }
+    else
+    {
+        const lanes::F8 glideLimit = lanes::splat (0.02f);
+        lanes::F8 current = lanes::load (apCurrent);
+        current += lanes::clampOf (lanes::load (apTarget) - current, -glideLimit, glideLimit);
+        lanes::store (apCurrent, current);
+        v = allpasses.readCubic (lanes::maxOf (current, lanes::splat (1.0f)));
+    }
+
+    const lanes::F8 g = lanes::load (apGainNow);
+    const lanes::F8 w = lanes::flushTiny (lanes::load (fdn_detail::kRegenInj) * (0.7f * regen) + 0.35f * injection
+                                          + feedback + g * v);
+    allpasses.write (w);
+
+    const lanes::F8 x = shelves.process (v - g * w);
+    lines.write (lanes::flushTiny (x));
+}
+
+NIMB_INLINE_IN_CLONES void FdnTank::glideControls() noexcept
+{
+    const float k = controlGlide;
+    excursionNow += (excursion - excursionNow) * k;
+    noiseDepthNow += (noiseDepth - noiseDepthNow) * k;
+    bloomG1Now += (bloomG1 - bloomG1Now) * k;
+    bloomG2Now += (bloomG2 - bloomG2Now) * k;
+    bloomMixNow += (bloomMix - bloomMixNow) * k;
+    for (auto [now, target] : { std::pair { apGainNow, apGain }, std::pair { tapGainNowL, tapGainL },
+                                std::pair { tapGainNowR, tapGainR } })
+    {
+        const lanes::F8 current = lanes::load (now);
+        lanes::store (now, current + (lanes::load (target) - current) * k);
+    }
+}
+
+NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& outL, float& outR) noexcept
+{
+    glideControls();
+    const lanes::F8 injection = bloomInjection (inL, inR);
+
+    // The regeneration layer of the Nimb space hears the lines' mean output
+    // of the previous sample; its output goes into every line's feedback
+    // input in writeLines().
+    const bool regenerating = regenLayer.isRunning();
+    const float regen = regenerating ? regenLayer.process (lastMean) : 0.0f;
+
+    const lanes::F8 o = readLines();
+    lanes::sumPair (o * lanes::load (tapGainNowL), o * lanes::load (tapGainNowR), outL, outR);
+    lanes::store (lastLineOutput, o);
+    if (regenerating)
+        lastMean = lanes::sum (o) * 0.125f;
+
+    writeLines (injection, lanes::hadamard (o), regen);
+    ++samplesSinceUpdate;
+}
+
+} // namespace nimb::dsp
+

@@ -1,0 +1,293 @@
+#include "engine/spaces/PlateTank.h"
+
+#include "engine/decay/AllpassBandDelay.h"
+#include "engine/primitives/OddLength.h"
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+// Every published length is given at this rate and scaled to the running one.
+constexpr double kReferenceRate = 29761.0;
+// The control record's modDepth at MOD DEPTH 100 % (it is 1 at 35 %).
+constexpr float kLargestModDepth = 100.0f / 35.0f;
+// Modulation excursion in samples at 48 kHz and the default depth.
+constexpr float kExcursionAt48k = 12.0f;
+constexpr float kShortestBandDecay = 0.05f;
+constexpr double kGainGlideSeconds = 0.002;
+constexpr float kFreezeStopsMotion = 0.999f;
+
+// Published lengths at the reference rate.
+constexpr int kDiffuserLength[4] = { 142, 107, 379, 277 };
+constexpr float kDiffuserCoefficient[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
+constexpr int kModulatedLength[2] = { 672, 908 };
+constexpr int kFirstLength[2] = { 4453, 4217 };
+constexpr int kDiffusionLength[2] = { 1800, 2656 };
+constexpr int kSecondLength[2] = { 3720, 3163 };
+constexpr double kOscillatorHz[2] = { 0.998, 1.076 };
+
+} // namespace
+
+void PlateTank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const double scale = sampleRate / kReferenceRate;
+    const auto scaled = [scale] (int n) { return oddLength (n * scale); };
+
+    inputCoefficient = static_cast<float> (1.0 - std::exp (-kTwoPi * 11000.0 / sampleRate));
+    inputState = 0.0f;
+    for (auto& half : halves)
+        half.fractionalRead.prepare (sampleRate);
+    for (int k = 0; k < 4; ++k)
+    {
+        inputDiffusers[k].prepare (scaled (kDiffuserLength[k]) / sampleRate, sampleRate);
+        inputDiffusers[k].setCoefficient (kDiffuserCoefficient[k]);
+    }
+
+    // The modulated allpasses hold their length plus the largest excursion
+    // MOD DEPTH can ask for at this rate, plus the reach of the allpass read,
+    // so a read never wraps into the newest samples.
+    largestExcursion = kLargestModDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0);
+    losses = {};
+    losses.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sampleRate))));
+    for (int k = 0; k < 2; ++k)
+    {
+        Half& half = halves[k];
+        half.modulated.length = scaled (kModulatedLength[k]);
+        half.modulated.line.prepare (half.modulated.length + static_cast<int> (std::ceil (largestExcursion)) + kAllpassReadMargin);
+        half.maxModulatedDelay = static_cast<float> (half.modulated.line.size() - kAllpassReadMargin);
+        half.diffusion.length = scaled (kDiffusionLength[k]);
+        half.diffusion.line.prepare (half.diffusion.length + 12);
+        half.firstLength = scaled (kFirstLength[k]);
+        half.first.prepare (half.firstLength + 12);
+        half.secondLength = scaled (kSecondLength[k]);
+        half.second.prepare (half.secondLength + 12);
+
+        const auto allpassGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+        excursionGlide = allpassGlide;
+        half.modulated.glide = half.diffusion.glide = allpassGlide;
+        half.phase = k == 0 ? 0.0f : 0.25f;
+        half.increment = static_cast<float> (kOscillatorHz[k] / sampleRate);
+
+        loopSamples[k] = static_cast<float> (half.modulated.length + half.firstLength + half.diffusion.length + half.secondLength);
+        cascades[k].prepare (sampleRate);
+    }
+    buildTaps();
+
+    solver = {};
+    solver.prepare (sampleRate);
+    clear();
+}
+
+void PlateTank::buildTaps() noexcept
+{
+    const double scale = sampleRate / kReferenceRate;
+    const auto tap = [scale] (const DelayLine& line, int n, float sign) {
+        return Tap { &line, oddLength (n * scale), 0.6f * sign };
+    };
+    const Half& h0 = halves[0];
+    const Half& h1 = halves[1];
+
+    tapsL[0] = tap (h1.first, 266, +1.0f);
+    tapsL[1] = tap (h1.first, 2974, +1.0f);
+    tapsL[2] = tap (h1.diffusion.line, 1913, -1.0f);
+    tapsL[3] = tap (h1.second, 1996, +1.0f);
+    tapsL[4] = tap (h0.first, 1990, -1.0f);
+    tapsL[5] = tap (h0.diffusion.line, 187, -1.0f);
+    tapsL[6] = tap (h0.second, 1066, -1.0f);
+
+    tapsR[0] = tap (h0.first, 353, +1.0f);
+    tapsR[1] = tap (h0.first, 3627, +1.0f);
+    tapsR[2] = tap (h0.diffusion.line, 1228, -1.0f);
+    tapsR[3] = tap (h0.second, 2673, +1.0f);
+    tapsR[4] = tap (h1.first, 2111, -1.0f);
+    tapsR[5] = tap (h1.diffusion.line, 335, -1.0f);
+    tapsR[6] = tap (h1.second, 121, -1.0f);
+}
+
+void PlateTank::clear() noexcept
+{
+    // Only what a read or a tap can reach is zeroed: the lines' power-of-two
+    // buffers may be nearly twice that long.
+    inputState = 0.0f;
+    for (auto& diffuser : inputDiffusers)
+        diffuser.clear();
+    for (auto& half : halves)
+    {
+        half.modulated.line.zeroBehindNewest (0, static_cast<int> (half.maxModulatedDelay) + kAllpassReadMargin);
+        half.fractionalRead.clear();
+        half.diffusion.line.zeroBehindNewest (0, half.diffusion.length + 2);
+        half.first.zeroBehindNewest (0, half.firstLength + 2);
+        half.second.zeroBehindNewest (0, half.secondLength + 2);
+    }
+    losses.clear();
+    halfOut[0] = halfOut[1] = 0.0f;
+}
+
+void PlateTank::update (const TankControl& newControl) noexcept
+{
+    control = newControl;
+
+    checkHealth();
+    updateAllpassCoefficients();
+
+    for (int k = 0; k < 2; ++k)
+        halves[k].increment = static_cast<float> (kOscillatorHz[k] * control.modRate / sampleRate);
+    excursion = std::min ((1.0f - control.freeze) * control.modDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0),
+                          largestExcursion);
+    frozen = control.freeze > kFreezeStopsMotion;
+    settleGlides();
+
+    const int elapsed = samplesSinceUpdate;
+    samplesSinceUpdate = 0;
+    updateBandStretch();
+    resolveHalvesWhoseAllpassesMoved();
+    solver.update (
+        cascades, control.bandDecay, 1.0f, control.freeze, elapsed,
+        [this] (int half, Cascade::BandGains& targets)
+        {
+            solveTargetsFor (half, targets);
+            gainsSolvedFor[half][0] = halves[half].modulated.target;
+            gainsSolvedFor[half][1] = halves[half].diffusion.target;
+        },
+        [this] (int half, const Solution& applied) { applyContour (half, applied); });
+}
+
+void PlateTank::settleGlides() noexcept
+{
+    // A one-pole glide in float stalls a hair short of its target; close
+    // enough, it lands there exactly.
+    if (std::abs (excursion - excursionNow) <= 1.0e-4f * std::abs (excursion) + 1.0e-6f)
+        excursionNow = excursion;
+    for (auto& half : halves)
+        for (auto* allpass : { &half.modulated, &half.diffusion })
+            if (std::abs (allpass->target - allpass->coefficient) < 1.0e-6f)
+                allpass->coefficient = allpass->target;
+}
+
+void PlateTank::checkHealth() noexcept
+{
+    losses.flushTinyState();
+    const bool healthy = std::isfinite (halfOut[0]) && std::isfinite (halfOut[1]) && losses.stateIsFinite();
+    if (healthy)
+        return;
+
+    clear();
+    ++nonFiniteResets;
+}
+
+void PlateTank::updateAllpassCoefficients() noexcept
+{
+    // Each allpass alone would fall by 60 dB within 0.35 of the mid-band
+    // decay, so its own ringing never outlasts the tail; diffusion caps it.
+    const double t = std::max (control.bandDecay[2], kShortestBandDecay) * 0.35;
+    const float d = control.diffusion;
+    const auto ringing = [this, t] (int length) {
+        return static_cast<float> (std::pow (10.0, -3.0 * length / (sampleRate * t)));
+    };
+    for (auto& half : halves)
+    {
+        half.modulated.target = -std::min (ringing (half.modulated.length), 0.25f * d + 0.55f);
+        half.diffusion.target = std::min (ringing (half.diffusion.length), 0.22f * d + 0.3f);
+    }
+}
+
+void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept
+{
+    // Each half's loss is shared by its two cascades. A pass through the half
+    // takes its two delays plus as long as its two allpasses hold the band
+    // (each allpass line delays by its length plus one: read before write).
+    const Half& h = halves[half];
+    const auto& times = solver.solvedTimes();
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[half].nodeOmegaOf (j));
+        const double passSamples = h.firstLength + h.secondLength
+                                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
+                                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+        targets[j] = static_cast<float> (-60.0 * 0.5 * passSamples * bandStretch[j]
+                                         / (sampleRate * std::max (times[j], kShortestBandDecay)));
+    }
+}
+
+double PlateTank::passDelay (int half, double omega) const noexcept
+{
+    // The modulated allpass sweeps its peaks of delay across the band; the
+    // modes it sweeps over share their energy, so a band hears its delay
+    // averaged over the sweep (a sine spends its time as sampled here).
+    constexpr int kSweepPoints = 8;
+    const Half& h = halves[half];
+    double modulated = 0.0;
+    for (int i = 0; i < kSweepPoints; ++i)
+    {
+        const double offset = excursion * std::sin (kTwoPi * (i + 0.5) / kSweepPoints);
+        modulated += schroederDelayAt (h.modulated.length + 1, h.modulated.target, omega, offset);
+    }
+    return h.firstLength + h.secondLength + modulated / kSweepPoints
+         + schroederDelayAt (h.diffusion.length + 1, h.diffusion.target, omega);
+}
+
+void PlateTank::updateBandStretch() noexcept
+{
+    bool moved = std::abs (excursion - stretchExcursion) > 0.05f;
+    for (int k = 0; k < 2; ++k)
+        moved = moved || std::abs (halves[k].modulated.target - stretchGains[k][0]) > 0.005f
+             || std::abs (halves[k].diffusion.target - stretchGains[k][1]) > 0.005f;
+    if (! moved)
+        return;
+    stretchExcursion = excursion;
+    for (int k = 0; k < 2; ++k)
+    {
+        stretchGains[k][0] = halves[k].modulated.target;
+        stretchGains[k][1] = halves[k].diffusion.target;
+    }
+
+    // The figure of eight is one loop through both halves.
+    constexpr int kPoints = 32;
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+        double solved = 0.0;
+        for (int k = 0; k < 2; ++k)
+        {
+            const Half& h = halves[k];
+            solved += h.firstLength + h.secondLength
+                    + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
+                    + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+        }
+        double delays[kPoints];
+        for (int i = 0; i < kPoints; ++i)
+        {
+            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+            delays[i] = passDelay (0, omega) + passDelay (1, omega);
+        }
+        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+    }
+}
+
+void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept
+{
+    // DIFFUSION and the mid-band decay set the allpass gains, and with them
+    // how long each band stays in a half.
+    constexpr float kTolerance = 0.005f;
+    for (int k = 0; k < 2; ++k)
+        if (std::abs (halves[k].modulated.target - gainsSolvedFor[k][0]) > kTolerance
+            || std::abs (halves[k].diffusion.target - gainsSolvedFor[k][1]) > kTolerance)
+            solver.invalidate (k);
+}
+
+void PlateTank::applyContour (int k, const Solution& applied) noexcept
+{
+    cascades[k].applySolution (applied);
+
+    // The per-sample gain glide may start as high as the whole-range
+    // bound proves safe, never higher.
+    const double headroomDb = -cascades[k].wholeRangeBoundDb (applied);
+    const float gain = cascades[k].overallLinearGain();
+    const float safeGain = headroomDb > 0.0 ? gain * static_cast<float> (std::pow (10.0, headroomDb / 20.0)) : gain;
+    losses.load (k, cascades[k], safeGain);
+    losses.load (2 + k, cascades[k], safeGain);
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,73 @@
+#include "engine/wetpath/Ducker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nimb::dsp
+{
+namespace
+{
+float smoothingCoefficient (float timeMs, double sampleRate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-1.0 / (timeMs * 0.001 * sampleRate)));
+}
+} // namespace
+
+void Ducker::configure (float amountPercent, float attackMs, float releaseMs, double sampleRate) noexcept
+{
+    attackCoef = smoothingCoefficient (attackMs, sampleRate);
+    releaseCoef = smoothingCoefficient (releaseMs, sampleRate);
+    depthGlide = smoothingCoefficient (5.0f, sampleRate);
+    targetDepthDb = amountPercent * 0.01f * 24.0f;
+    if (! configured)
+        depthDb = targetDepthDb;
+    configured = true;
+}
+
+float Ducker::reductionDb() const noexcept
+{
+    // Full depth from an envelope of 0.25 (about -12 dBFS), proportional below.
+    return std::min (1.0f, std::max (0.0f, 4.0f * envelope)) * depthDb;
+}
+
+float Ducker::process (float dryLeft, float dryRight) noexcept
+{
+    const float x = std::max (std::abs (dryLeft), std::abs (dryRight));
+    envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
+    depthDb += (targetDepthDb - depthDb) * depthGlide;
+    const float reduction = reductionDb();
+    // 10^(-dB / 20) written as an exponential, the cheaper call per sample.
+    return reduction > 0.01f ? std::exp (reduction * -0.115129255f) : 1.0f;
+}
+
+void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept
+{
+    if (depthDb <= 0.0f && targetDepthDb <= 0.0f)
+    {
+        // No ducking asked: only the envelope follows, for the meter.
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i]));
+            envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
+            gain[i] = 1.0f;
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        gain[i] = process (dryLeft[i], dryRight[i]);
+    // A one-pole glide in float stalls a hair short of its target.
+    if (std::abs (targetDepthDb - depthDb) < 1.0e-4f)
+        depthDb = targetDepthDb;
+}
+
+void Ducker::followSilence (int n) noexcept
+{
+    envelope *= std::pow (1.0f - releaseCoef, static_cast<float> (n));
+    // Nothing is ducked while the input is silent; the depth may arrive at once.
+    depthDb = targetDepthDb;
+    if (envelope < 1.0e-20f)
+        envelope = 0.0f;
+}
+
+} // namespace nimb::dsp

@@ -1,0 +1,117 @@
+#include "engine/wetpath/Predelay.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nimb::dsp
+{
+namespace
+{
+constexpr float maxGlidePerSample = 0.08f;
+}
+
+float Predelay::effectiveMs (float freeMs, float syncQuarters, double hostBpm) noexcept
+{
+    if (syncQuarters > 0.0f && hostBpm > 20.0)
+        return std::min (maxMs, static_cast<float> (60000.0 / hostBpm) * syncQuarters);
+
+    return freeMs;
+}
+
+void Predelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const int longest = static_cast<int> (0.52 * sampleRate) + 12;
+    lineL.prepare (longest);
+    lineR.prepare (longest);
+    lineSize = lineL.size();
+    samplesSinceClear = lineSize;
+    target = current = static_cast<float> (0.02 * sampleRate);
+}
+
+void Predelay::clear() noexcept
+{
+    // Zeroing both lines would touch about a megabyte at 192 kHz on the audio
+    // thread; marking the history as gone costs nothing.
+    samplesSinceClear = 0;
+}
+
+float Predelay::readForgetting (const MultiTapLine& line, float delay) const noexcept
+{
+    const int k = static_cast<int> (delay);
+    const float f = delay - static_cast<float> (k);
+    const auto at = [&] (int back) { return back < samplesSinceClear ? line.behindNewest (back) : 0.0f; };
+    return cubicRead (at (k - 1), at (k), at (k + 1), at (k + 2), f);
+}
+
+void Predelay::setTargetMs (float ms) noexcept
+{
+    const auto samples = static_cast<float> (ms * 0.001 * sampleRate);
+    target = std::max (1.0f, std::min (samples, static_cast<float> (0.5 * sampleRate)));
+}
+
+void Predelay::process (float& left, float& right) noexcept
+{
+    lineL.write (left);
+    lineR.write (right);
+    samplesSinceClear += samplesSinceClear < lineSize ? 1 : 0;
+
+    const float gap = target - current;
+    current = gap > maxGlidePerSample ? current + maxGlidePerSample
+            : gap < -maxGlidePerSample ? current - maxGlidePerSample
+            : target;
+
+    const float delay = std::max (1.0f, current);
+    left = readForgetting (lineL, delay);
+    right = readForgetting (lineR, delay);
+}
+
+void Predelay::processBlock (float* left, float* right, int n) noexcept
+{
+    // Once the whole line has been written since the last clear, every tap
+    // is real history and the reads need no check.
+    if (samplesSinceClear < lineSize)
+    {
+        for (int i = 0; i < n; ++i)
+            process (left[i], right[i]);
+        return;
+    }
+
+    // A settled delay is one standing tap: the whole block at once.
+    if (current == target && n <= MultiTapLine::kMaxBlock)
+    {
+        const float delay = std::max (1.0f, current);
+        const float unity = 1.0f;
+        for (auto [line, x] : { std::pair { &lineL, left }, std::pair { &lineR, right } })
+        {
+            line->writeBlock (x, n);
+            std::fill (x, x + n, 0.0f);
+            line->addFixedTaps (&delay, &unity, 1, x, n);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        lineL.write (left[i]);
+        lineR.write (right[i]);
+        const float gap = target - current;
+        current = gap > maxGlidePerSample ? current + maxGlidePerSample
+                : gap < -maxGlidePerSample ? current - maxGlidePerSample
+                : target;
+        const float delay = std::max (1.0f, current);
+        const int k = static_cast<int> (delay);
+        const float f = delay - static_cast<float> (k);
+        left[i] = cubicRead (lineL.behindNewest (k - 1), lineL.behindNewest (k), lineL.behindNewest (k + 1),
+                             lineL.behindNewest (k + 2), f);
+        right[i] = cubicRead (lineR.behindNewest (k - 1), lineR.behindNewest (k), lineR.behindNewest (k + 1),
+                              lineR.behindNewest (k + 2), f);
+    }
+}
+
+void Predelay::skipSilence() noexcept
+{
+    current = target;
+}
+
+} // namespace nimb::dsp
