@@ -221,10 +221,18 @@ double percentile (std::vector<double> values, double fraction)
     return *nth;
 }
 
-// The slowest blocks at 192 kHz in 32-sample blocks while spaces switch and
-// sessions reset: what a host's deadline sees, not the average. The 99.9th
-// percentile shrugs off the odd interrupt that the worst block catches.
-void runWorstBlockWhileSwitching192k (benchmark::State& state)
+void reportBlockTimes (benchmark::State& state, std::vector<double> blockSeconds, double budgetSeconds)
+{
+    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
+    state.counters["block_budget_us"] = budgetSeconds * 1.0e6;
+}
+
+// Single 32-sample blocks at 192 kHz, each timed on the thread's CPU clock:
+// what a host's deadline sees, not the average. The 99.9th percentile shrugs
+// off the odd interrupt that the worst block catches. beforeBlock (processor,
+// index) changes settings outside the timed part.
+void runTimedBlocks192k (benchmark::State& state, const std::function<void (NimbReverbAudioProcessor&, int)>& beforeBlock)
 {
     constexpr double highRate = 192000.0;
     constexpr int smallBlock = 32;
@@ -238,10 +246,7 @@ void runWorstBlockWhileSwitching192k (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        if (index % 400 == 0)
-            setSpace (*processor, (index / 400) % 8);
-        if (index % 1000 == 999)
-            processor->requestReset();
+        beforeBlock (*processor, index++);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < smallBlock; ++i)
                 buffer.setSample (channel, i, random.nextFloat() - 0.5f);
@@ -250,11 +255,19 @@ void runWorstBlockWhileSwitching192k (benchmark::State& state)
         const auto started = threadCpuSeconds();
         processor->processBlock (buffer, midi);
         blockSeconds.push_back (threadCpuSeconds() - started);
-        ++index;
     }
-    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
-    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
-    state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+    reportBlockTimes (state, std::move (blockSeconds), smallBlock / highRate);
+}
+
+// While spaces switch and sessions reset.
+void runWorstBlockWhileSwitching192k (benchmark::State& state)
+{
+    runTimedBlocks192k (state, [] (NimbReverbAudioProcessor& processor, int index) {
+        if (index % 400 == 0)
+            setSpace (processor, (index / 400) % 8);
+        if (index % 1000 == 999)
+            processor.requestReset();
+    });
 }
 
 // Thread CPU seconds per frame of `blockSize`-sample blocks over `frames` frames.
@@ -307,31 +320,7 @@ void automateEverything (NimbReverbAudioProcessor& processor, int index)
 
 void runAutomated192k (benchmark::State& state)
 {
-    constexpr double highRate = 192000.0;
-    constexpr int smallBlock = 32;
-    const auto processor = makeProcessor (0, highRate, smallBlock);
-    juce::AudioBuffer<float> buffer (2, smallBlock);
-    juce::MidiBuffer midi;
-    juce::Random random (7);
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
-    int index = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        automateEverything (*processor, index++);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < smallBlock; ++i)
-                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
-        state.ResumeTiming();
-
-        const auto started = threadCpuSeconds();
-        processor->processBlock (buffer, midi);
-        blockSeconds.push_back (threadCpuSeconds() - started);
-    }
-    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
-    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
-    state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+    runTimedBlocks192k (state, automateEverything);
 }
 
 // The engine alone under the same sweep, with no host around it: no block
@@ -394,9 +383,7 @@ void runAutomatedEngine192k (benchmark::State& state)
         engine->process (params, left.data(), right.data(), smallBlock);
         blockSeconds.push_back (threadCpuSeconds() - started);
     }
-    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
-    state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
-    state.counters["block_budget_us"] = smallBlock / highRate * 1.0e6;
+    reportBlockTimes (state, std::move (blockSeconds), smallBlock / highRate);
 }
 
 // Bytes the allocator has handed out and not taken back, whether through new or malloc.
