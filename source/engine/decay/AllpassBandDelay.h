@@ -46,25 +46,42 @@ inline double schroederDelayAt (int length, double g, double omega, double offse
 inline double bandT30Stretch (const double* loopDelay, int points, double solvedDelay) noexcept
 {
     constexpr double kLn1e6 = 13.815510557964274; // 60 dB in nepers of power
-    const auto integralAt = [&] (double t) {
+    // The backward integral at time t (in requested decay times) and its slope.
+    const auto integralAt = [&] (double t, double& slope) {
         double sum = 0.0;
+        slope = 0.0;
         for (int i = 0; i < points; ++i)
         {
             const double time = loopDelay[i] / solvedDelay; // decay time per requested one
-            sum += loopDelay[i] * time * std::exp (-kLn1e6 * t / time);
+            const double term = loopDelay[i] * time * std::exp (-kLn1e6 * t / time);
+            sum += term;
+            slope -= term * kLn1e6 / time;
         }
         return sum;
     };
-    const double total = integralAt (0.0);
+    double unused = 0.0;
+    const double total = integralAt (0.0, unused);
+
+    // The integral falls monotonically and its logarithm almost linearly, so
+    // Newton's method on the logarithm lands in a few steps; the bracket
+    // catches a step that overshoots.
     const auto timeAtDb = [&] (double db) {
-        const double level = total * std::pow (10.0, db / 10.0);
+        const double logLevel = std::log (total) + db * (std::log (10.0) / 10.0);
         double lo = 0.0, hi = 4.0;
-        for (int i = 0; i < 40; ++i)
+        double t = -db / 60.0;
+        for (int i = 0; i < 60; ++i)
         {
-            const double mid = 0.5 * (lo + hi);
-            (integralAt (mid) > level ? lo : hi) = mid;
+            double slope = 0.0;
+            const double value = integralAt (t, slope);
+            const double error = std::log (value) - logLevel;
+            (error > 0.0 ? lo : hi) = t;
+            const double next = t - error * value / slope;
+            const double stepped = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+            if (std::abs (stepped - t) < 1e-12)
+                return stepped;
+            t = stepped;
         }
-        return 0.5 * (lo + hi);
+        return t;
     };
     return 2.0 * (timeAtDb (-35.0) - timeAtDb (-5.0));
 }
