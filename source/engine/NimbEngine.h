@@ -85,10 +85,11 @@ private:
     static constexpr int kChunk = 256;
 
     // Settings are taken and designs, tank updates and solves run every
-    // control period of audio time (32 samples at 48 kHz, as long in
+    // control period of audio time (64 samples at 48 kHz, as long in
     // seconds at every rate), whatever the host's block size: a 1-sample
-    // block pays for control once in 32 calls, a 4096-sample one 128 times.
-    static constexpr double kControlPeriodSeconds = 32.0 / 48000.0;
+    // block pays for control once in 64 calls, a 4096-sample one 64 times.
+    // A setting reaches the sound at most 1.3 ms after its block starts.
+    static constexpr double kControlPeriodSeconds = 64.0 / 48000.0;
     static_assert (kChunk <= MultiTapLine::kMaxBlock, "the reflections run a chunk as one block");
 
     struct Scratch

@@ -81,7 +81,7 @@ float largestDifference (const Stereo& a, const Stereo& b)
 // Control runs on a clock of audio time, so the host's block size leaves the
 // sound alone. What it may still change: a setting that arrives with a
 // block reaches the engine at the next control step, up to one control
-// period (32 samples) later when the block starts between two steps. Here
+// period (64 samples at 48 kHz) later when the block starts between two steps. Here
 // the change lands on a step for every size, so what remains is rounding
 // between the stages' block and sample paths: the bound is 1e-4 of the
 // output's peak (-80 dB).

@@ -65,7 +65,7 @@ public:
     void addFixedTaps (const float* delay, const float* gain, int taps, float* out, int n) noexcept;
 
 private:
-    static constexpr int kMaxKeptTaps = 16;
+    static constexpr int kMaxKeptTaps = 32;
 
     // One tap as a four-point filter: its oldest neighbour and the weights
     // (gain included) of the four samples from there on.
