@@ -118,6 +118,7 @@ void FdnTank::setSpace (int space) noexcept
 
     solver.forget();
     controlDerivedStale = true;
+    stretchSize = -1.0f; // the new lines' spread is worked out before the first solves
 
     chooseReadMode();
     clear();
@@ -402,33 +403,44 @@ void FdnTank::updateBandStretch() noexcept
     bool moved = std::abs (effectiveSize - stretchSize) > 0.002f;
     for (int k = 0; k < kLines && ! moved; ++k)
         moved = std::abs (apGain[k] - stretchGain[k]) > 0.005f;
-    if (! moved)
-        return;
+    if (moved)
+    {
+        stretchSize = effectiveSize;
+        std::copy (std::begin (apGain), std::end (apGain), stretchGain);
+        stretchBands.restart();
+    }
 
-    stretchSize = effectiveSize;
-    std::copy (std::begin (apGain), std::end (apGain), stretchGain);
+    // A band whose stretch changes has its lines solved again.
+    const bool allAtOnce = ! solver.hasSolved();
+    stretchBands.run (allAtOnce, [this, allAtOnce] (int j) {
+        const double stretch = bandStretchOf (j);
+        if (! allAtOnce && std::abs (stretch - bandStretch[j]) > 1.0e-4 * bandStretch[j])
+            for (int k = 0; k < kLines; ++k)
+                solver.invalidate (k);
+        bandStretch[j] = stretch;
+    });
+}
 
+double FdnTank::bandStretchOf (int j) const noexcept
+{
     // A mode of the network circulates through every line, so what counts is
     // the delay of all eight lines together at each frequency of the band.
     constexpr int kPoints = 32;
-    for (int j = 0; j < 6; ++j)
-    {
-        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
-        double solved = 0.0;
-        for (int k = 0; k < kLines; ++k)
-            solved += baseLen[k] * effectiveSize + 1.0 + schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
+    const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+    double solved = 0.0;
+    for (int k = 0; k < kLines; ++k)
+        solved += baseLen[k] * stretchSize + 1.0 + schroederBandDelay (apLen[k] + 1, stretchGain[k], band.low, band.high);
 
-        double delays[kPoints];
-        for (int i = 0; i < kPoints; ++i)
-        {
-            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
-            double total = 0.0;
-            for (int k = 0; k < kLines; ++k)
-                total += baseLen[k] * effectiveSize + 1.0 + schroederDelayAt (apLen[k] + 1, apGain[k], omega);
-            delays[i] = total;
-        }
-        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+    double delays[kPoints];
+    for (int i = 0; i < kPoints; ++i)
+    {
+        const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+        double total = 0.0;
+        for (int k = 0; k < kLines; ++k)
+            total += baseLen[k] * stretchSize + 1.0 + schroederDelayAt (apLen[k] + 1, stretchGain[k], omega);
+        delays[i] = total;
     }
+    return bandT30Stretch (delays, kPoints, solved);
 }
 
 float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept

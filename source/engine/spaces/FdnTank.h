@@ -7,6 +7,7 @@
 #include "engine/spaces/RegenerationLayer.h"
 #include "engine/primitives/Lanes8.h"
 #include "engine/decay/ShelfCascade.h"
+#include "engine/decay/StaggeredBands.h"
 #include "engine/spaces/SpaceTunings.h"
 #include "engine/spaces/TankControl.h"
 #include "engine/primitives/VectorClones.h"
@@ -109,6 +110,7 @@ private:
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
     void resolveLinesWhoseAllpassMoved() noexcept;
     void updateBandStretch() noexcept;
+    double bandStretchOf (int band) const noexcept;
     int lineReach (int line) const noexcept;
     int allpassReach (int line) const noexcept;
 
@@ -187,6 +189,7 @@ private:
     double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
     float stretchSize = -1.0f;
     float stretchGain[kLines] {};
+    StaggeredBands stretchBands;
     int nonFiniteResets = 0;
 
     float effectiveSize = 1.0f;

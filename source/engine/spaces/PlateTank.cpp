@@ -234,36 +234,48 @@ void PlateTank::updateBandStretch() noexcept
     for (int k = 0; k < 2; ++k)
         moved = moved || std::abs (halves[k].modulated.target - stretchGains[k][0]) > 0.005f
              || std::abs (halves[k].diffusion.target - stretchGains[k][1]) > 0.005f;
-    if (! moved)
-        return;
-    stretchExcursion = excursion;
-    for (int k = 0; k < 2; ++k)
+    if (moved)
     {
-        stretchGains[k][0] = halves[k].modulated.target;
-        stretchGains[k][1] = halves[k].diffusion.target;
-    }
-
-    // The figure of eight is one loop through both halves.
-    constexpr int kPoints = 32;
-    for (int j = 0; j < 6; ++j)
-    {
-        const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
-        double solved = 0.0;
+        stretchExcursion = excursion;
         for (int k = 0; k < 2; ++k)
         {
-            const Half& h = halves[k];
-            solved += h.firstLength + h.secondLength
-                    + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
-                    + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+            stretchGains[k][0] = halves[k].modulated.target;
+            stretchGains[k][1] = halves[k].diffusion.target;
         }
-        double delays[kPoints];
-        for (int i = 0; i < kPoints; ++i)
-        {
-            const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
-            delays[i] = passDelay (0, omega) + passDelay (1, omega);
-        }
-        bandStretch[j] = bandT30Stretch (delays, kPoints, solved);
+        stretchBands.restart();
     }
+
+    // A band whose stretch changes has both halves solved again.
+    const bool allAtOnce = ! solver.hasSolved();
+    stretchBands.run (allAtOnce, [this, allAtOnce] (int j) {
+        const double stretch = bandStretchOf (j);
+        if (! allAtOnce && std::abs (stretch - bandStretch[j]) > 1.0e-4 * bandStretch[j])
+            for (int k = 0; k < 2; ++k)
+                solver.invalidate (k);
+        bandStretch[j] = stretch;
+    });
+}
+
+double PlateTank::bandStretchOf (int j) const noexcept
+{
+    // The figure of eight is one loop through both halves.
+    constexpr int kPoints = 32;
+    const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
+    double solved = 0.0;
+    for (int k = 0; k < 2; ++k)
+    {
+        const Half& h = halves[k];
+        solved += h.firstLength + h.secondLength
+                + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
+                + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
+    }
+    double delays[kPoints];
+    for (int i = 0; i < kPoints; ++i)
+    {
+        const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
+        delays[i] = passDelay (0, omega) + passDelay (1, omega);
+    }
+    return bandT30Stretch (delays, kPoints, solved);
 }
 
 void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept

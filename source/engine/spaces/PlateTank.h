@@ -8,6 +8,7 @@
 #include "engine/primitives/FractionalDelayRead.h"
 #include "engine/primitives/SchroederAllpass.h"
 #include "engine/decay/ShelfCascade.h"
+#include "engine/decay/StaggeredBands.h"
 
 #include <algorithm>
 #include <array>
@@ -99,6 +100,7 @@ private:
     void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
     void resolveHalvesWhoseAllpassesMoved() noexcept;
     void updateBandStretch() noexcept;
+    double bandStretchOf (int band) const noexcept;
     double passDelay (int half, double omega) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
@@ -130,6 +132,7 @@ private:
     double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
     float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
     float stretchExcursion = -1.0f;
+    StaggeredBands stretchBands;
     int samplesSinceUpdate = 0;
     int nonFiniteResets = 0;
 };
