@@ -346,6 +346,12 @@ void NimbEngine::restWetPath (const BlockParameters& params, float* left, float*
 
 void NimbEngine::advanceFreezeRamp (bool frozen, int n) noexcept
 {
+    // Settled (nearly always): every sample's gain is the same.
+    if (const float target = frozen ? 1.0f : 0.0f; freezeAmount == target)
+    {
+        std::fill (scratch.inputGain, scratch.inputGain + n, 1.0f - target);
+        return;
+    }
     for (int i = 0; i < n; ++i)
         scratch.inputGain[i] = 1.0f - advanceFreeze (frozen);
 }
