@@ -221,8 +221,24 @@ double percentile (std::vector<double> values, double fraction)
     return *nth;
 }
 
-void reportBlockTimes (benchmark::State& state, std::vector<double> blockSeconds, double budgetSeconds)
+// Times each process() on the thread's CPU clock; prepare (index) runs
+// before it, outside the timed part.
+template <typename Prepare, typename Process>
+void timeEachBlock (benchmark::State& state, double budgetSeconds, Prepare&& prepare, Process&& process)
 {
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
+    int index = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        prepare (index++);
+        state.ResumeTiming();
+
+        const auto started = threadCpuSeconds();
+        process();
+        blockSeconds.push_back (threadCpuSeconds() - started);
+    }
     state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
     state.counters["p99.9_block_us"] = percentile (std::move (blockSeconds), 0.999) * 1.0e6;
     state.counters["block_budget_us"] = budgetSeconds * 1.0e6;
@@ -240,23 +256,15 @@ void runTimedBlocks192k (benchmark::State& state, const std::function<void (Nimb
     juce::AudioBuffer<float> buffer (2, smallBlock);
     juce::MidiBuffer midi;
     juce::Random random (5);
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
-    int index = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        beforeBlock (*processor, index++);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < smallBlock; ++i)
-                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
-        state.ResumeTiming();
-
-        const auto started = threadCpuSeconds();
-        processor->processBlock (buffer, midi);
-        blockSeconds.push_back (threadCpuSeconds() - started);
-    }
-    reportBlockTimes (state, std::move (blockSeconds), smallBlock / highRate);
+    timeEachBlock (
+        state, smallBlock / highRate,
+        [&] (int index) {
+            beforeBlock (*processor, index);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < smallBlock; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+        },
+        [&] { processor->processBlock (buffer, midi); });
 }
 
 // While spaces switch and sessions reset.
@@ -364,26 +372,19 @@ void runAutomatedEngine192k (benchmark::State& state)
     engine->prepare (highRate, smallBlock);
     std::vector<float> left (smallBlock), right (smallBlock);
     juce::Random random (7);
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve (static_cast<size_t> (state.max_iterations));
-    int index = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const float phase = static_cast<float> (index++ % 4000) / 4000.0f;
-        const auto params = sweptParameters (0.5f - 0.5f * std::cos (6.2831853f * phase));
-        for (int i = 0; i < smallBlock; ++i)
-        {
-            left[(size_t) i] = random.nextFloat() - 0.5f;
-            right[(size_t) i] = random.nextFloat() - 0.5f;
-        }
-        state.ResumeTiming();
-
-        const auto started = threadCpuSeconds();
-        engine->process (params, left.data(), right.data(), smallBlock);
-        blockSeconds.push_back (threadCpuSeconds() - started);
-    }
-    reportBlockTimes (state, std::move (blockSeconds), smallBlock / highRate);
+    nimb::dsp::BlockParameters params;
+    timeEachBlock (
+        state, smallBlock / highRate,
+        [&] (int index) {
+            const float phase = static_cast<float> (index % 4000) / 4000.0f;
+            params = sweptParameters (0.5f - 0.5f * std::cos (6.2831853f * phase));
+            for (int i = 0; i < smallBlock; ++i)
+            {
+                left[(size_t) i] = random.nextFloat() - 0.5f;
+                right[(size_t) i] = random.nextFloat() - 0.5f;
+            }
+        },
+        [&] { engine->process (params, left.data(), right.data(), smallBlock); });
 }
 
 // Bytes the allocator has handed out and not taken back, whether through new or malloc.

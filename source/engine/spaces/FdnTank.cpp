@@ -382,7 +382,7 @@ void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcep
     {
         const auto band = nodeMeasurementBand (j, cascades[k].nodeOmegaOf (j));
         const double allpassSamples = schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
-        const double loopSamples = (lineSamples + allpassSamples) * bandStretch[j];
+        const double loopSamples = (lineSamples + allpassSamples) * bandStretches[j];
         targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay)));
     }
 }
@@ -407,18 +407,13 @@ void FdnTank::updateBandStretch() noexcept
     {
         stretchSize = effectiveSize;
         std::copy (std::begin (apGain), std::end (apGain), stretchGain);
-        stretchBands.restart();
+        bandStretches.restart();
     }
 
-    // A band whose stretch changes has its lines solved again.
-    const bool allAtOnce = ! solver.hasSolved();
-    stretchBands.run (allAtOnce, [this, allAtOnce] (int j) {
-        const double stretch = bandStretchOf (j);
-        if (! allAtOnce && std::abs (stretch - bandStretch[j]) > 1.0e-4 * bandStretch[j])
-            for (int k = 0; k < kLines; ++k)
-                solver.invalidate (k);
-        bandStretch[j] = stretch;
-    });
+    // A band whose stretch moves has its lines solved again.
+    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j) { return bandStretchOf (j); }))
+        for (int k = 0; k < kLines; ++k)
+            solver.invalidate (k);
 }
 
 double FdnTank::bandStretchOf (int j) const noexcept

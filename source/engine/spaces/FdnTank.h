@@ -7,7 +7,7 @@
 #include "engine/spaces/RegenerationLayer.h"
 #include "engine/primitives/Lanes8.h"
 #include "engine/decay/ShelfCascade.h"
-#include "engine/decay/StaggeredBands.h"
+#include "engine/decay/BandStretches.h"
 #include "engine/spaces/SpaceTunings.h"
 #include "engine/spaces/TankControl.h"
 #include "engine/primitives/VectorClones.h"
@@ -184,12 +184,10 @@ private:
 
     DecaySolver<kLines> solver;
     float allpassGainSolvedFor[kLines] {};
-    // How much longer each node's band decays than its mean loop delay
-    // promises (see bandT30Stretch), for the size and gains below.
-    double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    // The bands' T30 stretch, and the size and allpass gains it follows.
+    BandStretches bandStretches;
     float stretchSize = -1.0f;
     float stretchGain[kLines] {};
-    StaggeredBands stretchBands;
     int nonFiniteResets = 0;
 
     float effectiveSize = 1.0f;

@@ -206,7 +206,7 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
         const double passSamples = h.firstLength + h.secondLength
                                  + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                                  + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
-        targets[j] = static_cast<float> (-60.0 * 0.5 * passSamples * bandStretch[j]
+        targets[j] = static_cast<float> (-60.0 * 0.5 * passSamples * bandStretches[j]
                                          / (sampleRate * std::max (times[j], kShortestBandDecay)));
     }
 }
@@ -242,18 +242,13 @@ void PlateTank::updateBandStretch() noexcept
             stretchGains[k][0] = halves[k].modulated.target;
             stretchGains[k][1] = halves[k].diffusion.target;
         }
-        stretchBands.restart();
+        bandStretches.restart();
     }
 
-    // A band whose stretch changes has both halves solved again.
-    const bool allAtOnce = ! solver.hasSolved();
-    stretchBands.run (allAtOnce, [this, allAtOnce] (int j) {
-        const double stretch = bandStretchOf (j);
-        if (! allAtOnce && std::abs (stretch - bandStretch[j]) > 1.0e-4 * bandStretch[j])
-            for (int k = 0; k < 2; ++k)
-                solver.invalidate (k);
-        bandStretch[j] = stretch;
-    });
+    // A band whose stretch moves has both halves solved again.
+    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j) { return bandStretchOf (j); }))
+        for (int k = 0; k < 2; ++k)
+            solver.invalidate (k);
 }
 
 double PlateTank::bandStretchOf (int j) const noexcept

@@ -8,7 +8,7 @@
 #include "engine/primitives/FractionalDelayRead.h"
 #include "engine/primitives/SchroederAllpass.h"
 #include "engine/decay/ShelfCascade.h"
-#include "engine/decay/StaggeredBands.h"
+#include "engine/decay/BandStretches.h"
 
 #include <algorithm>
 #include <array>
@@ -127,12 +127,10 @@ private:
     float loopSamples[2] {};
     DecaySolver<2> solver;
     float gainsSolvedFor[2][2] {};
-    // How much longer each node's band decays than its mean loop delay
-    // promises (see bandT30Stretch), for the allpass gains below.
-    double bandStretch[6] { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    // The bands' T30 stretch, and the allpass gains and excursion it follows.
+    BandStretches bandStretches;
     float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
     float stretchExcursion = -1.0f;
-    StaggeredBands stretchBands;
     int samplesSinceUpdate = 0;
     int nonFiniteResets = 0;
 };
