@@ -19,11 +19,11 @@ void LateField::Voice::advanceBy (float increment, int steps) noexcept
     level = target > level ? std::min (target, level + span) : std::max (target, level - span);
 }
 
-void LateField::prepare (double sampleRate)
+void LateField::prepare (double sampleRate, int samplesPerBlock)
 {
     for (auto& voice : tanks)
     {
-        voice.tank.prepare (sampleRate);
+        voice.tank.prepare (sampleRate, samplesPerBlock);
         voice.tank.setSpace (0);
     }
     plate.engine.prepare (sampleRate);

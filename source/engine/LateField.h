@@ -21,7 +21,8 @@ public:
     static constexpr int plateSpace = 2;
     static constexpr int nonlinSpace = 6;
 
-    void prepare (double sampleRate);
+    // Allocates. processBlock() runs at most samplesPerBlock samples at a time.
+    void prepare (double sampleRate, int samplesPerBlock);
 
     // Silences every field: both network tails, the plate and the multitap.
     // Each zeroes only what its reads can still reach, so the cost stays
@@ -64,7 +65,9 @@ private:
         int quietSamples = 0;
 
         bool isIdle() const noexcept { return level < silentLevel && target < 0.5f; }
-        bool needsUpdate() const noexcept { return level > silentLevel || target > 0.0f; }
+        // Every voice that runs is updated first: a tank relies on its update
+        // to clean the history its reads will reach.
+        bool needsUpdate() const noexcept { return ! isIdle(); }
         bool isQuiet() const noexcept { return isIdle() || asleep; }
         NIMB_INLINE_IN_CLONES float advance (float increment) noexcept
         {

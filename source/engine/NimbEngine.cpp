@@ -41,7 +41,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     predelay.prepare (sampleRate);
     diffusers.prepare (sampleRate);
     reflections.prepare (sampleRate);
-    late.prepare (sampleRate);
+    late.prepare (sampleRate, controlPeriod);
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR, &lowToneL, &lowToneR, &highToneL, &highToneR })
         filter->prepare (sampleRate);
     eraInput.prepare (sampleRate);

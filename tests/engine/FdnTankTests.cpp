@@ -34,7 +34,7 @@ class TankRig
 public:
     TankRig (double sampleRate, int space) : rate (sampleRate)
     {
-        tank->prepare (sampleRate);
+        tank->prepare (sampleRate, kBlock);
         tank->setSpace (space);
     }
 

@@ -165,7 +165,7 @@ TEST (RegenerationLayer, FullRegenerationNeverClimbs)
         auto plain = std::make_unique<FdnTank>();
         for (auto* t : { tank.get(), plain.get() })
         {
-            t->prepare (kRate);
+            t->prepare (kRate, block);
             t->setSpace (kNimb);
         }
         auto plainControl = control;

@@ -89,7 +89,7 @@ LoopGainSurvey surveyLoopGains (int space, double sampleRate)
     survey.sampleRate = sampleRate;
 
     auto field = std::make_unique<dsp::LateField>();
-    field->prepare (sampleRate);
+    field->prepare (sampleRate, kBlockSize);
     const DenseFrequencyGrid grid (sampleRate);
 
     std::mt19937 random (7);

@@ -74,12 +74,13 @@ inline double bandT30Stretch (const double* loopDelay, int points, double solved
             double slope = 0.0;
             const double value = integralAt (t, slope);
             const double error = std::log (value) - logLevel;
-            (error > 0.0 ? lo : hi) = t;
             const double next = t - error * value / slope;
-            const double stepped = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
-            if (std::abs (stepped - t) < 1e-12)
-                return stepped;
-            t = stepped;
+            // Converged: a step this small is taken whatever the bracket says
+            // (at an exact hit the bracket closes on t itself).
+            if (std::abs (next - t) < 1e-12)
+                return next;
+            (error > 0.0 ? lo : hi) = t;
+            t = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
         }
         return t;
     };

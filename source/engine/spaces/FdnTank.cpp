@@ -48,7 +48,7 @@ void FdnTank::RandomSources::start (int line, std::uint32_t seed, int holdSample
     current[line] = target[line] = valueOf (state[line]);
 }
 
-void FdnTank::prepare (double newSampleRate)
+void FdnTank::prepare (double newSampleRate, int samplesBetweenUpdates)
 {
     sampleRate = newSampleRate;
     const double sr = sampleRate;
@@ -62,10 +62,11 @@ void FdnTank::prepare (double newSampleRate)
     allpasses.prepare (allpassSize);
     for (int k = 0; k < kLines; ++k)
     {
-        lineCleanSpan[k] = lines.size();
-        allpassCleanSpan[k] = allpasses.size();
+        lineHistory[static_cast<size_t> (k)].trustAll (lines.size());
+        allpassHistory[static_cast<size_t> (k)].trustAll (allpasses.size());
         cascades[k].prepare (sr);
     }
+    updateHorizon = std::max (1, samplesBetweenUpdates);
     maxReadDelay = static_cast<float> (lines.size() - kReadMargin);
     shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
     xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
@@ -126,17 +127,16 @@ void FdnTank::setSpace (int space) noexcept
 
 // Zeroing whole buffers costs megabytes of writes at high rates (eight lines
 // of 2^18 floats each at 192 kHz), too much for one audio callback. Only the
-// recent history that a read can reach under the current lengths and
-// modulation is zeroed; the rest is stale and is zeroed later, before any
-// length or modulation change lets a read reach it (keepReadableHistoryClean).
+// history that a read can reach before the next update is zeroed; the rest is
+// stale and is zeroed update by update, ahead of the reads that move towards
+// it (keepReadableHistoryClean).
 void FdnTank::clear() noexcept
 {
     samplesSinceUpdate = 0;
-    for (int k = 0; k < kLines; ++k)
-    {
-        lineCleanSpan[k] = 0;
-        allpassCleanSpan[k] = 0;
-    }
+    for (auto& history : lineHistory)
+        history.forget();
+    for (auto& history : allpassHistory)
+        history.forget();
     keepReadableHistoryClean();
 
     shelves.clear();
@@ -152,14 +152,29 @@ void FdnTank::clear() noexcept
     snapControls = true;
 }
 
+float FdnTank::modulationReach() const noexcept
+{
+    return std::max (std::abs (excursion), std::abs (excursionNow)) + std::max (noiseDepth, noiseDepthNow);
+}
+
 int FdnTank::lineReach (int k) const noexcept
 {
     float longest = std::max (activeLen[k], requestedLen[k]);
     if (xfade[k] < 1.0f)
         longest = std::max (longest, oldLen[k]);
-    longest += std::max (std::abs (excursion), std::abs (excursionNow)) + std::max (noiseDepth, noiseDepthNow);
-    longest = std::min (longest, maxReadDelay);
+    longest = std::min (longest + modulationReach(), maxReadDelay);
     return std::min (static_cast<int> (longest) + kReadMargin, lines.size());
+}
+
+int FdnTank::lineNearestRead (int k) const noexcept
+{
+    // A read of delay d touches d - 1.5 at the nearest; until the next update
+    // the reads move up to updateHorizon samples closer to the newest one.
+    float shortest = std::min (activeLen[k], requestedLen[k]);
+    if (xfade[k] < 1.0f)
+        shortest = std::min (shortest, oldLen[k]);
+    shortest = std::max (1.0f, shortest - modulationReach());
+    return std::max (0, static_cast<int> (shortest) - 2 - updateHorizon);
 }
 
 int FdnTank::allpassReach (int k) const noexcept
@@ -168,34 +183,30 @@ int FdnTank::allpassReach (int k) const noexcept
     return std::min (static_cast<int> (longest) + kReadMargin, allpasses.size());
 }
 
+int FdnTank::allpassNearestRead (int k) const noexcept
+{
+    const float shortest = std::max (1.0f, std::min (apCurrent[k], apTarget[k]));
+    return std::max (0, static_cast<int> (shortest) - 2 - updateHorizon);
+}
+
 void FdnTank::keepReadableHistoryClean() noexcept
 {
-    // Every write since the last check added one trustworthy sample.
-    for (int k = 0; k < kLines; ++k)
-    {
-        lineCleanSpan[k] = std::min (lines.size(), lineCleanSpan[k] + samplesSinceUpdate);
-        allpassCleanSpan[k] = std::min (allpasses.size(), allpassCleanSpan[k] + samplesSinceUpdate);
-    }
     elapsedSinceUpdate = samplesSinceUpdate;
     samplesSinceUpdate = 0;
 
-    // Reads within one block move back more slowly than writes move forward
-    // (glides are 0.02 samples per sample), so checking once per block
-    // against the block's longest read is enough.
+    // Reads move back more slowly than writes move forward (glides are 0.02
+    // samples per sample), so checking once per update against the farthest
+    // read until the next one is enough.
     for (int k = 0; k < kLines; ++k)
     {
-        const int reach = lineReach (k);
-        if (reach > lineCleanSpan[k])
-        {
-            lines.zeroBehindNewest (k, lineCleanSpan[k], reach - lineCleanSpan[k]);
-            lineCleanSpan[k] = reach;
-        }
-        const int apReach = allpassReach (k);
-        if (apReach > allpassCleanSpan[k])
-        {
-            allpasses.zeroBehindNewest (k, allpassCleanSpan[k], apReach - allpassCleanSpan[k]);
-            allpassCleanSpan[k] = apReach;
-        }
+        lineHistory[static_cast<size_t> (k)].ensure (elapsedSinceUpdate, lineNearestRead (k), lineReach (k),
+                                                     lines.size(), [this, k] (int firstBack, int count) {
+                                                         lines.zeroBehindNewest (k, firstBack, count);
+                                                     });
+        allpassHistory[static_cast<size_t> (k)].ensure (elapsedSinceUpdate, allpassNearestRead (k), allpassReach (k),
+                                                        allpasses.size(), [this, k] (int firstBack, int count) {
+                                                            allpasses.zeroBehindNewest (k, firstBack, count);
+                                                        });
     }
 }
 
@@ -326,6 +337,12 @@ void FdnTank::updateLineLengths() noexcept
             continue;
 
         requestedLen[k] = length;
+        // A cleared line has nothing to glide or fade from.
+        if (snapControls)
+        {
+            activeLen[k] = length;
+            continue;
+        }
         // Small changes glide; a glide over more than 32 samples would be
         // heard as a pitch sweep, so those crossfade instead.
         if (std::abs (length - activeLen[k]) > kCrossfadeThresholdSamples)

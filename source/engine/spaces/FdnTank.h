@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/primitives/AllpassFractionalRead.h"
+#include "engine/primitives/CleanHistory.h"
 #include "engine/decay/DecaySolver.h"
 #include "engine/primitives/DelayLine.h"
 #include "engine/primitives/FastSine.h"
@@ -25,7 +26,9 @@ namespace nimb::dsp
 // Eight-line feedback delay network: each line is a modulated delay followed
 // in its feedback path by a Schroeder allpass and a six-band shelf cascade
 // that sets its loss per pass, mixed back through an 8 x 8 Hadamard matrix.
-// Configured once per block by update(); processSample() only advances state.
+// Configured once per control step by update(); processSample() only
+// advances state, for at most the samples between updates given to prepare():
+// the lines' stale history is cleaned that far ahead of the reads.
 class FdnTank
 {
 public:
@@ -36,7 +39,8 @@ public:
     FdnTank() noexcept;
 
     // Allocates: sizes every line for the rate, then loads the Hall tuning.
-    void prepare (double sampleRate);
+    // update() runs at least every samplesBetweenUpdates samples.
+    void prepare (double sampleRate, int samplesBetweenUpdates);
     void setSpace (int space) noexcept;
     void update (const TankControl& control) noexcept;
     NIMB_INLINE_IN_CLONES void processSample (float inL, float inR, float& outL, float& outR) noexcept;
@@ -112,7 +116,10 @@ private:
     void updateBandStretch() noexcept;
     double bandStretchOf (int band) const noexcept;
     int lineReach (int line) const noexcept;
+    int lineNearestRead (int line) const noexcept;
     int allpassReach (int line) const noexcept;
+    int allpassNearestRead (int line) const noexcept;
+    float modulationReach() const noexcept;
 
     // Per-sample stages.
     lanes::F8 bloomInjection (float inL, float inR) noexcept;
@@ -129,10 +136,12 @@ private:
     // The lines' fractional reads, and the reads at the old lengths while
     // lines crossfade.
     AllpassReadLanes lineRead, staleRead;
-    // How many of the most recent samples of each line are known to be
-    // either written since the last clear or zeroed by it (see clear()).
-    std::array<int, kLines> lineCleanSpan {};
-    std::array<int, kLines> allpassCleanSpan {};
+    // The history of each line known to be written since the last clear or
+    // zeroed after it (see clear()).
+    std::array<CleanHistory, kLines> lineHistory;
+    std::array<CleanHistory, kLines> allpassHistory;
+    // Samples a read may move towards the newest one before the next update.
+    int updateHorizon = 64;
     int samplesSinceUpdate = 0;
     int elapsedSinceUpdate = 0; // samples the last block processed
 
