@@ -78,10 +78,6 @@ void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     copyMonoInputToRight (buffer);
 
-    const auto bpm = readHostTempo();
-    const auto params = snapshot.read (bpm);
-    hostBpm.store (params.hostBpm, std::memory_order_relaxed);
-
     // A slot switch or a restored session clears the tail after a short fade
     // of the wet signal, so the switch itself never clicks.
     if (resetPending.exchange (false, std::memory_order_acq_rel))
@@ -92,7 +88,15 @@ void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    engine.process (params,
+    // The engine takes settings on its own control clock; a block too short
+    // to reach it (hosts send single samples under automation) skips reading them.
+    if (engine.readsParametersWithin (numSamples))
+    {
+        blockParameters = snapshot.read (readHostTempo());
+        hostBpm.store (blockParameters.hostBpm, std::memory_order_relaxed);
+    }
+
+    engine.process (blockParameters,
                     buffer.getWritePointer (0),
                     numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
                     numSamples);

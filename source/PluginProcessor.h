@@ -84,6 +84,8 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     nimb::ParameterSnapshot snapshot;
+    // The settings as of the latest block that reached a control step.
+    nimb::dsp::BlockParameters blockParameters;
     nimb::dsp::NimbEngine engine;
 
     std::atomic<bool> resetPending { false };

@@ -233,7 +233,7 @@ void NimbEngine::process (const BlockParameters& params, float* left, float* rig
             samplesToControl = controlPeriod;
         }
         const int n = std::min ({ kChunk, numSamples - done, samplesToControl });
-        processChunk (params, left + done, right != nullptr ? right + done : nullptr, n, done, levels);
+        processChunk (left + done, right != nullptr ? right + done : nullptr, n, done, levels);
         samplesToControl -= n;
         done += n;
     }
@@ -245,6 +245,7 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
 {
     serveFadedReset();
 
+    freezeRequested = params.freeze;
     const auto control = makeTankControl (params, freezeAmount);
     late.setupBlock (params.space, control, params.decay);
     if (configuredValid && sameSettings (params, configured))
@@ -257,20 +258,19 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
     configuredValid = true;
 }
 
-void NimbEngine::processChunk (const BlockParameters& params, float* left, float* right, int n, int offset,
-                               BlockLevels& levels) noexcept
+void NimbEngine::processChunk (float* left, float* right, int n, int offset, BlockLevels& levels) noexcept
 {
     const bool monoBuffer = right == nullptr;
     const bool silentChunk = readDry (left, right, n, levels);
     if (wetPathHasEmptied (silentChunk, n))
     {
-        restWetPath (params, left, right, n, offset);
+        restWetPath (left, right, n, offset);
         return;
     }
     wetAtRest = false;
 
     ducker.processBlock (scratch.dryL, scratch.dryR, scratch.duck, n);
-    advanceFreezeRamp (params.freeze, n);
+    advanceFreezeRamp (freezeRequested, n);
 
     std::copy (scratch.dryL, scratch.dryL + n, scratch.sendL);
     std::copy (scratch.dryR, scratch.dryR + n, scratch.sendR);
@@ -306,7 +306,7 @@ bool NimbEngine::wetPathHasEmptied (bool silentChunk, int n) noexcept
     return silentRun > wetSettleSamples && late.isSilent();
 }
 
-void NimbEngine::restWetPath (const BlockParameters& params, float* left, float* right, int n, int offset) noexcept
+void NimbEngine::restWetPath (float* left, float* right, int n, int offset) noexcept
 {
     if (! wetAtRest)
     {
@@ -327,7 +327,7 @@ void NimbEngine::restWetPath (const BlockParameters& params, float* left, float*
 
     // Nothing sounds: only the envelopes, ramps and levels move on.
     ducker.followSilence (n);
-    advanceFreezeRamp (params.freeze, n);
+    advanceFreezeRamp (freezeRequested, n);
     predelay.skipSilence();
     late.skipSilentBlock (n);
     for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp, &mixRamp, &outGainRamp, &bypassRamp, &resetFadeRamp })

@@ -46,8 +46,15 @@ public:
     void fadeOutAndReset() noexcept;
 
     // Processes one non-empty block in place. `right` is null for a
-    // single-channel buffer, which then gets the folded wet signal.
+    // single-channel buffer, which then gets the folded wet signal. The
+    // settings are taken on the control clock only, so a block for which
+    // readsParametersWithin() is false may pass the previous block's.
     void process (const BlockParameters& params, float* left, float* right, int numSamples) noexcept;
+
+    // Whether a block of numSamples reaches a control step, where process()
+    // reads its settings; tiny host blocks mostly do not, and their caller
+    // can skip gathering the settings.
+    bool readsParametersWithin (int numSamples) const noexcept { return samplesToControl < numSamples; }
 
     // The per-block control record of the network tanks.
     static TankControl makeTankControl (const BlockParameters& params, float freezeAmount) noexcept;
@@ -103,12 +110,11 @@ private:
         float wetL[kChunk], wetR[kChunk];
     };
 
-    void processChunk (const BlockParameters& params, float* left, float* right, int n, int offset,
-                       BlockLevels& levels) noexcept;
+    void processChunk (float* left, float* right, int n, int offset, BlockLevels& levels) noexcept;
     // Returns true when every dry sample of the chunk is zero.
     bool readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept;
     bool wetPathHasEmptied (bool silentChunk, int n) noexcept;
-    void restWetPath (const BlockParameters& params, float* left, float* right, int n, int offset) noexcept;
+    void restWetPath (float* left, float* right, int n, int offset) noexcept;
     void advanceFreezeRamp (bool frozen, int n) noexcept;
     void filterSend (int n) noexcept;
     void processEarly (int n) noexcept;
@@ -124,6 +130,7 @@ private:
     int blockSize = 512;
     int controlPeriod = 32;
     int samplesToControl = 0;
+    bool freezeRequested = false; // FREEZE as of the latest control step
     BlockParameters configured;
     bool configuredValid = false;
     BlockLevels unpublished;

@@ -87,6 +87,7 @@ void EarlyReflections::prepare (double newSampleRate)
 void EarlyReflections::setSpace (int space, float sizeFactor) noexcept
 {
     drawnSizeFactor = sizeFactor;
+    standing = false;
     const auto& tuning = spaceTunings[static_cast<std::size_t> (space & 7)];
     const double samplesPerMs = std::clamp (sizeFactor, kMinSizeFactor, kMaxSizeFactor) * 0.001 * sampleRate;
 
@@ -153,6 +154,8 @@ void EarlyReflections::clear() noexcept
 
 bool EarlyReflections::tapsStandStill() noexcept
 {
+    if (standing)
+        return true;
     if (xfade < 1.0f)
         return false;
 
@@ -165,6 +168,7 @@ bool EarlyReflections::tapsStandStill() noexcept
     for (int s = 0; s < 2; ++s)
         for (int i = 0; i < kTaps; ++i)
             current.position[s][i] = target.position[s][i];
+    standing = true;
     return true;
 }
 

@@ -77,6 +77,8 @@ private:
 
     Pattern target, current, old;
     float xfade = 1.0f;
+    // The taps have reached their targets and nothing has moved them since.
+    bool standing = false;
     float xfadeInc = 1.0f / (0.03f * 48000.0f);
     bool primed = false;
     int erSpace = 0;
