@@ -14,6 +14,22 @@ constexpr float halfPi = 1.5707964f;
 
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+// Adds a stereo run's peak and mean-square energy to a meter's. Four partial
+// sums let the additions overlap; a meter does not need them in order.
+void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
+{
+    double sums[4] {};
+    float peaks[4] {};
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = i & 3;
+        sums[k] += (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]) * 0.5;
+        peaks[k] = std::max (peaks[k], std::max (std::abs (left[i]), std::abs (right[i])));
+    }
+    energy += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    peak = std::max ({ peak, peaks[0], peaks[1], peaks[2], peaks[3] });
+}
+
 float levelDb (double linear) noexcept
 {
     if (linear <= 0.0)
@@ -286,16 +302,13 @@ void NimbEngine::processChunk (float* left, float* right, int n, int offset, Blo
 
 bool NimbEngine::readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept
 {
-    float chunkPeak = 0.0f;
     for (int i = 0; i < n; ++i)
-    {
-        const float dryL = finiteOrZero (left[i]);
-        const float dryR = right == nullptr ? dryL : finiteOrZero (right[i]);
-        scratch.dryL[i] = dryL;
-        scratch.dryR[i] = dryR;
-        chunkPeak = std::max (chunkPeak, std::max (std::abs (dryL), std::abs (dryR)));
-        levels.inEnergy += (static_cast<double> (dryL) * dryL + static_cast<double> (dryR) * dryR) * 0.5;
-    }
+        scratch.dryL[i] = finiteOrZero (left[i]);
+    for (int i = 0; i < n; ++i)
+        scratch.dryR[i] = right == nullptr ? scratch.dryL[i] : finiteOrZero (right[i]);
+
+    float chunkPeak = 0.0f;
+    addStereoLevels (scratch.dryL, scratch.dryR, n, chunkPeak, levels.inEnergy);
     levels.inPeak = std::max (levels.inPeak, chunkPeak);
     return chunkPeak == 0.0f;
 }
@@ -383,13 +396,20 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
 {
     float* wetL = scratch.wetL;
     float* wetR = scratch.wetR;
-    for (int i = 0; i < n; ++i)
-    {
-        const float earlyGain = earlyGainRamp.next();
-        const float lateGain = lateGainRamp.next();
-        wetL[i] = scratch.earlyL[i] * earlyGain + scratch.lateL[i] * lateGain;
-        wetR[i] = scratch.earlyR[i] * earlyGain + scratch.lateR[i] * lateGain;
-    }
+    const auto mixEarlyAndLate = [&] (auto&& earlyGainAt, auto&& lateGainAt) {
+        for (int i = 0; i < n; ++i)
+        {
+            const float earlyGain = earlyGainAt();
+            const float lateGain = lateGainAt();
+            wetL[i] = scratch.earlyL[i] * earlyGain + scratch.lateL[i] * lateGain;
+            wetR[i] = scratch.earlyR[i] * earlyGain + scratch.lateR[i] * lateGain;
+        }
+    };
+    // Settled ramps give the same gain every sample, and the loop vectorises.
+    if (earlyGainRamp.isResting() && lateGainRamp.isResting())
+        mixEarlyAndLate ([g = earlyGainRamp.getCurrent()] { return g; }, [g = lateGainRamp.getCurrent()] { return g; });
+    else
+        mixEarlyAndLate ([this] { return earlyGainRamp.next(); }, [this] { return lateGainRamp.next(); });
 
     eraOutput.processBlock (wetL, wetR, n);
 
@@ -397,17 +417,22 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
     highToneL.processBlock (wetL, n);
     lowToneR.processBlock (wetR, n);
     highToneR.processBlock (wetR, n);
-    wetDcL.processBlock (wetL, n);
-    wetDcR.processBlock (wetR, n);
+    DcBlocker::processPair (wetDcL, wetDcR, wetL, wetR, n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float mid = (wetL[i] + wetR[i]) * 0.5f;
-        const float side = (wetL[i] - wetR[i]) * 0.5f * widthRamp.next();
-        const float duckGain = scratch.duck[i];
-        wetL[i] = (mid + side) * duckGain;
-        wetR[i] = (mid - side) * duckGain;
-    }
+    const auto spreadAndDuck = [&] (auto&& widthAt) {
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = (wetL[i] + wetR[i]) * 0.5f;
+            const float side = (wetL[i] - wetR[i]) * 0.5f * widthAt();
+            const float duckGain = scratch.duck[i];
+            wetL[i] = (mid + side) * duckGain;
+            wetR[i] = (mid - side) * duckGain;
+        }
+    };
+    if (widthRamp.isResting())
+        spreadAndDuck ([w = widthRamp.getCurrent()] { return w; });
+    else
+        spreadAndDuck ([this] { return widthRamp.next(); });
 
     if (monoBuffer)
         for (int i = 0; i < n; ++i)
@@ -427,6 +452,17 @@ void NimbEngine::publishLight (int n, int offset, BlockLevels& levels) noexcept
 }
 
 void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept
+{
+    const bool settled = mixRamp.isResting() && resetFadeRamp.isResting() && outGainRamp.isResting()
+                      && bypassRamp.isResting();
+    if (settled)
+        writeSettledOutput (left, right, n, levels);
+    else
+        writeGlidingOutput (left, right, n, levels);
+    addStereoLevels (left, right != nullptr ? right : left, n, levels.outPeak, levels.outEnergy);
+}
+
+void NimbEngine::writeGlidingOutput (float* left, float* right, int n, BlockLevels& levels) noexcept
 {
     const bool monoBuffer = right == nullptr;
     for (int i = 0; i < n; ++i)
@@ -450,15 +486,42 @@ void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& lev
             return 0.0f;
         };
 
-        const float outL = outputOf (scratch.dryL[i], scratch.wetL[i]);
-        left[i] = outL;
-        float outR = outL;
+        left[i] = outputOf (scratch.dryL[i], scratch.wetL[i]);
         if (! monoBuffer)
-            right[i] = outR = outputOf (scratch.dryR[i], scratch.wetR[i]);
-
-        levels.outPeak = std::max (levels.outPeak, std::max (std::abs (outL), std::abs (outR)));
-        levels.outEnergy += (static_cast<double> (outL) * outL + static_cast<double> (outR) * outR) * 0.5;
+            right[i] = outputOf (scratch.dryR[i], scratch.wetR[i]);
     }
+}
+
+// The same as the gliding form with every ramp at rest, in loops that vectorise.
+void NimbEngine::writeSettledOutput (float* left, float* right, int n, BlockLevels& levels) noexcept
+{
+    if (bypassRamp.isRestingAt (1.0f))
+    {
+        std::copy (scratch.dryL, scratch.dryL + n, left);
+        if (right != nullptr)
+            std::copy (scratch.dryR, scratch.dryR + n, right);
+        return;
+    }
+
+    const float m = mixRamp.getCurrent();
+    const float wetShare = m * resetFadeRamp.getCurrent();
+    const float g = outGainRamp.getCurrent();
+    const float b = bypassRamp.getCurrent();
+    const auto mix = [&] (const float* dry, const float* wet, float* out) {
+        int nonFinite = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float processed = g * (dry[i] * (1.0f - m) + wet[i] * wetShare);
+            const float value = processed + b * (dry[i] - processed);
+            const bool finite = std::isfinite (value);
+            nonFinite += finite ? 0 : 1;
+            out[i] = finite ? value : 0.0f;
+        }
+        levels.nonFinite += nonFinite;
+    };
+    mix (scratch.dryL, scratch.wetL, left);
+    if (right != nullptr)
+        mix (scratch.dryR, scratch.wetR, right);
 }
 
 void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept

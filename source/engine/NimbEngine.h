@@ -122,6 +122,8 @@ private:
     void assembleWet (int n, bool monoBuffer) noexcept;
     void publishLight (int n, int offset, BlockLevels& levels) noexcept;
     void writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
+    void writeGlidingOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
+    void writeSettledOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
     float advanceFreeze (bool frozen) noexcept;
 
     void publish (const BlockLevels& levels, int numSamples) noexcept;

@@ -4,11 +4,13 @@
 #include "engine/primitives/LinearRamp.h"
 #include "engine/NimbEngine.h"
 #include "engine/wetpath/Predelay.h"
+#include "engine/primitives/SchroederAllpass.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 using namespace nimb::dsp;
@@ -471,4 +473,32 @@ TEST (NimbEngine, GlidingFiltersStayStableWhereTheirPolesCrowdNearOne)
     }
     EXPECT_EQ (engine.nonFiniteCount.load(), 0);
     EXPECT_LT (peak, 1.0f);
+}
+
+// Blocks run an allpass in runs no longer than its line; whatever the block
+// sizes, lengths and wrap positions, that is exactly the sample-by-sample filter.
+TEST (SchroederAllpass, BlocksMatchTheSampleBySampleFilterExactly)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize (1, 300);
+    for (const double seconds : { 3.0 / 48000.0, 0.0007, 0.0089 })
+    {
+        SchroederAllpass blocks, samples;
+        for (auto* allpass : { &blocks, &samples })
+        {
+            allpass->prepare (seconds, 48000.0);
+            allpass->setCoefficient (-0.54f);
+        }
+        for (int block = 0; block < 200; ++block)
+        {
+            std::vector<float> in (static_cast<size_t> (blockSize (random)));
+            for (auto& x : in)
+                x = noise (random);
+            std::vector<float> out (in.size());
+            blocks.processBlock (in.data(), out.data(), static_cast<int> (in.size()));
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ (out[i], samples.process (in[i])) << "length " << blocks.getLength() << " block " << block;
+        }
+    }
 }

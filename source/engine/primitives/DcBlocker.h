@@ -32,21 +32,43 @@ public:
 
     void processBlock (float* x, int n) noexcept
     {
-        // Numerator gain x (1, -2, 1): exact zeros at DC.
         double s1 = z1, s2 = z2;
         for (int i = 0; i < n; ++i)
+            x[i] = step (x[i], s1, s2);
+        keep (s1, s2);
+    }
+
+    // Two channels with the same design, interleaved: each sample waits on
+    // the one before it, so two independent recursions run in the time of one.
+    static void processPair (DcBlocker& left, DcBlocker& right, float* l, float* r, int n) noexcept
+    {
+        double l1 = left.z1, l2 = left.z2, r1 = right.z1, r2 = right.z2;
+        for (int i = 0; i < n; ++i)
         {
-            const double in = gain * x[i];
-            const double y = in + s1;
-            s1 = -2.0 * in - a1 * y + s2;
-            s2 = in - a2 * y;
-            x[i] = static_cast<float> (y);
+            l[i] = left.step (l[i], l1, l2);
+            r[i] = right.step (r[i], r1, r2);
         }
+        left.keep (l1, l2);
+        right.keep (r1, r2);
+    }
+
+private:
+    float step (float x, double& s1, double& s2) const noexcept
+    {
+        // Numerator gain x (1, -2, 1): exact zeros at DC.
+        const double in = gain * x;
+        const double y = in + s1;
+        s1 = -2.0 * in - a1 * y + s2;
+        s2 = in - a2 * y;
+        return static_cast<float> (y);
+    }
+
+    void keep (double s1, double s2) noexcept
+    {
         z1 = std::abs (s1) < 1e-30 ? 0.0 : s1;
         z2 = std::abs (s2) < 1e-30 ? 0.0 : s2;
     }
 
-private:
     double gain = 1.0, a1 = 0.0, a2 = 0.0;
     double z1 = 0.0, z2 = 0.0;
 };

@@ -71,7 +71,30 @@ public:
     // Integer read of a line of length L, taken before the next write.
     NIMB_INLINE_IN_CLONES float read (int length) const noexcept { return behindNewest (length); }
 
+    // What read (length) returns before each of the next n writes, oldest
+    // first; needs n <= length + 1, so none of them is written meanwhile.
+    void readRun (int length, float* out, int n) const noexcept
+    {
+        copyRun ((writeIndex - 1 - length) & mask, out, n);
+    }
+
+    // The same as n calls of write().
+    void writeRun (const float* x, int n) noexcept
+    {
+        const int first = std::min (n, mask + 1 - writeIndex);
+        std::copy (x, x + first, buffer.begin() + writeIndex);
+        std::copy (x + first, x + n, buffer.begin());
+        writeIndex = (writeIndex + n) & mask;
+    }
+
 private:
+    void copyRun (int start, float* out, int n) const noexcept
+    {
+        const int first = std::min (n, mask + 1 - start);
+        std::copy (buffer.begin() + start, buffer.begin() + start + first, out);
+        std::copy (buffer.begin(), buffer.begin() + (n - first), out + first);
+    }
+
     std::vector<float> buffer { 0.0f };
     int mask = 0;
     int writeIndex = 0;

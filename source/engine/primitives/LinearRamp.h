@@ -51,6 +51,7 @@ public:
 
     float getCurrent() const noexcept { return current; }
     float getTarget() const noexcept { return target; }
+    bool isResting() const noexcept { return remaining == 0; }
     bool isRestingAt (float value) const noexcept { return remaining == 0 && current == value; }
 
 private:

@@ -33,8 +33,17 @@ void MultiTapLine::zeroBehindNewest (int firstBack, int count) noexcept
 
 void MultiTapLine::writeBlock (const float* x, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        write (x[i]);
+    // Runs up to the end of the buffer; the start is also copied past the end.
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min (n - done, size() - writeIndex);
+        float* at = buffer.data() + writeIndex;
+        std::copy (x + done, x + done + count, at);
+        if (writeIndex < kMirror)
+            std::copy (x + done, x + done + std::min (count, kMirror - writeIndex), at + size());
+        writeIndex = (writeIndex + count) & mask;
+        done += count;
+    }
 }
 
 MultiTapLine::TapFilter MultiTapLine::tapFilter (float delay, float gain) noexcept

@@ -3,10 +3,35 @@
 #include "engine/primitives/DelayLine.h"
 #include "engine/primitives/OddLength.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimb::dsp
 {
+
+// Runs a Schroeder allpass of `length` and coefficient g, kept on `line`,
+// over n samples from in to out (which may be the same buffer); keep (w)
+// gives what is written for the line's new sample w. The line's output for
+// the next length + 1 samples is already written, so runs that long need no
+// sample-by-sample recursion and vectorise.
+template <typename Keep>
+void runSchroederAllpass (DelayLine& line, int length, float g, const float* in, float* out, int n, Keep&& keep) noexcept
+{
+    constexpr int kRun = 64;
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min ({ n - done, length + 1, kRun });
+        float v[kRun], w[kRun];
+        line.readRun (length, v, count);
+        for (int i = 0; i < count; ++i)
+        {
+            w[i] = keep (in[done + i] + g * v[i]);
+            out[done + i] = v[i] - g * w[i];
+        }
+        line.writeRun (w, count);
+        done += count;
+    }
+}
 
 // Schroeder allpass on a delay line of integer length: flat magnitude, smeared phase.
 class SchroederAllpass
@@ -55,14 +80,7 @@ public:
             return;
         }
 
-        const float g = coefficient;
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = line.read (length);
-            const float w = in[i] + g * v;
-            line.write (w);
-            out[i] = v - g * w;
-        }
+        runSchroederAllpass (line, length, coefficient, in, out, n, [] (float w) { return w; });
     }
 
 private:

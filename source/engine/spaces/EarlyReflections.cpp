@@ -1,6 +1,7 @@
 #include "engine/spaces/EarlyReflections.h"
 
 #include "engine/primitives/OddLength.h"
+#include "engine/primitives/SchroederAllpass.h"
 #include "engine/spaces/SpaceTunings.h"
 #include "engine/primitives/Xorshift.h"
 
@@ -172,6 +173,13 @@ bool EarlyReflections::tapsStandStill() noexcept
     return true;
 }
 
+void EarlyReflections::diffuseBlock (Side& side, float* x, int n) noexcept
+{
+    // diffuse() over a block.
+    runSchroederAllpass (side.allpass, allpassLength, side.coefficient, x, x, n,
+                         [] (float w) { return std::abs (w) < 1e-20f ? 0.0f : w; });
+}
+
 void EarlyReflections::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     if (n <= 0)
@@ -197,8 +205,7 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
         std::fill (out, out + n, 0.0f);
         side.taps.writeBlock (inputs[s], n);
         side.taps.addFixedTaps (delay, current.gain[s], kTaps, out, n);
-        for (int i = 0; i < n; ++i)
-            out[i] = diffuse (side, out[i]);
+        diffuseBlock (side, out, n);
     }
 
     xfade = 1.0f;

@@ -66,6 +66,7 @@ private:
 
     inline float processSide (int side, float x) noexcept;
     inline float diffuse (Side& side, float sum) noexcept;
+    void diffuseBlock (Side& side, float* x, int n) noexcept;
     // True once no tap glides and no crossfade runs: the taps then form a fixed filter.
     bool tapsStandStill() noexcept;
     void zeroLines() noexcept;
