@@ -15,17 +15,22 @@ constexpr float halfPi = 1.5707964f;
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 // Adds a stereo run's peak and mean-square energy to a meter's. Four partial
-// sums let the additions overlap; a meter does not need them in order.
+// sums let the additions overlap (and vectorise); a meter does not need them
+// in order.
 void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
 {
     double sums[4] {};
     float peaks[4] {};
-    for (int i = 0; i < n; ++i)
-    {
-        const int k = i & 3;
+    const auto add = [&] (int k, int i) {
         sums[k] += (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]) * 0.5;
         peaks[k] = std::max (peaks[k], std::max (std::abs (left[i]), std::abs (right[i])));
-    }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            add (k, i + k);
+    for (; i < n; ++i)
+        add (0, i);
     energy += (sums[0] + sums[1]) + (sums[2] + sums[3]);
     peak = std::max ({ peak, peaks[0], peaks[1], peaks[2], peaks[3] });
 }
