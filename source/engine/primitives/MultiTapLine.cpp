@@ -33,7 +33,14 @@ void MultiTapLine::zeroBehindNewest (int firstBack, int count) noexcept
 
 void MultiTapLine::writeBlock (const float* x, int n) noexcept
 {
-    // Runs up to the end of the buffer; the start is also copied past the end.
+    // Tiny blocks sample by sample; longer ones as copies up to the end of
+    // the buffer, the start also copied past the end.
+    if (n < 16)
+    {
+        for (int i = 0; i < n; ++i)
+            write (x[i]);
+        return;
+    }
     for (int done = 0; done < n;)
     {
         const int count = std::min (n - done, size() - writeIndex);

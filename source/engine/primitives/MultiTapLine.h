@@ -64,9 +64,13 @@ public:
     // when a delay or gain differs, so tiny blocks do not pay for them.
     void addFixedTaps (const float* delay, const float* gain, int taps, float* out, int n) noexcept;
 
-private:
+    // The same for the taps of the last addFixedTaps() call, when the caller
+    // knows they have not moved (and were no more than kMaxKeptTaps).
+    void addKeptTaps (float* out, int n) const noexcept { addTaps (kept, keptTaps, out, n); }
+
     static constexpr int kMaxKeptTaps = 32;
 
+private:
     // One tap as a four-point filter: its oldest neighbour and the weights
     // (gain included) of the four samples from there on.
     struct TapFilter

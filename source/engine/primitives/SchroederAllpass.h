@@ -13,7 +13,10 @@ namespace nimb::dsp
 // over n samples from in to out (which may be the same buffer); keep (w)
 // gives what is written for the line's new sample w. The line's output for
 // the next length + 1 samples is already written, so runs that long need no
-// sample-by-sample recursion and vectorise.
+// sample-by-sample recursion and vectorise. Below kShortestAllpassRun samples
+// copying runs in and out costs more than it saves: callers go sample by sample.
+constexpr int kShortestAllpassRun = 16;
+
 template <typename Keep>
 void runSchroederAllpass (DelayLine& line, int length, float g, const float* in, float* out, int n, Keep&& keep) noexcept
 {
@@ -80,7 +83,19 @@ public:
             return;
         }
 
-        runSchroederAllpass (line, length, coefficient, in, out, n, [] (float w) { return w; });
+        if (n >= kShortestAllpassRun)
+        {
+            runSchroederAllpass (line, length, coefficient, in, out, n, [] (float w) { return w; });
+            return;
+        }
+        const float g = coefficient;
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = line.read (length);
+            const float w = in[i] + g * v;
+            line.write (w);
+            out[i] = v - g * w;
+        }
     }
 
 private:

@@ -88,7 +88,7 @@ void EarlyReflections::prepare (double newSampleRate)
 void EarlyReflections::setSpace (int space, float sizeFactor) noexcept
 {
     drawnSizeFactor = sizeFactor;
-    standing = false;
+    standing = standingTapsKept = false;
     const auto& tuning = spaceTunings[static_cast<std::size_t> (space & 7)];
     const double samplesPerMs = std::clamp (sizeFactor, kMinSizeFactor, kMaxSizeFactor) * 0.001 * sampleRate;
 
@@ -173,9 +173,17 @@ bool EarlyReflections::tapsStandStill() noexcept
     return true;
 }
 
+static_assert (EarlyReflections::kTaps <= MultiTapLine::kMaxKeptTaps, "the multitaps keep the standing taps");
+
 void EarlyReflections::diffuseBlock (Side& side, float* x, int n) noexcept
 {
     // diffuse() over a block.
+    if (n < kShortestAllpassRun)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = diffuse (side, x[i]);
+        return;
+    }
     runSchroederAllpass (side.allpass, allpassLength, side.coefficient, x, x, n,
                          [] (float w) { return std::abs (w) < 1e-20f ? 0.0f : w; });
 }
@@ -197,16 +205,23 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
     for (int s = 0; s < 2; ++s)
     {
         Side& side = sides[s];
-        float delay[kTaps];
-        for (int i = 0; i < kTaps; ++i)
-            delay[i] = std::clamp (current.position[s][i], 1.0f, maxReadDelay);
-
         float* out = outputs[s];
         std::fill (out, out + n, 0.0f);
         side.taps.writeBlock (inputs[s], n);
-        side.taps.addFixedTaps (delay, current.gain[s], kTaps, out, n);
+        if (standingTapsKept)
+        {
+            side.taps.addKeptTaps (out, n);
+        }
+        else
+        {
+            float delay[kTaps];
+            for (int i = 0; i < kTaps; ++i)
+                delay[i] = std::clamp (current.position[s][i], 1.0f, maxReadDelay);
+            side.taps.addFixedTaps (delay, current.gain[s], kTaps, out, n);
+        }
         diffuseBlock (side, out, n);
     }
+    standingTapsKept = true;
 
     xfade = 1.0f;
     lastOut[0] = outL[n - 1];

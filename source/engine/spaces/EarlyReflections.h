@@ -78,8 +78,10 @@ private:
 
     Pattern target, current, old;
     float xfade = 1.0f;
-    // The taps have reached their targets and nothing has moved them since.
+    // The taps have reached their targets and nothing has moved them since;
+    // once handed to the multitaps while standing, those keep them.
     bool standing = false;
+    bool standingTapsKept = false;
     float xfadeInc = 1.0f / (0.03f * 48000.0f);
     bool primed = false;
     int erSpace = 0;
