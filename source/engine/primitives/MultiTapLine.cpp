@@ -87,6 +87,24 @@ NIMB_VECTOR_CLONES
 void MultiTapLine::addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept
 {
     const int firstWritten = (writeIndex - n) & mask;
+    // One to three samples: the vector loop's set-up per tap would cost more than
+    // the taps themselves. Each sample adds its taps in the same order.
+    if (n < 4)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float sum = out[i];
+            for (int t = 0; t < count; ++t)
+            {
+                const TapFilter& tap = taps[t];
+                const float* s = buffer.data() + ((firstWritten - tap.whole - 2) & mask);
+                sum += tap.oldest * s[i] + tap.older * s[i + 1] + tap.at * s[i + 2] + tap.newer * s[i + 3];
+            }
+            out[i] = sum;
+        }
+        return;
+    }
+
     for (int t = 0; t < count; ++t)
     {
         const TapFilter& tap = taps[t];
