@@ -33,9 +33,11 @@ void MultiTapLine::zeroBehindNewest (int firstBack, int count) noexcept
 
 void MultiTapLine::writeBlock (const float* x, int n) noexcept
 {
-    // Tiny blocks sample by sample; longer ones as copies up to the end of
-    // the buffer, the start also copied past the end.
-    if (n < 16)
+    // Tiny blocks sample by sample (a library copy costs more than it saves
+    // below about 16 samples); longer ones as copies up to the end of the
+    // buffer, the start also copied past the end.
+    constexpr int kShortestCopy = 16;
+    if (n < kShortestCopy)
     {
         for (int i = 0; i < n; ++i)
             write (x[i]);
