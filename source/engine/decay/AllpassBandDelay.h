@@ -27,12 +27,25 @@ inline double schroederBandDelay (int length, double g, double omegaLow, double 
     return n + 2.0 * (swing (omegaHigh) - swing (omegaLow)) / (omegaHigh - omegaLow);
 }
 
-// Group delay of that allpass at one frequency, in samples; `offset` moves
-// its length by a fraction of a sample or more (a modulated read).
-inline double schroederDelayAt (int length, double g, double omega, double offset = 0.0) noexcept
+// Adds the group delay of that allpass, in samples, at `points` frequencies
+// omegaFirst, omegaFirst + omegaStep, ... to delays[]; `offset` moves its
+// length by a fraction of a sample or more (a modulated read). The cosines
+// are stepped by rotation instead of being worked out one by one: a tank's
+// first solves need thousands of them in one control step.
+inline void addSchroederDelays (int length, double g, double omegaFirst, double omegaStep, int points, double* delays,
+                                double offset = 0.0) noexcept
 {
     const double n = static_cast<double> (length) + offset;
-    return n * (1.0 - g * g) / (1.0 - 2.0 * g * std::cos (n * omega) + g * g);
+    const double scale = n * (1.0 - g * g);
+    double c = std::cos (n * omegaFirst), s = std::sin (n * omegaFirst);
+    const double cStep = std::cos (n * omegaStep), sStep = std::sin (n * omegaStep);
+    for (int i = 0; i < points; ++i)
+    {
+        delays[i] += scale / (1.0 - 2.0 * g * c + g * g);
+        const double next = c * cStep - s * sStep;
+        s = s * cStep + c * sStep;
+        c = next;
+    }
 }
 
 // A band's modes do not all stay in a loop equally long: where the allpasses

@@ -439,19 +439,18 @@ double FdnTank::bandStretchOf (int j) const noexcept
     // the delay of all eight lines together at each frequency of the band.
     constexpr int kPoints = 32;
     const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
-    double solved = 0.0;
+    double solved = 0.0, lineSamples = 0.0;
     for (int k = 0; k < kLines; ++k)
-        solved += baseLen[k] * stretchSize + 1.0 + schroederBandDelay (apLen[k] + 1, stretchGain[k], band.low, band.high);
-
-    double delays[kPoints];
-    for (int i = 0; i < kPoints; ++i)
     {
-        const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
-        double total = 0.0;
-        for (int k = 0; k < kLines; ++k)
-            total += baseLen[k] * stretchSize + 1.0 + schroederDelayAt (apLen[k] + 1, stretchGain[k], omega);
-        delays[i] = total;
+        lineSamples += baseLen[k] * stretchSize + 1.0;
+        solved += baseLen[k] * stretchSize + 1.0 + schroederBandDelay (apLen[k] + 1, stretchGain[k], band.low, band.high);
     }
+
+    const double step = (band.high - band.low) / kPoints;
+    double delays[kPoints];
+    std::fill (std::begin (delays), std::end (delays), lineSamples);
+    for (int k = 0; k < kLines; ++k)
+        addSchroederDelays (apLen[k] + 1, stretchGain[k], band.low + 0.5 * step, step, kPoints, delays);
     return bandT30Stretch (delays, kPoints, solved);
 }
 

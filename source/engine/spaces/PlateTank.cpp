@@ -211,21 +211,23 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
     }
 }
 
-double PlateTank::passDelay (int half, double omega) const noexcept
+void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, int points, double* delays) const noexcept
 {
     // The modulated allpass sweeps its peaks of delay across the band; the
     // modes it sweeps over share their energy, so a band hears its delay
     // averaged over the sweep (a sine spends its time as sampled here).
     constexpr int kSweepPoints = 8;
+    constexpr int kMostPoints = 64;
     const Half& h = halves[half];
-    double modulated = 0.0;
-    for (int i = 0; i < kSweepPoints; ++i)
+    double modulated[kMostPoints] {};
+    for (int q = 0; q < kSweepPoints; ++q)
     {
-        const double offset = excursion * std::sin (kTwoPi * (i + 0.5) / kSweepPoints);
-        modulated += schroederDelayAt (h.modulated.length + 1, h.modulated.target, omega, offset);
+        const double offset = excursion * std::sin (kTwoPi * (q + 0.5) / kSweepPoints);
+        addSchroederDelays (h.modulated.length + 1, h.modulated.target, omegaFirst, omegaStep, points, modulated, offset);
     }
-    return h.firstLength + h.secondLength + modulated / kSweepPoints
-         + schroederDelayAt (h.diffusion.length + 1, h.diffusion.target, omega);
+    for (int i = 0; i < points; ++i)
+        delays[i] += h.firstLength + h.secondLength + modulated[i] / kSweepPoints;
+    addSchroederDelays (h.diffusion.length + 1, h.diffusion.target, omegaFirst, omegaStep, points, delays);
 }
 
 void PlateTank::updateBandStretch() noexcept
@@ -264,12 +266,10 @@ double PlateTank::bandStretchOf (int j) const noexcept
                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
     }
-    double delays[kPoints];
-    for (int i = 0; i < kPoints; ++i)
-    {
-        const double omega = band.low + (band.high - band.low) * (i + 0.5) / kPoints;
-        delays[i] = passDelay (0, omega) + passDelay (1, omega);
-    }
+    const double step = (band.high - band.low) / kPoints;
+    double delays[kPoints] {};
+    for (int k = 0; k < 2; ++k)
+        addPassDelays (k, band.low + 0.5 * step, step, kPoints, delays);
     return bandT30Stretch (delays, kPoints, solved);
 }
 

@@ -101,7 +101,9 @@ private:
     void resolveHalvesWhoseAllpassesMoved() noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band) const noexcept;
-    double passDelay (int half, double omega) const noexcept;
+    // Adds one pass through a half at `points` frequencies from omegaFirst
+    // in steps of omegaStep (at most 64) to delays[].
+    void addPassDelays (int half, double omegaFirst, double omegaStep, int points, double* delays) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
 
