@@ -30,14 +30,6 @@ public:
 
     void clear() noexcept { z1 = z2 = 0.0; }
 
-    void processBlock (float* x, int n) noexcept
-    {
-        double s1 = z1, s2 = z2;
-        for (int i = 0; i < n; ++i)
-            x[i] = step (x[i], s1, s2);
-        keep (s1, s2);
-    }
-
     // Two channels with the same design, interleaved: each sample waits on
     // the one before it, so two independent recursions run in the time of one.
     static void processPair (DcBlocker& left, DcBlocker& right, float* l, float* r, int n) noexcept

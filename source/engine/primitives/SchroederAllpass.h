@@ -13,12 +13,10 @@ namespace nimb::dsp
 // over n samples from in to out (which may be the same buffer); keep (w)
 // gives what is written for the line's new sample w. The line's output for
 // the next length + 1 samples is already written, so runs that long need no
-// sample-by-sample recursion and vectorise. Below kShortestAllpassRun samples
-// copying runs in and out costs more than it saves: callers go sample by sample.
-constexpr int kShortestAllpassRun = 16;
-
+// sample-by-sample recursion and vectorise.
 template <typename Keep>
-void runSchroederAllpass (DelayLine& line, int length, float g, const float* in, float* out, int n, Keep&& keep) noexcept
+void runSchroederAllpassInStretches (DelayLine& line, int length, float g, const float* in, float* out, int n,
+                                     Keep&& keep) noexcept
 {
     constexpr int kRun = 64;
     for (int done = 0; done < n;)
@@ -33,6 +31,28 @@ void runSchroederAllpass (DelayLine& line, int length, float g, const float* in,
         }
         line.writeRun (w, count);
         done += count;
+    }
+}
+
+// The same for any block: tiny blocks, where copying runs in and out costs
+// more than it saves, go sample by sample, inlined so a one-sample block pays
+// no call per stage.
+template <typename Keep>
+NIMB_INLINE_IN_CLONES void runSchroederAllpass (DelayLine& line, int length, float g, const float* in, float* out, int n,
+                                                Keep&& keep) noexcept
+{
+    constexpr int kShortestRun = 16;
+    if (n >= kShortestRun)
+    {
+        runSchroederAllpassInStretches (line, length, g, in, out, n, keep);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = line.read (length);
+        const float w = keep (in[i] + g * v);
+        line.write (w);
+        out[i] = v - g * w;
     }
 }
 
@@ -83,19 +103,7 @@ public:
             return;
         }
 
-        if (n >= kShortestAllpassRun)
-        {
-            runSchroederAllpass (line, length, coefficient, in, out, n, [] (float w) { return w; });
-            return;
-        }
-        const float g = coefficient;
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = line.read (length);
-            const float w = in[i] + g * v;
-            line.write (w);
-            out[i] = v - g * w;
-        }
+        runSchroederAllpass (line, length, coefficient, in, out, n, [] (float w) { return w; });
     }
 
 private:

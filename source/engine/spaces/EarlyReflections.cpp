@@ -178,12 +178,6 @@ static_assert (EarlyReflections::kTaps <= MultiTapLine::kMaxKeptTaps, "the multi
 void EarlyReflections::diffuseBlock (Side& side, float* x, int n) noexcept
 {
     // diffuse() over a block.
-    if (n < kShortestAllpassRun)
-    {
-        for (int i = 0; i < n; ++i)
-            x[i] = diffuse (side, x[i]);
-        return;
-    }
     runSchroederAllpass (side.allpass, allpassLength, side.coefficient, x, x, n,
                          [] (float w) { return std::abs (w) < 1e-20f ? 0.0f : w; });
 }

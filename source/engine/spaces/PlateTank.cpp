@@ -211,23 +211,23 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
     }
 }
 
-void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, int points, double* delays) const noexcept
+void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, StretchDelays& delays) const noexcept
 {
     // The modulated allpass sweeps its peaks of delay across the band; the
     // modes it sweeps over share their energy, so a band hears its delay
     // averaged over the sweep (a sine spends its time as sampled here).
     constexpr int kSweepPoints = 8;
-    constexpr int kMostPoints = 64;
     const Half& h = halves[half];
-    double modulated[kMostPoints] {};
+    StretchDelays modulated {};
     for (int q = 0; q < kSweepPoints; ++q)
     {
         const double offset = excursion * std::sin (kTwoPi * (q + 0.5) / kSweepPoints);
-        addSchroederDelays (h.modulated.length + 1, h.modulated.target, omegaFirst, omegaStep, points, modulated, offset);
+        addSchroederDelays (h.modulated.length + 1, h.modulated.target, omegaFirst, omegaStep, kStretchPoints,
+                            modulated.data(), offset);
     }
-    for (int i = 0; i < points; ++i)
-        delays[i] += h.firstLength + h.secondLength + modulated[i] / kSweepPoints;
-    addSchroederDelays (h.diffusion.length + 1, h.diffusion.target, omegaFirst, omegaStep, points, delays);
+    for (int i = 0; i < kStretchPoints; ++i)
+        delays[static_cast<size_t> (i)] += h.firstLength + h.secondLength + modulated[static_cast<size_t> (i)] / kSweepPoints;
+    addSchroederDelays (h.diffusion.length + 1, h.diffusion.target, omegaFirst, omegaStep, kStretchPoints, delays.data());
 }
 
 void PlateTank::updateBandStretch() noexcept
@@ -256,7 +256,6 @@ void PlateTank::updateBandStretch() noexcept
 double PlateTank::bandStretchOf (int j) const noexcept
 {
     // The figure of eight is one loop through both halves.
-    constexpr int kPoints = 32;
     const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
     double solved = 0.0;
     for (int k = 0; k < 2; ++k)
@@ -266,11 +265,11 @@ double PlateTank::bandStretchOf (int j) const noexcept
                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
     }
-    const double step = (band.high - band.low) / kPoints;
-    double delays[kPoints] {};
+    const double step = (band.high - band.low) / kStretchPoints;
+    StretchDelays delays {};
     for (int k = 0; k < 2; ++k)
-        addPassDelays (k, band.low + 0.5 * step, step, kPoints, delays);
-    return bandT30Stretch (delays, kPoints, solved);
+        addPassDelays (k, band.low + 0.5 * step, step, delays);
+    return bandT30Stretch (delays.data(), kStretchPoints, solved);
 }
 
 void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept

@@ -101,9 +101,12 @@ private:
     void resolveHalvesWhoseAllpassesMoved() noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band) const noexcept;
-    // Adds one pass through a half at `points` frequencies from omegaFirst
-    // in steps of omegaStep (at most 64) to delays[].
-    void addPassDelays (int half, double omegaFirst, double omegaStep, int points, double* delays) const noexcept;
+    // The loop's delay at this many frequencies across a band gives its stretch.
+    static constexpr int kStretchPoints = 32;
+    using StretchDelays = std::array<double, kStretchPoints>;
+    // Adds one pass through a half at the frequencies from omegaFirst in
+    // steps of omegaStep to delays.
+    void addPassDelays (int half, double omegaFirst, double omegaStep, StretchDelays& delays) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
 
