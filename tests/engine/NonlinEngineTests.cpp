@@ -68,5 +68,48 @@ TEST (NonlinEngine, EnvelopeFollowsTheSlopeAndEndsWithTheWindow)
     }
 }
 
+// The taps glide slowly (0.05 samples per sample) so a moving DECAY never
+// clicks; a cleared engine has nothing to glide from and must play the window
+// it was asked for at once, not sweep there over seconds.
+TEST (NonlinEngine, AClearedEngineTakesItsWindowAtOnce)
+{
+    struct Case
+    {
+        float playedWindow; // the window played and settled before the clear; 0 for a fresh engine
+        float window;
+    };
+    const Case cases[] = { { 0.0f, 1.2f }, { 0.0f, 0.1f }, { 0.1f, 1.2f }, { 1.2f, 0.1f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "from " << c.playedWindow << " s to " << c.window << " s");
+        NonlinEngine engine;
+        engine.prepare (kRate);
+        float l, r;
+        if (c.playedWindow > 0.0f)
+        {
+            engine.update (c.playedWindow, 1.0f, 0.5f, 0.5f);
+            for (int n = 0; n < static_cast<int> (2.0 * kRate); ++n)
+                engine.process (n % 4000 == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+            engine.clear();
+        }
+        engine.update (c.window, 1.0f, 0.5f, 0.5f);
+
+        std::vector<float> left;
+        for (int n = 0; n < static_cast<int> ((c.window + 0.4) * kRate); ++n)
+        {
+            engine.process (n == 0 ? 1.0f : 0.0f, n == 0 ? 1.0f : 0.0f, l, r);
+            left.push_back (l);
+        }
+
+        // A gated window: as loud in its second half as in its first, and
+        // silent once the input allpasses' short ringing has passed.
+        const double early = stretchDb (left, c.window, 0.1, 0.45);
+        EXPECT_NEAR (stretchDb (left, c.window, 0.5, 0.85), early, 6.0);
+        const double after = (c.window + 0.2) / c.window;
+        EXPECT_LT (stretchDb (left, c.window, after, after + 0.2 / c.window), early - 60.0) << "sound after the window";
+    }
+}
+
 } // namespace
 } // namespace nimb::dsp

@@ -62,6 +62,8 @@ void NonlinEngine::prepare (double newSampleRate)
             currentGain[s][i] = targetGainOf[s][i];
         }
     lastOut[0] = lastOut[1] = 0.0f;
+    silentSinceClear = true;
+    zeroedReach = lines[0].size(); // fresh lines are all zeros
 }
 
 void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, float diffusion) noexcept
@@ -84,6 +86,29 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
         buildTaps (window, slope);
         builtWindow = window;
         builtSlope = slope;
+    }
+    if (silentSinceClear)
+        placeTapsOnTargets();
+}
+
+void NonlinEngine::placeTapsOnTargets() noexcept
+{
+    // Gliding the taps from the previous window would take seconds (a long
+    // window's last tap moves tens of thousands of samples at 0.05 per
+    // sample), sweeping the pitch of everything that enters meanwhile.
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+        {
+            currentPos[s][i] = targetPos[s][i];
+            currentGain[s][i] = targetGainOf[s][i];
+        }
+
+    const int reach = tapReach();
+    if (reach > zeroedReach)
+    {
+        for (auto& line : lines)
+            line.zeroBehindNewest (zeroedReach, reach - zeroedReach);
+        zeroedReach = reach;
     }
 }
 
@@ -118,17 +143,23 @@ void NonlinEngine::clear() noexcept
     // taps can reach is zeroed. Writes move one sample per sample and the taps
     // at most 0.05, so stale samples beyond that part are overwritten before
     // any tap can get to them.
-    float reach = 0.0f;
-    for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < kTaps; ++i)
-            reach = std::max (reach, currentPos[s][i]);
-    const int count = std::min (static_cast<int> (reach) + kCubicReadMargin, lines[0].size());
+    zeroedReach = tapReach();
     for (auto& line : lines)
-        line.zeroBehindNewest (0, count);
+        line.zeroBehindNewest (0, zeroedReach);
 
     for (auto& allpass : allpasses)
         allpass.line.clear();
     lastOut[0] = lastOut[1] = 0.0f;
+    silentSinceClear = true;
+}
+
+int NonlinEngine::tapReach() const noexcept
+{
+    float reach = 0.0f;
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+            reach = std::max (reach, currentPos[s][i]);
+    return std::min (static_cast<int> (reach) + kCubicReadMargin, lines[0].size());
 }
 
 bool NonlinEngine::tapsStandStill() noexcept
@@ -154,6 +185,7 @@ void NonlinEngine::processBlock (const float* inL, const float* inR, float* outL
     if (n <= 0)
         return;
 
+    silentSinceClear = false;
     if (n > MultiTapLine::kMaxBlock || ! tapsStandStill())
     {
         for (int i = 0; i < n; ++i)

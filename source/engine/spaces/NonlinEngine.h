@@ -38,7 +38,9 @@ public:
     // The same as n calls of process().
     void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    // Zeroes everything the taps and allpasses can still read.
+    // Zeroes everything the taps and allpasses can still read. A cleared
+    // engine has nothing to glide from, so the next update() puts the taps
+    // straight onto their targets.
     void clear() noexcept;
 
     float targetPosition (int side, int tap) const noexcept { return targetPos[side][tap]; }
@@ -66,6 +68,8 @@ private:
     inline float diffuse (float mid) noexcept;
     // True once every tap has reached its position and gain: the taps then form a fixed filter.
     bool tapsStandStill() noexcept;
+    int tapReach() const noexcept;
+    void placeTapsOnTargets() noexcept;
 
     double sampleRate = 48000.0;
     MultiTapLine lines[2];
@@ -76,6 +80,10 @@ private:
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
 
     float lastOut[2] {};
+    // Set by clear() until the first update or sample: the lines hold only
+    // zeros up to zeroedReach samples behind the newest one.
+    bool silentSinceClear = true;
+    int zeroedReach = 0;
     float builtWindow = -1.0f, builtSlope = 0.0f;
     int nonFiniteResets = 0;
 };
@@ -111,6 +119,7 @@ inline float NonlinEngine::diffuse (float mid) noexcept
 
 inline void NonlinEngine::process (float inL, float inR, float& outL, float& outR) noexcept
 {
+    silentSinceClear = false;
     const float mid = (inL + inR) * 0.5f;
     const float side = 0.15f * (inL - inR);
 
