@@ -250,7 +250,10 @@ TEST (Predelay, ClearForgetsTheDelayedSignalAtOnce)
         predelay.process (l, r);
     }
 
+    // A time asked for while the reads see only forgotten history is taken
+    // at once, not glided to.
     predelay.clear();
+    predelay.setTargetMs (250.0f);
     for (int i = 0; i < 30000; ++i)
     {
         float l = 0.0f, r = 0.0f;
@@ -263,14 +266,14 @@ TEST (Predelay, ClearForgetsTheDelayedSignalAtOnce)
     float l = 1.0f, r = 1.0f;
     predelay.process (l, r);
     int arrival = 0;
-    for (int i = 1; i < 30000; ++i)
+    for (int i = 1; i < 60000; ++i)
     {
         l = r = 0.0f;
         predelay.process (l, r);
         if (l > 0.5f)
             arrival = i;
     }
-    EXPECT_EQ (arrival, 19200);
+    EXPECT_EQ (arrival, 48000);
 }
 
 namespace
@@ -351,17 +354,29 @@ TEST (NimbEngine, ResetSilencesEverySpace)
 TEST (NimbEngine, FirstBlockAfterPrepareCarriesNoDryAtFullMix)
 {
     // A bounce at MIX 100 starts with the predelay's silence, not with the
-    // dry signal fading out.
+    // dry signal fading out, and the wet signal arrives at the predelay the
+    // session asks for, not at one gliding there from the engine's default.
     for (const double rate : { 44100.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         NimbEngine engine;
         engine.prepare (rate, kEngineBlock);
         auto params = fullyWet (0);
-        params.predelayMs = 50.0f;
-        const auto first = runEngine (engine, params, kEngineBlock / rate,
-                                      [] (int n, float& l, float& r) { l = r = std::sin (0.05f * static_cast<float> (n)); });
-        EXPECT_EQ (first.peak, 0.0f);
+        params.predelayMs = 250.0f;
+        std::vector<float> left (kEngineBlock), right (kEngineBlock);
+        int firstSound = -1;
+        for (int start = 0; start < static_cast<int> (0.3 * rate) && firstSound < 0; start += kEngineBlock)
+        {
+            for (int i = 0; i < kEngineBlock; ++i)
+                left[(std::size_t) i] = right[(std::size_t) i] = std::sin (0.05f * static_cast<float> (start + i));
+            engine.process (params, left.data(), right.data(), kEngineBlock);
+            for (int i = 0; i < kEngineBlock && firstSound < 0; ++i)
+                if (left[(std::size_t) i] != 0.0f || right[(std::size_t) i] != 0.0f)
+                    firstSound = start + i;
+        }
+        // The earliest reflection follows the predelay by a few milliseconds.
+        EXPECT_GE (firstSound, static_cast<int> (0.25 * rate));
+        EXPECT_LT (firstSound, static_cast<int> (0.28 * rate));
     }
 }
 

@@ -56,6 +56,12 @@ void Predelay::process (float& left, float& right) noexcept
     lineR.write (right);
     samplesSinceClear += samplesSinceClear < lineSize ? 1 : 0;
 
+    // Right after a clear both read positions may still lie in forgotten
+    // history: the new length is then taken at once, unheard, instead of
+    // sweeping the pitch of the first second of input towards it.
+    if (std::min (current, target) >= static_cast<float> (samplesSinceClear + 2))
+        current = target;
+
     const float gap = target - current;
     current = gap > maxGlidePerSample ? current + maxGlidePerSample
             : gap < -maxGlidePerSample ? current - maxGlidePerSample

@@ -18,7 +18,8 @@ public:
     void prepare (double sampleRate);
 
     // Forgets the delayed signal in constant time: history written before the
-    // call reads as silence, however long the lines are.
+    // call reads as silence, however long the lines are. A length asked for
+    // while the reads still see only forgotten history is taken at once.
     void clear() noexcept;
     void setTargetMs (float ms) noexcept;
 
