@@ -50,7 +50,8 @@ TEST (EarlyReflections, PatternsAreFixedPerSpaceAndDistinctAcrossSpaces)
 
 // Each reflection must arrive at its own time, up to the Cathedral's latest
 // one at SIZE 200 % (about 300 ms), at any rate: the output is the pattern's
-// taps run through the 5.3 ms allpass of each channel.
+// taps run through the 5.3 ms allpass of each channel. A cleared unit has
+// nothing to glide from and takes a new size at once.
 TEST (EarlyReflections, ImpulseResponseIsThePatternThroughTheAllpass)
 {
     struct Case
@@ -59,7 +60,8 @@ TEST (EarlyReflections, ImpulseResponseIsThePatternThroughTheAllpass)
         int space;
         float size;
     };
-    const Case cases[] = { { 48000.0, kHall, 1.0f }, { 56000.0, kCathedral, 2.0f }, { 192000.0, kCathedral, 2.0f } };
+    const Case cases[] = { { 48000.0, kHall, 1.0f }, { 44100.0, kHall, 0.5f }, { 56000.0, kCathedral, 2.0f },
+                           { 192000.0, kCathedral, 2.0f } };
 
     for (const auto& c : cases)
     {
@@ -67,7 +69,7 @@ TEST (EarlyReflections, ImpulseResponseIsThePatternThroughTheAllpass)
         EarlyReflections er;
         er.prepare (c.rate);
         er.setupBlock (c.space, c.size);
-        const auto& pattern = er.targetPattern();
+        const auto pattern = er.targetPattern();
 
         const int length = static_cast<int> (0.35 * c.rate);
         const int allpassLength = static_cast<int> (std::lround (0.0053 * c.rate)) | 1;
@@ -86,7 +88,11 @@ TEST (EarlyReflections, ImpulseResponseIsThePatternThroughTheAllpass)
                 expected[static_cast<size_t> (n)] = v - g * loop[static_cast<size_t> (n)];
             }
 
+            // As when a session restores another size: the unit is cleared at
+            // one size, and the new one arrives before any sound.
+            er.setupBlock (c.space, 1.0f);
             er.clear();
+            er.setupBlock (c.space, c.size);
             double error = 0.0;
             for (int n = 0; n < length; ++n)
             {

@@ -113,8 +113,13 @@ void EarlyReflections::setupBlock (int space, float sizeFactor) noexcept
     if (space == erSpace || xfade < 1.0f)
     {
         // The pattern only changes with the size; drawing it costs powers.
+        // Sound glides to a new size; a cleared unit has nothing to glide from.
         if (sizeFactor != drawnSizeFactor)
+        {
             setSpace (erSpace, sizeFactor);
+            if (! primed && xfade >= 1.0f)
+                current = target;
+        }
         return;
     }
 
