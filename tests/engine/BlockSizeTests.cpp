@@ -33,7 +33,8 @@ Stereo testSignal (int length)
 }
 
 // The settings change once on the way, at a sample where a block starts for
-// every block size below (7 x 4096), as a host's automation would.
+// every block size below (7 x 4096), as a host's automation would; the send
+// and tone filters leave pass-through there.
 constexpr int kChangeAt = 7 * 4096;
 
 BlockParameters settingsAt (int space, int sample)
@@ -44,6 +45,9 @@ BlockParameters settingsAt (int space, int sample)
     p.decay = sample < kChangeAt ? 1.5f : 0.8f;
     p.size = sample < kChangeAt ? 100.0f : 130.0f;
     p.bandRatio = { 1.4f, 1.1f, 1.0f, 0.9f, 0.7f, 0.5f };
+    // Filters leave pass-through while the tail sounds.
+    p.lowCut = sample < kChangeAt ? 20.0f : 200.0f;
+    p.hiTone = sample < kChangeAt ? 0.0f : -6.0f;
     return p;
 }
 

@@ -28,6 +28,7 @@ public:
         progressStep = 1.0 / std::max (1.0, 0.005 * sampleRate);
         filter = from = to = Biquad {};
         progress = 1.0;
+        restingPassThrough = true;
         clearState();
     }
 
@@ -46,17 +47,22 @@ public:
     {
         copyCoefficients (to, filter);
         progress = 1.0;
+        restingPassThrough = isPassThrough (filter);
     }
 
     void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
 
     void processBlock (float* x, int n) noexcept
     {
+        if (n <= 0)
+            return;
         if (progress >= 1.0)
         {
-            // A pass-through filter at rest changes nothing.
-            if (isPassThrough (filter) && x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f)
+            if (restingPassThrough)
+            {
+                rememberPassedThrough (x, n);
                 return;
+            }
             for (int i = 0; i < n; ++i)
                 x[i] = step (x[i]);
             flushTinyMemory();
@@ -97,6 +103,25 @@ private:
         return out;
     }
 
+    // A pass-through at rest leaves every sample as it is (most filters sit
+    // there at their defaults); only its memory follows the signal, so a
+    // later glide away from it starts from the real last inputs and outputs
+    // rather than from zeros.
+    void rememberPassedThrough (const float* x, int n) noexcept
+    {
+        if (n >= 2)
+        {
+            x2 = y2 = x[n - 2];
+            x1 = y1 = x[n - 1];
+        }
+        else
+        {
+            x2 = x1;
+            y2 = y1;
+            x1 = y1 = x[0];
+        }
+    }
+
     // A pass-through that has gone quiet must be able to rest again.
     void flushTinyMemory() noexcept
     {
@@ -127,6 +152,7 @@ private:
     Biquad filter, from, to; // coefficients only
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     double progress = 1.0, progressStep = 1.0;
+    bool restingPassThrough = true;
 };
 
 } // namespace nimb::dsp
