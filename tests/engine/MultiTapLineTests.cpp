@@ -23,37 +23,44 @@ std::vector<float> noise (int n, unsigned seed)
 }
 
 // The block form must give what a read after every write gives, also while
-// the written block wraps around the end of the buffer.
+// the written block wraps around the end of the buffer, whether it sums along
+// time (a few taps, or four samples and more) or across the taps (eight taps
+// and more in blocks of one to three samples, padded to whole rows).
 TEST (MultiTapLine, FixedTapBlocksMatchPerSampleReadsAcrossTheWrap)
 {
-    MultiTapLine perSample, blockwise;
-    perSample.prepare (1000);
-    blockwise.prepare (1000);
-    ASSERT_GE (blockwise.longestDelay(), 1000.0f);
-
-    const float delay[] = { 1.0f, 1.25f, 7.5f, 100.99f, 511.0f, blockwise.longestDelay() - 0.4f };
-    const float gain[] = { 0.5f, -1.0f, 0.25f, 0.8f, -0.3f, 0.6f };
-    constexpr int taps = 6;
-    const auto input = noise (blockwise.size() * 5 + 77, 4);
-
-    float largestError = 0.0f;
-    size_t at = 0;
-    for (const int n : { 256, 1, 255, 200, 256, 37, 256, 256, 256, 3, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256 })
+    for (const int taps : { 6, 13 })
     {
-        std::vector<float> expected (static_cast<size_t> (n)), actual (static_cast<size_t> (n), 0.0f);
-        for (int i = 0; i < n; ++i)
+        SCOPED_TRACE (::testing::Message() << taps << " taps");
+        MultiTapLine perSample, blockwise;
+        perSample.prepare (1000);
+        blockwise.prepare (1000);
+        ASSERT_GE (blockwise.longestDelay(), 1000.0f);
+
+        const float delay[] = { 1.0f,   1.25f,  7.5f,  100.99f, 511.0f, blockwise.longestDelay() - 0.4f, 2.5f,
+                                 33.3f, 64.0f, 250.1f, 700.7f,  3.0f,   blockwise.longestDelay() };
+        const float gain[] = { 0.5f, -1.0f, 0.25f, 0.8f, -0.3f, 0.6f, 0.1f, -0.2f, 0.3f, -0.4f, 0.45f, 0.7f, -0.9f };
+        const auto input = noise (blockwise.size() * 5 + 77, 4);
+
+        float largestError = 0.0f;
+        size_t at = 0;
+        for (const int n : { 256, 1, 255, 200, 256, 37, 256, 256, 256, 3, 256, 256, 256, 256, 256, 256, 256, 2, 256, 256,
+                             256, 1, 1, 256, 256, 256 })
         {
-            perSample.write (input[at + static_cast<size_t> (i)]);
-            for (int t = 0; t < taps; ++t)
-                expected[static_cast<size_t> (i)] += gain[t] * perSample.readCubic (delay[t]);
+            std::vector<float> expected (static_cast<size_t> (n)), actual (static_cast<size_t> (n), 0.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                perSample.write (input[at + static_cast<size_t> (i)]);
+                for (int t = 0; t < taps; ++t)
+                    expected[static_cast<size_t> (i)] += gain[t] * perSample.readCubic (delay[t]);
+            }
+            blockwise.writeBlock (input.data() + at, n);
+            blockwise.addFixedTaps (delay, gain, taps, actual.data(), n);
+            for (int i = 0; i < n; ++i)
+                largestError = std::max (largestError, std::abs (expected[static_cast<size_t> (i)] - actual[static_cast<size_t> (i)]));
+            at += static_cast<size_t> (n);
         }
-        blockwise.writeBlock (input.data() + at, n);
-        blockwise.addFixedTaps (delay, gain, taps, actual.data(), n);
-        for (int i = 0; i < n; ++i)
-            largestError = std::max (largestError, std::abs (expected[static_cast<size_t> (i)] - actual[static_cast<size_t> (i)]));
-        at += static_cast<size_t> (n);
+        EXPECT_LT (largestError, 1.0e-5f);
     }
-    EXPECT_LT (largestError, 1.0e-5f);
 }
 
 // Once the taps stand still, whole blocks of reflections and of the

@@ -83,6 +83,47 @@ void MultiTapLine::keepTaps (const float* delay, const float* gain, int taps) no
         kept[t] = tapFilter (delay[t], gain[t]);
     }
     keptTaps = taps;
+
+    keptRowCount = (taps + 7) / 8;
+    for (int t = 0; t < keptRowCount * 8; ++t)
+    {
+        const TapFilter tap = t < taps ? kept[t] : TapFilter {};
+        keptRows.whole[t] = tap.whole;
+        keptRows.oldest[t] = tap.oldest;
+        keptRows.older[t] = tap.older;
+        keptRows.at[t] = tap.at;
+        keptRows.newer[t] = tap.newer;
+    }
+}
+
+void MultiTapLine::addKeptTaps (float* out, int n) const noexcept
+{
+    // One to three samples cannot be vectorised along time; eight or more
+    // taps can be across the taps instead.
+    if (n < 4 && keptTaps >= 8)
+        addKeptTapsAcross (out, n);
+    else
+        addTaps (kept, keptTaps, out, n);
+}
+
+NIMB_VECTOR_CLONES
+void MultiTapLine::addKeptTapsAcross (float* out, int n) const noexcept
+{
+    const int firstWritten = (writeIndex - n) & mask;
+    for (int i = 0; i < n; ++i)
+    {
+        lanes::F8 sum {};
+        for (int row = 0; row < keptRowCount * 8; row += 8)
+        {
+            // The oldest neighbour of each tap for sample i; the others follow in memory.
+            const lanes::I8 start = ((firstWritten - 2 - lanes::load (keptRows.whole + row)) & mask) + i;
+            lanes::F8 oldest, older, at, newer;
+            lanes::loadQuadsTransposed (buffer.data(), start, oldest, older, at, newer);
+            sum += lanes::load (keptRows.oldest + row) * oldest + lanes::load (keptRows.older + row) * older
+                   + lanes::load (keptRows.at + row) * at + lanes::load (keptRows.newer + row) * newer;
+        }
+        out[i] += lanes::sum (sum);
+    }
 }
 
 NIMB_VECTOR_CLONES
@@ -123,7 +164,7 @@ void MultiTapLine::addFixedTaps (const float* delay, const float* gain, int taps
     {
         if (! keptTapsMatch (delay, gain, taps))
             keepTaps (delay, gain, taps);
-        addTaps (kept, taps, out, n);
+        addKeptTaps (out, n);
         return;
     }
 

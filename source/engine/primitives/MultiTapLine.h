@@ -2,6 +2,7 @@
 
 #include "engine/primitives/DelayLine.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace nimb::dsp
@@ -66,7 +67,7 @@ public:
 
     // The same for the taps of the last addFixedTaps() call, when the caller
     // knows they have not moved (and were no more than kMaxKeptTaps).
-    void addKeptTaps (float* out, int n) const noexcept { addTaps (kept, keptTaps, out, n); }
+    void addKeptTaps (float* out, int n) const noexcept;
 
     static constexpr int kMaxKeptTaps = 32;
 
@@ -83,10 +84,19 @@ private:
     bool keptTapsMatch (const float* delay, const float* gain, int taps) const noexcept;
     void keepTaps (const float* delay, const float* gain, int taps) noexcept;
     void addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept;
+    void addKeptTapsAcross (float* out, int n) const noexcept;
 
     float keptDelay[kMaxKeptTaps] {}, keptGain[kMaxKeptTaps] {};
     TapFilter kept[kMaxKeptTaps] {};
     int keptTaps = -1;
+    // The kept taps again as eight-lane rows, padded with silent taps: a
+    // block of one to three samples sums them eight at a time.
+    struct TapRows
+    {
+        std::int32_t whole[kMaxKeptTaps] {};
+        float oldest[kMaxKeptTaps] {}, older[kMaxKeptTaps] {}, at[kMaxKeptTaps] {}, newer[kMaxKeptTaps] {};
+    } keptRows;
+    int keptRowCount = 0;
 
     static constexpr int kMirror = kMaxBlock + 3;
     // A cubic read touches two samples beyond its whole delay; one more for
