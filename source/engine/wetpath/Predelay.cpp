@@ -83,8 +83,11 @@ void Predelay::processBlock (float* left, float* right, int n) noexcept
         return;
     }
 
-    // A settled delay is one standing tap: the whole block at once.
-    if (current == target && n <= MultiTapLine::kMaxBlock)
+    // A settled delay is one standing tap: the whole block at once, unless
+    // the block is so short that the block form's set-up costs more than
+    // reading sample by sample.
+    constexpr int kShortestStandingBlock = 4;
+    if (current == target && n >= kShortestStandingBlock && n <= MultiTapLine::kMaxBlock)
     {
         const float delay = std::max (1.0f, current);
         const float unity = 1.0f;
