@@ -52,6 +52,7 @@ void LateField::resetBookkeeping() noexcept
     nonlin.level = nonlin.target = 0.0f;
     currentSpace = 0;
     pendingSpace = -1;
+    untouchedSinceClear = true;
 }
 
 void LateField::clearTanks() noexcept
@@ -65,6 +66,18 @@ void LateField::clearTanks() noexcept
     plate.quietSamples = 0;
     nonlin.engine.clear();
     nonlin.quietSamples = 0;
+    untouchedSinceClear = true;
+    settleLevels();
+}
+
+void LateField::settleLevels() noexcept
+{
+    // Every field is silent and cleared, so the crossfade can end at once.
+    if (pendingSpace >= 0)
+        loadTank (1 - activeTank, pendingSpace);
+    for (Voice* voice : { static_cast<Voice*> (&tanks[0]), static_cast<Voice*> (&tanks[1]),
+                          static_cast<Voice*> (&plate), static_cast<Voice*> (&nonlin) })
+        voice->level = voice->target;
 }
 
 void LateField::loadTank (int tank, int space) noexcept
@@ -139,6 +152,8 @@ void LateField::setupBlock (int space, const TankControl& control, float decaySe
         currentSpace = space;
     }
     loadPendingTankOnceSilent();
+    if (untouchedSinceClear)
+        settleLevels();
 
     lastControl = control;
     lastDecaySeconds = decaySeconds;
@@ -270,6 +285,7 @@ void LateField::runField (FieldVoice& voice, const BlockInput& in, float* outL, 
 
 void LateField::processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept
 {
+    untouchedSinceClear = false;
     std::fill (outL, outL + n, 0.0f);
     std::fill (outR, outR + n, 0.0f);
 

@@ -118,6 +118,7 @@ private:
     void switchTo (int space) noexcept;
     void loadTank (int tank, int space) noexcept;
     void loadPendingTankOnceSilent() noexcept;
+    void settleLevels() noexcept;
     void resetBookkeeping() noexcept;
 
     TankVoice tanks[2];
@@ -126,6 +127,9 @@ private:
     int activeTank = 0;
     int currentSpace = 0;
     int pendingSpace = -1; // a network space waiting for its tank to fall silent
+    // Set when the fields are cleared, until they next take input: a space
+    // switch then has no tail to fade out and no reason to fade in.
+    bool untouchedSinceClear = true;
     float levelIncrement = 1.0f / 5760.0f;
     int sleepAfterSamples = 48000;
     int nonlinSleepAfterSamples = 120000;

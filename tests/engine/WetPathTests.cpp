@@ -380,6 +380,38 @@ TEST (NimbEngine, FirstBlockAfterPrepareCarriesNoDryAtFullMix)
     }
 }
 
+// The engine is prepared in the Hall. A session in another space must not
+// start with a crossfade from it: the first sound of a bounce would enter the
+// new space faded down (8 to 16 dB quieter tails). Its tail must be as loud as
+// that of a sound arriving after a pause.
+TEST (NimbEngine, TheFirstSoundAfterPrepareEntersTheSessionsSpaceAtFullLevel)
+{
+    const auto tailEnergyDb = [] (int space, int silentBlocksFirst) {
+        NimbEngine engine;
+        engine.prepare (48000.0, kEngineBlock);
+        const auto params = fullyWet (space);
+        std::vector<float> left (kEngineBlock), right (kEngineBlock);
+        double energy = 1e-30;
+        for (int b = 0; b < silentBlocksFirst + 94; ++b)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            const int sinceImpulse = (b - silentBlocksFirst) * kEngineBlock;
+            if (sinceImpulse == 0)
+                left[0] = right[0] = 1.0f;
+            engine.process (params, left.data(), right.data(), kEngineBlock);
+            for (int i = 0; i < kEngineBlock; ++i)
+                if (sinceImpulse + i >= 4800) // from 100 ms, the late field
+                    energy += static_cast<double> (left[(std::size_t) i]) * left[(std::size_t) i]
+                              + static_cast<double> (right[(std::size_t) i]) * right[(std::size_t) i];
+        }
+        return 10.0 * std::log10 (energy);
+    };
+
+    for (int space = 0; space < 8; ++space)
+        EXPECT_NEAR (tailEnergyDb (space, 0), tailEnergyDb (space, 60), 1.0) << "space " << space;
+}
+
 TEST (NimbEngine, DcInputLeavesNoDcAtTheOutput)
 {
     for (int space = 0; space < 8; ++space)
