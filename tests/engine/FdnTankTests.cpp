@@ -241,6 +241,10 @@ TEST (FdnTank, ClearedTankStaysSilentWhenItsLinesGrow)
         { "setSpace to a shorter space", kCathedral, kRoom, true },
         { "setSpace to the same space", kCathedral, kCathedral, true },
         { "clear", kCathedral, kCathedral, false },
+        // The Hall's taps inside the lines stand at fixed delays, beyond its
+        // shrunk lines' reads.
+        { "clear with taps inside the lines", kHall, kHall, false },
+        { "setSpace to taps inside the lines", kCathedral, kHall, true },
     };
     for (double rate : { 48000.0, 192000.0 })
         for (const auto& c : cases)

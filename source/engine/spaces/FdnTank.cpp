@@ -23,6 +23,14 @@ constexpr float kFreezeStopsMotion = 0.999f;
 // How far beyond its delay a read may touch a line (see kAllpassReadMargin);
 // the cubic reads of the allpass lines reach less far.
 constexpr int kReadMargin = kAllpassReadMargin;
+// Where each line's inner tap stands, as a share of its length at SIZE
+// 100 %: spread so the inner arrivals fall between the lines' own passes.
+constexpr float kInnerTapFraction[8] = { 0.42f, 0.55f, 0.38f, 0.61f, 0.47f, 0.35f, 0.58f, 0.44f };
+// The inner taps' level against the lines' outputs, by space. Only the Hall
+// needs them: its shortest line is 83 ms, so its late field alone took about
+// 120 ms to turn into noise (echo density 0.9); with them it takes about 60.
+// The smaller spaces get there within 75 ms on their own.
+constexpr std::array<float, 8> kInnerShare { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
 float roundHalfAwayFromZero (float x) noexcept
 {
@@ -93,6 +101,7 @@ void FdnTank::setSpace (int space) noexcept
         apTarget[k] = apCurrent[k] = static_cast<float> (apLen[k]);
         baseLen[k] = static_cast<float> (oddLength (spaceTuning.delayMs[k] * 0.001 * sr));
         activeLen[k] = requestedLen[k] = oldLen[k] = baseLen[k];
+        innerTapDelay[k] = std::max (1, static_cast<int> (kInnerTapFraction[k] * baseLen[k]));
         xfade[k] = 1.0f;
         holdLine[k] = 0.0f;
     }
@@ -116,6 +125,7 @@ void FdnTank::setSpace (int space) noexcept
     }
 
     modDepthSamples = static_cast<float> (sr / 48000.0) * spaceTuning.modulationDepthAt48k;
+    innerShare = kInnerShare[static_cast<size_t> (space & 7)];
 
     solver.forget();
     controlDerivedStale = true;
@@ -163,6 +173,8 @@ int FdnTank::lineReach (int k) const noexcept
     if (xfade[k] < 1.0f)
         longest = std::max (longest, oldLen[k]);
     longest = std::min (longest + modulationReach(), maxReadDelay);
+    if (innerShare > 0.0f)
+        longest = std::max (longest, static_cast<float> (innerTapDelay[k]));
     return std::min (static_cast<int> (longest) + kReadMargin, lines.size());
 }
 
@@ -174,6 +186,8 @@ int FdnTank::lineNearestRead (int k) const noexcept
     if (xfade[k] < 1.0f)
         shortest = std::min (shortest, oldLen[k]);
     shortest = std::max (1.0f, shortest - modulationReach());
+    if (innerShare > 0.0f)
+        shortest = std::min (shortest, static_cast<float> (innerTapDelay[k]));
     return std::max (0, static_cast<int> (shortest) - 2 - updateHorizon);
 }
 
@@ -473,8 +487,10 @@ void FdnTank::updateBloomWeights() noexcept
     for (int k = 0; k < kLines; ++k)
     {
         lineGain[k] = weights[k];
-        tapGainL[k] = 0.4f * weights[k] * fdn_detail::kTapL[k];
-        tapGainR[k] = 0.4f * weights[k] * fdn_detail::kTapR[k];
+        // The inner taps add their energy: the sum keeps the level.
+        const float norm = 1.0f / std::sqrt (1.0f + innerShare * innerShare);
+        tapGainL[k] = 0.4f * norm * weights[k] * fdn_detail::kTapL[k];
+        tapGainR[k] = 0.4f * norm * weights[k] * fdn_detail::kTapR[k];
     }
     bloomMix = 0.85f * b;
 }

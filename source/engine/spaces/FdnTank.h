@@ -190,6 +190,10 @@ private:
 
     float lineGain[kLines] {};
     float tapGainL[kLines] {}, tapGainR[kLines] {};
+    // Taps inside the lines, at fixed points of the tuning's lengths: each
+    // line then sounds twice per pass, so the late field thickens sooner.
+    std::int32_t innerTapDelay[kLines] {};
+    float innerShare = 0.0f;
 
     DecaySolver<kLines> solver;
     float allpassGainSolvedFor[kLines] {};
@@ -380,7 +384,17 @@ NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& 
     const float regen = regenerating ? regenLayer.process (lastMean) : 0.0f;
 
     const lanes::F8 o = readLines();
-    lanes::sumPair (o * lanes::load (tapGainNowL), o * lanes::load (tapGainNowR), outL, outR);
+    const lanes::F8 gainL = lanes::load (tapGainNowL), gainR = lanes::load (tapGainNowR);
+    if (innerShare > 0.0f)
+    {
+        // The inner taps reach each side with the other side's signs.
+        const lanes::F8 inner = innerShare * lines.read (lanes::load (innerTapDelay));
+        lanes::sumPair (o * gainL + inner * gainR, o * gainR + inner * gainL, outL, outR);
+    }
+    else
+    {
+        lanes::sumPair (o * gainL, o * gainR, outL, outR);
+    }
     lanes::store (lastLineOutput, o);
     if (regenerating)
         lastMean = lanes::sum (o) * 0.125f;
