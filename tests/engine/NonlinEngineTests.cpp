@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,6 +95,24 @@ TEST (NonlinEngine, AClearedEngineTakesItsWindowAtOnce)
             engine.clear();
         }
         engine.update (c.window, 1.0f, 0.5f, 0.5f);
+
+        if (c.playedWindow > 0.0f)
+        {
+            // The clear forgets in constant time; what the taps then read
+            // must be zeroed in time, in blocks of any size.
+            const int sizes[] = { 1, 7, 64, 300, 512 };
+            std::vector<float> zeros (512, 0.0f), outL (512), outR (512);
+            float loudest = 0.0f;
+            for (int done = 0, k = 0; done < static_cast<int> (1.5 * kRate); ++k)
+            {
+                const int n = sizes[k % 5];
+                engine.processBlock (zeros.data(), zeros.data(), outL.data(), outR.data(), n);
+                for (int i = 0; i < n; ++i)
+                    loudest = std::max ({ loudest, std::abs (outL[(size_t) i]), std::abs (outR[(size_t) i]) });
+                done += n;
+            }
+            EXPECT_EQ (loudest, 0.0f) << "the history before the clear was heard";
+        }
 
         std::vector<float> left;
         for (int n = 0; n < static_cast<int> ((c.window + 0.4) * kRate); ++n)

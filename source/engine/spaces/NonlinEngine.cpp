@@ -63,7 +63,7 @@ void NonlinEngine::prepare (double newSampleRate)
         }
     lastOut[0] = lastOut[1] = 0.0f;
     silentSinceClear = true;
-    zeroedReach = lines[0].size(); // fresh lines are all zeros
+    samplesSinceClear = lines[0].size(); // fresh lines are all zeros
 }
 
 void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, float diffusion) noexcept
@@ -102,14 +102,36 @@ void NonlinEngine::placeTapsOnTargets() noexcept
             currentPos[s][i] = targetPos[s][i];
             currentGain[s][i] = targetGainOf[s][i];
         }
+}
 
-    const int reach = tapReach();
-    if (reach > zeroedReach)
-    {
-        for (auto& line : lines)
-            line.zeroBehindNewest (zeroedReach, reach - zeroedReach);
-        zeroedReach = reach;
-    }
+void NonlinEngine::zeroStaleSamplesAheadOfTaps (int n) noexcept
+{
+    const int size = lines[0].size();
+    if (samplesSinceClear >= size)
+        return;
+
+    // Relative to the newest sample before this block, a tap reads from its
+    // delay less the block (the samples about to be written) less the cubic
+    // read's near neighbour, to its delay plus the far neighbours; a glide
+    // moves it by at most 0.05 a sample. Whatever of that lies beyond the
+    // samples written since the clear is stale.
+    const int glide = n / 16 + 1;
+    bool staleAhead = false;
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const int at = static_cast<int> (currentPos[s][i]);
+            const int from = std::max (samplesSinceClear, at - n - glide - 2);
+            const int to = std::min (at + glide + 4, size);
+            if (from < to)
+            {
+                lines[s].zeroBehindNewest (from, to - from);
+                staleAhead = true;
+            }
+        }
+    // Once every tap reads only what was written since the clear, the
+    // writes stay ahead: they move a sample per sample, the taps 0.05.
+    samplesSinceClear = staleAhead ? std::min (samplesSinceClear + n, size) : size;
 }
 
 void NonlinEngine::buildTaps (float windowSeconds, float slope, float) noexcept
@@ -139,27 +161,12 @@ void NonlinEngine::buildTaps (float windowSeconds, float slope, float) noexcept
 
 void NonlinEngine::clear() noexcept
 {
-    // The lines are long (2.4 s each, 4 MB at 192 kHz), so only the part the
-    // taps can reach is zeroed. Writes move one sample per sample and the taps
-    // at most 0.05, so stale samples beyond that part are overwritten before
-    // any tap can get to them.
-    zeroedReach = tapReach();
-    for (auto& line : lines)
-        line.zeroBehindNewest (0, zeroedReach);
+    samplesSinceClear = 0;
 
     for (auto& allpass : allpasses)
         allpass.line.clear();
     lastOut[0] = lastOut[1] = 0.0f;
     silentSinceClear = true;
-}
-
-int NonlinEngine::tapReach() const noexcept
-{
-    float reach = 0.0f;
-    for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < kTaps; ++i)
-            reach = std::max (reach, currentPos[s][i]);
-    return std::min (static_cast<int> (reach) + kCubicReadMargin, lines[0].size());
 }
 
 bool NonlinEngine::tapsStandStill() noexcept
@@ -186,10 +193,12 @@ void NonlinEngine::processBlock (const float* inL, const float* inR, float* outL
         return;
 
     silentSinceClear = false;
-    if (n > MultiTapLine::kMaxBlock || ! tapsStandStill())
+    const bool standing = n <= MultiTapLine::kMaxBlock && tapsStandStill();
+    zeroStaleSamplesAheadOfTaps (n);
+    if (! standing)
     {
         for (int i = 0; i < n; ++i)
-            process (inL[i], inR[i], outL[i], outR[i]);
+            processSample (inL[i], inR[i], outL[i], outR[i]);
         return;
     }
 

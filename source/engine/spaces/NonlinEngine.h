@@ -38,9 +38,11 @@ public:
     // The same as n calls of process().
     void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    // Zeroes everything the taps and allpasses can still read. A cleared
-    // engine has nothing to glide from, so the next update() puts the taps
-    // straight onto their targets.
+    // Forgets everything the taps and allpasses could still read. The long
+    // lines are not zeroed at once (up to 3.7 MB at 192 kHz): each block
+    // zeroes the stale samples its taps are about to read. A cleared engine
+    // has nothing to glide from, so the next update() puts the taps straight
+    // onto their targets.
     void clear() noexcept;
 
     float targetPosition (int side, int tap) const noexcept { return targetPos[side][tap]; }
@@ -68,8 +70,9 @@ private:
     inline float diffuse (float mid) noexcept;
     // True once every tap has reached its position and gain: the taps then form a fixed filter.
     bool tapsStandStill() noexcept;
-    int tapReach() const noexcept;
     void placeTapsOnTargets() noexcept;
+    void zeroStaleSamplesAheadOfTaps (int n) noexcept;
+    inline void processSample (float inL, float inR, float& outL, float& outR) noexcept;
 
     double sampleRate = 48000.0;
     MultiTapLine lines[2];
@@ -80,10 +83,11 @@ private:
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
 
     float lastOut[2] {};
-    // Set by clear() until the first update or sample: the lines hold only
-    // zeros up to zeroedReach samples behind the newest one.
+    // Set by clear() until the first update or sample.
     bool silentSinceClear = true;
-    int zeroedReach = 0;
+    // Samples written since the last clear, up to the lines' size: anything
+    // further back is stale until zeroed.
+    int samplesSinceClear = 0;
     float builtWindow = -1.0f, builtSlope = 0.0f;
     int nonFiniteResets = 0;
 };
@@ -118,6 +122,12 @@ inline float NonlinEngine::diffuse (float mid) noexcept
 }
 
 inline void NonlinEngine::process (float inL, float inR, float& outL, float& outR) noexcept
+{
+    zeroStaleSamplesAheadOfTaps (1);
+    processSample (inL, inR, outL, outR);
+}
+
+inline void NonlinEngine::processSample (float inL, float inR, float& outL, float& outR) noexcept
 {
     silentSinceClear = false;
     const float mid = (inL + inR) * 0.5f;
