@@ -4,6 +4,7 @@
 #include "engine/primitives/VectorClones.h"
 
 #include <array>
+#include <cstring>
 #include <cmath>
 
 namespace nimb::dsp
@@ -228,18 +229,23 @@ struct ShelfLanes
 
     NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
     {
-        double v[Lanes];
-        for (int k = 0; k < Lanes; ++k)
-            v[k] = x[k];
+        static_assert (Lanes == 4, "four-lane processing needs four lanes");
+        // Four doubles: one register where the target has AVX.
+        typedef double D4 __attribute__ ((vector_size (32)));
+        const auto load = [] (const double* p) {
+            D4 r;
+            std::memcpy (&r, p, sizeof r);
+            return r;
+        };
+        const auto store = [] (double* p, D4 r) { std::memcpy (p, &r, sizeof r); };
+
+        D4 v { x[0], x[1], x[2], x[3] };
         for (int i = 0; i < kShelves; ++i)
         {
-            for (int k = 0; k < Lanes; ++k)
-            {
-                const double y = b0[i][k] * v[k] + z1[i][k];
-                z1[i][k] = b1[i][k] * v[k] - a1[i][k] * y + z2[i][k];
-                z2[i][k] = b2[i][k] * v[k] - a2[i][k] * y;
-                v[k] = y;
-            }
+            const D4 y = load (b0[i]) * v + load (z1[i]);
+            store (z1[i], load (b1[i]) * v - load (a1[i]) * y + load (z2[i]));
+            store (z2[i], load (b2[i]) * v - load (a2[i]) * y);
+            v = y;
         }
         for (int k = 0; k < Lanes; ++k)
             x[k] = static_cast<float> (v[k]);
