@@ -66,13 +66,14 @@ void LateField::clearTanks() noexcept
     plate.quietSamples = 0;
     nonlin.engine.clear();
     nonlin.quietSamples = 0;
+    // The next setupBlock() ends any crossfade: nothing is left to fade.
     untouchedSinceClear = true;
-    settleLevels();
 }
 
 void LateField::settleLevels() noexcept
 {
-    // Every field is silent and cleared, so the crossfade can end at once.
+    // Nothing has entered the fields since they were cleared, so the
+    // crossfade can end at once.
     if (pendingSpace >= 0)
         loadTank (1 - activeTank, pendingSpace);
     for (Voice* voice : { static_cast<Voice*> (&tanks[0]), static_cast<Voice*> (&tanks[1]),

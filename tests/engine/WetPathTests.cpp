@@ -382,26 +382,42 @@ TEST (NimbEngine, FirstBlockAfterPrepareCarriesNoDryAtFullMix)
 
 // The engine is prepared in the Hall. A session in another space must not
 // start with a crossfade from it: the first sound of a bounce would enter the
-// new space faded down (8 to 16 dB quieter tails). Its tail must be as loud as
-// that of a sound arriving after a pause.
-TEST (NimbEngine, TheFirstSoundAfterPrepareEntersTheSessionsSpaceAtFullLevel)
+// new space faded down (8 to 16 dB quieter tails). Nor may an A/B switch,
+// which clears the tails: nothing is left to fade from. In each case the tail
+// must be as loud as that of a sound arriving after a pause.
+TEST (NimbEngine, TheFirstSoundAfterPrepareOrAnABSwitchEntersTheSpaceAtFullLevel)
 {
-    const auto tailEnergyDb = [] (int space, int silentBlocksFirst) {
+    enum class Before { nothing, pause, abSwitch };
+    const auto tailEnergyDb = [] (int space, Before before) {
         NimbEngine engine;
         engine.prepare (48000.0, kEngineBlock);
         const auto params = fullyWet (space);
         std::vector<float> left (kEngineBlock), right (kEngineBlock);
-        double energy = 1e-30;
-        for (int b = 0; b < silentBlocksFirst + 94; ++b)
-        {
+        const auto run = [&] (const BlockParameters& p, float first) {
             std::fill (left.begin(), left.end(), 0.0f);
             std::fill (right.begin(), right.end(), 0.0f);
-            const int sinceImpulse = (b - silentBlocksFirst) * kEngineBlock;
-            if (sinceImpulse == 0)
-                left[0] = right[0] = 1.0f;
-            engine.process (params, left.data(), right.data(), kEngineBlock);
+            left[0] = right[0] = first;
+            engine.process (p, left.data(), right.data(), kEngineBlock);
+        };
+        if (before == Before::pause)
+            for (int b = 0; b < 60; ++b)
+                run (params, 0.0f);
+        if (before == Before::abSwitch)
+        {
+            // Another space rings, then the switch fades it out and clears it.
+            for (int b = 0; b < 90; ++b)
+                run (fullyWet ((space + 3) % 8), b % 8 == 0 ? 0.5f : 0.0f);
+            engine.fadeOutAndReset();
+            for (int b = 0; b < 2; ++b)
+                run (params, 0.0f);
+        }
+
+        double energy = 1e-30;
+        for (int b = 0; b < 94; ++b)
+        {
+            run (params, b == 0 ? 1.0f : 0.0f);
             for (int i = 0; i < kEngineBlock; ++i)
-                if (sinceImpulse + i >= 4800) // from 100 ms, the late field
+                if (b * kEngineBlock + i >= 4800) // from 100 ms, the late field
                     energy += static_cast<double> (left[(std::size_t) i]) * left[(std::size_t) i]
                               + static_cast<double> (right[(std::size_t) i]) * right[(std::size_t) i];
         }
@@ -409,7 +425,11 @@ TEST (NimbEngine, TheFirstSoundAfterPrepareEntersTheSessionsSpaceAtFullLevel)
     };
 
     for (int space = 0; space < 8; ++space)
-        EXPECT_NEAR (tailEnergyDb (space, 0), tailEnergyDb (space, 60), 1.0) << "space " << space;
+    {
+        const double reference = tailEnergyDb (space, Before::pause);
+        EXPECT_NEAR (tailEnergyDb (space, Before::nothing), reference, 1.0) << "fresh, space " << space;
+        EXPECT_NEAR (tailEnergyDb (space, Before::abSwitch), reference, 1.0) << "after an A/B switch, space " << space;
+    }
 }
 
 TEST (NimbEngine, DcInputLeavesNoDcAtTheOutput)
