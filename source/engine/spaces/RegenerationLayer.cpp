@@ -59,9 +59,17 @@ void RegenerationLayer::prepare (double newSampleRate)
     voices = 1;
     increment[0] = (1.0f - first) / grainSpan;
     increment[1] = 0.0f;
+    updateLaneIncrements();
     sendAmount = feedbackAmount = feedbackBound = wholeLoop = 0.0f;
     running = false;
     clear();
+}
+
+void RegenerationLayer::updateLaneIncrements() noexcept
+{
+    for (int v = 0; v < kVoices; ++v)
+        for (int g = 0; g < kGrains; ++g)
+            laneIncrement[v * kGrains + g] = v < voices ? increment[v] : 0.0f;
 }
 
 void RegenerationLayer::resetGrains() noexcept
@@ -97,6 +105,7 @@ void RegenerationLayer::update (const Settings& settings) noexcept
     // over the span its phase sweeps, which makes the ratio exact.
     increment[0] = (1.0f - first) / grainSpan;
     increment[1] = (1.0f - second) / grainSpan;
+    updateLaneIncrements();
 
     const float tilt = std::clamp (settings.tone, -1.0f, 1.0f) * kTiltDbAtFullTone;
     if (std::abs (tilt) < 0.0001f)

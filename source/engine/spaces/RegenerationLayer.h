@@ -79,6 +79,9 @@ private:
     int voices = 1;
     float increment[kVoices] {};
     float phase[kVoices][kGrains] {};
+    // Each grain's phase increment, zero for the grains of a voice that is off.
+    float laneIncrement[kVoices * kGrains] {};
+    void updateLaneIncrements() noexcept;
 
     Biquad highPass, lowShelf, highShelf, lowPass;
     float dcCoefficient = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
@@ -94,20 +97,23 @@ private:
 inline float RegenerationLayer::shift() noexcept
 {
     // Four grains a quarter period apart: their Hann weights sum to 2 at
-    // every phase, so the voice has unit gain.
+    // every phase, so the voice has unit gain. The grains of both voices
+    // advance together as eight lanes; the lanes of a voice that is off
+    // stand still.
+    lanes::F8 p = lanes::load (&phase[0][0]) + lanes::load (laneIncrement);
+    p = p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
+    lanes::store (&phase[0][0], p);
+    const lanes::F8 delay = lanes::maxOf (p * grainSpan + 2.0f, lanes::splat (1.0f));
+    lanes::F8 q = p + 0.25f; // cos (2 pi p) = sin (2 pi (p + 1/4))
+    q = q >= 1.0f ? q - 1.0f : q;
+    const lanes::F8 weight = 0.5f - 0.5f * sineOfTurns (q);
+
     float sum = 0.0f;
     for (int v = 0; v < voices; ++v)
     {
         float voice = 0.0f;
         for (int g = 0; g < kGrains; ++g)
-        {
-            float p = phase[v][g] + increment[v];
-            p -= std::floor (p);
-            phase[v][g] = p;
-            const float delay = std::max (1.0f, p * grainSpan + 2.0f);
-            const float weight = 0.5f - 0.5f * cosineOfTurns (p);
-            voice += weight * readCubicBehind (shifter, delay);
-        }
+            voice += weight[v * kGrains + g] * readCubicBehind (shifter, delay[v * kGrains + g]);
         sum += 0.5f * voice;
     }
     return voices == 2 ? 0.5f * sum : sum;
