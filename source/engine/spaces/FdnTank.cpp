@@ -484,11 +484,11 @@ void FdnTank::updateBloomWeights() noexcept
     const float b = control.bloom;
     const float weights[kLines] = { 1.15f - 0.35f * b, 1.1f - 0.25f * b, 1.05f - 0.15f * b, 1.0f - 0.05f * b,
                                     0.95f + 0.05f * b, 0.9f + 0.15f * b,  0.85f + 0.25f * b, 0.8f + 0.35f * b };
+    // The inner taps add their energy: the sum keeps the level.
+    const float norm = 1.0f / std::sqrt (1.0f + innerShare * innerShare);
     for (int k = 0; k < kLines; ++k)
     {
         lineGain[k] = weights[k];
-        // The inner taps add their energy: the sum keeps the level.
-        const float norm = 1.0f / std::sqrt (1.0f + innerShare * innerShare);
         tapGainL[k] = 0.4f * norm * weights[k] * fdn_detail::kTapL[k];
         tapGainR[k] = 0.4f * norm * weights[k] * fdn_detail::kTapR[k];
     }

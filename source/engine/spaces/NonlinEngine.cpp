@@ -62,8 +62,7 @@ void NonlinEngine::prepare (double newSampleRate)
             currentGain[s][i] = targetGainOf[s][i];
         }
     lastOut[0] = lastOut[1] = 0.0f;
-    silentSinceClear = true;
-    samplesSinceClear = lines[0].size(); // fresh lines are all zeros
+    samplesSinceClear = 0; // the first update places the taps
 }
 
 void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, float diffusion) noexcept
@@ -87,7 +86,7 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
         builtWindow = window;
         builtSlope = slope;
     }
-    if (silentSinceClear)
+    if (samplesSinceClear == 0) // nothing has sounded since the clear
         placeTapsOnTargets();
 }
 
@@ -166,7 +165,6 @@ void NonlinEngine::clear() noexcept
     for (auto& allpass : allpasses)
         allpass.line.clear();
     lastOut[0] = lastOut[1] = 0.0f;
-    silentSinceClear = true;
 }
 
 bool NonlinEngine::tapsStandStill() noexcept
@@ -192,7 +190,6 @@ void NonlinEngine::processBlock (const float* inL, const float* inR, float* outL
     if (n <= 0)
         return;
 
-    silentSinceClear = false;
     const bool standing = n <= MultiTapLine::kMaxBlock && tapsStandStill();
     zeroStaleSamplesAheadOfTaps (n);
     if (! standing)

@@ -83,10 +83,8 @@ private:
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
 
     float lastOut[2] {};
-    // Set by clear() until the first update or sample.
-    bool silentSinceClear = true;
     // Samples written since the last clear, up to the lines' size: anything
-    // further back is stale until zeroed.
+    // further back is stale until zeroed. Zero until the first sample.
     int samplesSinceClear = 0;
     float builtWindow = -1.0f, builtSlope = 0.0f;
     int nonFiniteResets = 0;
@@ -129,7 +127,6 @@ inline void NonlinEngine::process (float inL, float inR, float& outL, float& out
 
 inline void NonlinEngine::processSample (float inL, float inR, float& outL, float& outR) noexcept
 {
-    silentSinceClear = false;
     const float mid = (inL + inR) * 0.5f;
     const float side = 0.15f * (inL - inR);
 

@@ -57,19 +57,20 @@ void RegenerationLayer::prepare (double newSampleRate)
     float first = 0.0f, second = 0.0f;
     ratiosOf (0, first, second);
     voices = 1;
-    increment[0] = (1.0f - first) / grainSpan;
-    increment[1] = 0.0f;
-    updateLaneIncrements();
+    setGrainIncrements (first, second);
     sendAmount = feedbackAmount = feedbackBound = wholeLoop = 0.0f;
     running = false;
     clear();
 }
 
-void RegenerationLayer::updateLaneIncrements() noexcept
+void RegenerationLayer::setGrainIncrements (float firstRatio, float secondRatio) noexcept
 {
+    // The read position of a grain moves by (1 - ratio) samples per sample
+    // over the span its phase sweeps, which makes the ratio exact.
+    const float ratios[kVoices] = { firstRatio, secondRatio };
     for (int v = 0; v < kVoices; ++v)
         for (int g = 0; g < kGrains; ++g)
-            laneIncrement[v * kGrains + g] = v < voices ? increment[v] : 0.0f;
+            laneIncrement[v * kGrains + g] = v < voices ? (1.0f - ratios[v]) / grainSpan : 0.0f;
 }
 
 void RegenerationLayer::resetGrains() noexcept
@@ -101,11 +102,7 @@ void RegenerationLayer::update (const Settings& settings) noexcept
     float first = 0.0f, second = 0.0f;
     ratiosOf (settings.interval, first, second);
     voices = second > 0.0f ? 2 : 1;
-    // The read position of a grain moves by (1 - ratio) samples per sample
-    // over the span its phase sweeps, which makes the ratio exact.
-    increment[0] = (1.0f - first) / grainSpan;
-    increment[1] = (1.0f - second) / grainSpan;
-    updateLaneIncrements();
+    setGrainIncrements (first, second);
 
     const float tilt = std::clamp (settings.tone, -1.0f, 1.0f) * kTiltDbAtFullTone;
     if (std::abs (tilt) < 0.0001f)

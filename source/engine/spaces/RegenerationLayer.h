@@ -77,11 +77,10 @@ private:
     float grainSpan = 3834.0f; // the delay range a grain sweeps
 
     int voices = 1;
-    float increment[kVoices] {};
     float phase[kVoices][kGrains] {};
     // Each grain's phase increment, zero for the grains of a voice that is off.
     float laneIncrement[kVoices * kGrains] {};
-    void updateLaneIncrements() noexcept;
+    void setGrainIncrements (float firstRatio, float secondRatio) noexcept;
 
     Biquad highPass, lowShelf, highShelf, lowPass;
     float dcCoefficient = 0.0f, dcIn = 0.0f, dcOut = 0.0f;

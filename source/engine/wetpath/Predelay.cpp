@@ -58,7 +58,7 @@ void Predelay::process (float& left, float& right) noexcept
 
     // Right after a clear both read positions may still lie in forgotten
     // history: the new length is then taken at once, unheard, instead of
-    // sweeping the pitch of the first second of input towards it.
+    // sweeping the pitch of the first seconds of input towards it.
     if (std::min (current, target) >= static_cast<float> (samplesSinceClear + 2))
         current = target;
 
