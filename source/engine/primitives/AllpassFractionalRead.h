@@ -125,7 +125,7 @@ struct AllpassReadLanes
         const lanes::F8 span = delay - lanes::toFloat (whole);
         const lanes::F8 eta = thiranCoefficient (span);
         const lanes::I8 moved = whole != lastWhole;
-        if (anyLane (moved))
+        if (lanes::anyLane (moved))
             startCrossings (bank, whole, eta, moved);
         lastWhole = whole;
 
@@ -140,7 +140,7 @@ struct AllpassReadLanes
         leavingPrevious = leavingEta * (nearer - leavingPrevious) + farther;
         const lanes::F8 out = previous + (leavingPrevious - previous) * leavingWeight;
         leavingWeight = lanes::maxOf (leavingWeight - fadeStep, lanes::F8 {});
-        leaving = anyLane (leavingWeight > 0.0f);
+        leaving = lanes::anyLane (leavingWeight > 0.0f);
         return out;
     }
 
@@ -154,14 +154,6 @@ struct AllpassReadLanes
     }
 
 private:
-    static NIMB_INLINE_IN_CLONES bool anyLane (lanes::I8 mask) noexcept
-    {
-        const lanes::I8 halves = mask | __builtin_shufflevector (mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
-        const lanes::I8 quarters = halves | __builtin_shufflevector (halves, halves, 2, 3, 0, 1, 6, 7, 4, 5);
-        const lanes::I8 all = quarters | __builtin_shufflevector (quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
-        return all[0] != 0;
-    }
-
     // The lanes that moved hand their reader over to the leaving one, which
     // fades out from full weight, and start a new reader on the new pair.
     template <int Lines>

@@ -103,12 +103,11 @@ private:
 // Eight delay lines of one power-of-two size that are written in lockstep
 // (one sample per line per tick), sharing one write index. Same convention
 // as DelayLine: read before write, a line of length L read at
-// (write - L - 1) & mask. Keeping the lines in one buffer with one index
-// lets the read positions of all lines be computed as one vector.
+// (write - L - 1) & mask.
 //
-// Each line keeps a copy of its first kMirror samples just past its end, so
-// the four neighbours of a cubic read are always four consecutive floats and
-// load as one small vector, however the read position wraps.
+// The lines are interleaved: slot s of every line sits in one row of eight
+// floats, so a tick's eight samples are written as one vector store, and the
+// read positions of all lines are computed as one vector of row indices.
 template <int Lines>
 class DelayLineBank
 {
@@ -122,9 +121,8 @@ public:
         while (size < std::max (minimumSize, 1))
             size <<= 1;
         lineSize = size;
-        stride = size + kMirror;
         mask = size - 1;
-        buffer.assign (static_cast<std::size_t> (stride) * Lines, 0.0f);
+        buffer.assign (static_cast<std::size_t> (size) * Lines, 0.0f);
         writeIndex = 0;
     }
 
@@ -135,16 +133,17 @@ public:
     // Zeroes `count` samples of one line starting `firstBack` positions behind its newest one.
     void zeroBehindNewest (int line, int firstBack, int count) noexcept
     {
-        float* data = buffer.data() + static_cast<std::size_t> (line) * static_cast<std::size_t> (stride);
-        dsp::zeroBehindNewest (data, lineSize, writeIndex, firstBack, count);
-        std::copy (data, data + kMirror, data + lineSize);
+        count = std::min (count, lineSize - firstBack);
+        if (firstBack < 0 || count <= 0)
+            return;
+        for (int back = firstBack; back < firstBack + count; ++back)
+            buffer[slotOf (back) + static_cast<std::size_t> (line)] = 0.0f;
     }
 
     // Integer read, one length per line.
     NIMB_INLINE_IN_CLONES lanes::F8 read (lanes::I8 length) const noexcept
     {
-        const lanes::I8 slot = lineBase() + (((writeIndex - 1) - length) & mask);
-        return lanes::gather (buffer.data(), slot);
+        return lanes::gather (buffer.data(), rowsBehindNewest (length));
     }
 
     // Catmull-Rom read, one fractional length per line; each needs
@@ -153,50 +152,48 @@ public:
     {
         const lanes::I8 whole = lanes::truncateToInt (delay);
         const lanes::F8 frac = delay - lanes::toFloat (whole);
-        // The oldest of the four neighbours; the other three follow it in memory.
-        const lanes::I8 oldest = lineBase() + (((writeIndex - 3) - whole) & mask);
-        lanes::F8 y0, y1, y2, y3;
-        lanes::loadQuadsTransposed (buffer.data(), oldest, y3, y2, y1, y0);
+        const float* data = buffer.data();
+        const lanes::F8 y0 = lanes::gather (data, rowsBehindNewest (whole - 1));
+        const lanes::F8 y1 = lanes::gather (data, rowsBehindNewest (whole));
+        const lanes::F8 y2 = lanes::gather (data, rowsBehindNewest (whole + 1));
+        const lanes::F8 y3 = lanes::gather (data, rowsBehindNewest (whole + 2));
         return cubicRead (y0, y1, y2, y3, frac);
     }
 
     // One line's sample `back` positions behind its newest one.
     float sampleBehindNewest (int line, int back) const noexcept
     {
-        return buffer[static_cast<std::size_t> (line * stride + ((writeIndex - 1 - back) & mask))];
+        return buffer[slotOf (back) + static_cast<std::size_t> (line)];
     }
 
     // The samples `whole` and `whole + 1` positions behind the newest one,
     // one position per line; needs 0 <= whole and whole + 2 < size().
     NIMB_INLINE_IN_CLONES void readNeighbours (lanes::I8 whole, lanes::F8& nearer, lanes::F8& farther) const noexcept
     {
-        const lanes::I8 oldest = lineBase() + (((writeIndex - 3) - whole) & mask);
-        lanes::F8 beyond, newer;
-        lanes::loadQuadsTransposed (buffer.data(), oldest, beyond, farther, nearer, newer);
+        nearer = lanes::gather (buffer.data(), rowsBehindNewest (whole));
+        farther = lanes::gather (buffer.data(), rowsBehindNewest (whole + 1));
     }
 
     NIMB_INLINE_IN_CLONES void write (lanes::F8 x) noexcept
     {
-        float* data = buffer.data();
-        for (int k = 0; k < Lines; ++k)
-            data[k * stride + writeIndex] = x[k];
-        if (writeIndex < kMirror)
-            for (int k = 0; k < Lines; ++k)
-                data[k * stride + lineSize + writeIndex] = x[k];
+        lanes::store (buffer.data() + static_cast<std::size_t> (writeIndex) * Lines, x);
         writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
-    static constexpr int kMirror = 3;
-
-    NIMB_INLINE_IN_CLONES lanes::I8 lineBase() const noexcept
+    std::size_t slotOf (int back) const noexcept
     {
-        return lanes::I8 { 0, 1, 2, 3, 4, 5, 6, 7 } * stride;
+        return static_cast<std::size_t> ((writeIndex - 1 - back) & mask) * Lines;
     }
 
-    std::vector<float> buffer { std::vector<float> (Lines * (1 + kMirror), 0.0f) };
+    // Each line's slot `back` positions behind its newest sample.
+    NIMB_INLINE_IN_CLONES lanes::I8 rowsBehindNewest (lanes::I8 back) const noexcept
+    {
+        return (((writeIndex - 1) - back) & mask) * Lines + lanes::I8 { 0, 1, 2, 3, 4, 5, 6, 7 };
+    }
+
+    std::vector<float> buffer { std::vector<float> (Lines, 0.0f) };
     int lineSize = 1;
-    int stride = 1 + kMirror;
     int mask = 0;
     int writeIndex = 0;
 };

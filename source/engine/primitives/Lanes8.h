@@ -94,6 +94,15 @@ NIMB_INLINE_IN_CLONES float sum (F8 v) noexcept
     return all[0];
 }
 
+// True when any lane of a comparison's mask is set.
+NIMB_INLINE_IN_CLONES bool anyLane (I8 mask) noexcept
+{
+    const I8 halves = mask | __builtin_shufflevector (mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+    const I8 quarters = halves | __builtin_shufflevector (halves, halves, 2, 3, 0, 1, 6, 7, 4, 5);
+    const I8 all = quarters | __builtin_shufflevector (quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
+    return all[0] != 0;
+}
+
 // The sums of the lanes of a and of b, in one reduction.
 NIMB_INLINE_IN_CLONES void sumPair (F8 a, F8 b, float& sumA, float& sumB) noexcept
 {

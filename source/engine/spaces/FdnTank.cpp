@@ -231,6 +231,7 @@ void FdnTank::update (const TankControl& newControl) noexcept
     const bool settingsMoved = controlDerivedStale || ! sameSettings (newControl, control);
     controlDerivedStale = false;
     control = newControl;
+    controlsResting = false;
 
     checkHealth();
     if (settingsMoved)

@@ -184,6 +184,8 @@ private:
     float bloomG1Now = 0.0f, bloomG2Now = 0.0f, bloomMixNow = 0.0f;
     float apGainNow[kLines] {}, tapGainNowL[kLines] {}, tapGainNowR[kLines] {};
     float controlGlide = 1.0f;
+    // No glide step would change any of the copies above (see glideControls()).
+    bool controlsResting = false;
     bool snapControls = true;
     // Set when the space changes: everything derived from the settings is stale.
     bool controlDerivedStale = true;
@@ -358,18 +360,32 @@ NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 f
 
 NIMB_INLINE_IN_CLONES void FdnTank::glideControls() noexcept
 {
+    if (controlsResting)
+        return;
+
+    // A one-pole glide comes to rest a few ulps short of its target, where a
+    // step no longer changes it; from then on, until update() moves a target,
+    // every step would leave every copy as it is.
     const float k = controlGlide;
-    excursionNow += (excursion - excursionNow) * k;
-    noiseDepthNow += (noiseDepth - noiseDepthNow) * k;
-    bloomG1Now += (bloomG1 - bloomG1Now) * k;
-    bloomG2Now += (bloomG2 - bloomG2Now) * k;
-    bloomMixNow += (bloomMix - bloomMixNow) * k;
+    bool moved = false;
+    for (auto [now, target] : { std::pair { &excursionNow, excursion }, std::pair { &noiseDepthNow, noiseDepth },
+                                std::pair { &bloomG1Now, bloomG1 }, std::pair { &bloomG2Now, bloomG2 },
+                                std::pair { &bloomMixNow, bloomMix } })
+    {
+        const float next = *now + (target - *now) * k;
+        moved = moved || next != *now;
+        *now = next;
+    }
+    lanes::I8 lanesMoved {};
     for (auto [now, target] : { std::pair { apGainNow, apGain }, std::pair { tapGainNowL, tapGainL },
                                 std::pair { tapGainNowR, tapGainR } })
     {
         const lanes::F8 current = lanes::load (now);
-        lanes::store (now, current + (lanes::load (target) - current) * k);
+        const lanes::F8 next = current + (lanes::load (target) - current) * k;
+        lanesMoved |= next != current;
+        lanes::store (now, next);
     }
+    controlsResting = ! moved && ! lanes::anyLane (lanesMoved);
 }
 
 NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& outL, float& outR) noexcept
