@@ -389,6 +389,42 @@ TEST (FdnTank, NonFiniteStateIsClearedAtTheNextBlock)
     EXPECT_TRUE (std::all_of (r.begin() + settled, r.end(), finite));
 }
 
+// The tank glides some settings per sample and lets the glide rest once it
+// has arrived. A setting moved after a long rest must still reach the sound:
+// the same tank without the change must then sound different.
+TEST (FdnTank, SettingsMovedAfterTheGlidesHaveRestedReachTheSound)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (TankControl&);
+    };
+    const Case cases[] = {
+        { "MOD DEPTH", [] (TankControl& c) { c.modDepth = 1.0f; } },
+        { "ERA", [] (TankControl& c) { c.era = 1.0f; } },
+        { "BLOOM", [] (TankControl& c) { c.bloom = 1.0f; } },
+    };
+    for (const auto& change : cases)
+    {
+        SCOPED_TRACE (change.name);
+        auto base = controlWithDecay (2.0f);
+        base.modDepth = 0.0f;
+        TankRig kept (48000.0, kHall), moved (48000.0, kHall);
+        kept.run (1.0, base, noise (7));
+        moved.run (1.0, base, noise (7));
+
+        auto changed = base;
+        change.change (changed);
+        std::vector<float> a, b;
+        kept.run (0.3, base, noise (8), &a);
+        moved.run (0.3, changed, noise (8), &b);
+        std::vector<float> difference (a.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            difference[i] = b[i] - a[i];
+        EXPECT_GT (rmsDb (difference, 0, a.size()) - rmsDb (a, 0, a.size()), -30.0);
+    }
+}
+
 } // namespace
 } // namespace nimb::dsp
 
