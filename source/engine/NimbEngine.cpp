@@ -1,6 +1,7 @@
 #include "engine/NimbEngine.h"
 
 #include "engine/primitives/DenormalGuard.h"
+#include "engine/primitives/Lanes8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,25 +15,34 @@ constexpr float halfPi = 1.5707964f;
 
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-// Adds a stereo run's peak and mean-square energy to a meter's. Four partial
-// sums let the additions overlap (and vectorise); a meter does not need them
-// in order.
+// Adds a stereo run's peak and mean-square energy to a meter's. Eight lanes
+// of partial sums let the additions vectorise; a meter does not need them in
+// order.
 void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
 {
-    double sums[4] {};
-    float peaks[4] {};
-    const auto add = [&] (int k, int i) {
-        sums[k] += (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]) * 0.5;
-        peaks[k] = std::max (peaks[k], std::max (std::abs (left[i]), std::abs (right[i])));
-    };
+    lanes::F8 widePeak {};
+    lanes::D8 wideSum {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            add (k, i + k);
+    for (; i + 8 <= n; i += 8)
+    {
+        const lanes::F8 l = lanes::load (left + i), r = lanes::load (right + i);
+        // The new values first: like std::max, a NaN never replaces the peak.
+        widePeak = lanes::maxOf (lanes::maxOf (lanes::absOf (l), lanes::absOf (r)), widePeak);
+        const lanes::D8 dl = lanes::toDouble (l), dr = lanes::toDouble (r);
+        wideSum += dl * dl + dr * dr;
+    }
+    double sum = 0.0;
+    for (int k = 0; k < 8; ++k)
+    {
+        sum += wideSum[k];
+        peak = std::max (peak, widePeak[k]);
+    }
     for (; i < n; ++i)
-        add (0, i);
-    energy += (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    peak = std::max ({ peak, peaks[0], peaks[1], peaks[2], peaks[3] });
+    {
+        sum += static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i];
+        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+    }
+    energy += sum * 0.5;
 }
 
 float levelDb (double linear) noexcept

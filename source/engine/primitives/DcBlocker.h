@@ -30,31 +30,29 @@ public:
 
     void clear() noexcept { z1 = z2 = 0.0; }
 
-    // Two channels with the same design, interleaved: each sample waits on
-    // the one before it, so two independent recursions run in the time of one.
+    // Two channels with the same design, as the two lanes of one vector:
+    // each sample waits on the one before it, so the two recursions share
+    // their instructions.
     static void processPair (DcBlocker& left, DcBlocker& right, float* l, float* r, int n) noexcept
     {
-        double l1 = left.z1, l2 = left.z2, r1 = right.z1, r2 = right.z2;
+        typedef double D2 __attribute__ ((vector_size (16)));
+        const D2 gain { left.gain, right.gain }, a1 { left.a1, right.a1 }, a2 { left.a2, right.a2 };
+        D2 s1 { left.z1, right.z1 }, s2 { left.z2, right.z2 };
         for (int i = 0; i < n; ++i)
         {
-            l[i] = left.step (l[i], l1, l2);
-            r[i] = right.step (r[i], r1, r2);
+            // Numerator gain x (1, -2, 1): exact zeros at DC.
+            const D2 in = gain * D2 { l[i], r[i] };
+            const D2 y = in + s1;
+            s1 = -2.0 * in - a1 * y + s2;
+            s2 = in - a2 * y;
+            l[i] = static_cast<float> (y[0]);
+            r[i] = static_cast<float> (y[1]);
         }
-        left.keep (l1, l2);
-        right.keep (r1, r2);
+        left.keep (s1[0], s2[0]);
+        right.keep (s1[1], s2[1]);
     }
 
 private:
-    float step (float x, double& s1, double& s2) const noexcept
-    {
-        // Numerator gain x (1, -2, 1): exact zeros at DC.
-        const double in = gain * x;
-        const double y = in + s1;
-        s1 = -2.0 * in - a1 * y + s2;
-        s2 = in - a2 * y;
-        return static_cast<float> (y);
-    }
-
     void keep (double s1, double s2) noexcept
     {
         z1 = std::abs (s1) < 1e-30 ? 0.0 : s1;

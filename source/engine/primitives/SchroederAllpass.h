@@ -15,7 +15,7 @@ namespace nimb::dsp
 // the next length + 1 samples is already written, so runs that long need no
 // sample-by-sample recursion and vectorise.
 template <typename Keep>
-void runSchroederAllpassInStretches (DelayLine& line, int length, float g, const float* in, float* out, int n,
+NIMB_INLINE_IN_CLONES void runSchroederAllpassInStretches (DelayLine& line, int length, float g, const float* in, float* out, int n,
                                      Keep&& keep) noexcept
 {
     constexpr int kRun = 64;
@@ -91,7 +91,7 @@ public:
     }
 
     // n samples from in to out (which may be the same buffer).
-    void processBlock (const float* in, float* out, int n) noexcept
+    NIMB_INLINE_IN_CLONES void processBlock (const float* in, float* out, int n) noexcept
     {
         if (coefficient != target)
         {

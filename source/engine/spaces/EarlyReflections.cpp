@@ -180,6 +180,7 @@ bool EarlyReflections::tapsStandStill() noexcept
 
 static_assert (EarlyReflections::kTaps <= MultiTapLine::kMaxKeptTaps, "the multitaps keep the standing taps");
 
+NIMB_VECTOR_CLONES
 void EarlyReflections::diffuseBlock (Side& side, float* x, int n) noexcept
 {
     // diffuse() over a block.

@@ -33,16 +33,7 @@ public:
             right = stage.process (right);
     }
 
-    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-    {
-        leftStages[0].processBlock (inL, outL, n);
-        rightStages[0].processBlock (inR, outR, n);
-        for (int s = 1; s < kStages; ++s)
-        {
-            leftStages[(std::size_t) s].processBlock (outL, outL, n);
-            rightStages[(std::size_t) s].processBlock (outR, outR, n);
-        }
-    }
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
 private:
     std::array<SchroederAllpass, kStages> leftStages, rightStages;
