@@ -18,6 +18,7 @@ float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 // Adds a stereo run's peak and mean-square energy to a meter's. Eight lanes
 // of partial sums let the additions vectorise; a meter does not need them in
 // order.
+NIMB_VECTOR_CLONES
 void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
 {
     lanes::F8 widePeak {};
