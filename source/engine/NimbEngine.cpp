@@ -15,11 +15,22 @@ constexpr float halfPi = 1.5707964f;
 
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-// Adds a stereo run's peak and mean-square energy to a meter's. Eight lanes
-// of partial sums let the additions vectorise; a meter does not need them in
-// order.
+// Adds a stereo run's peak and mean-square energy to a meter's, sample by
+// sample from `from` on.
+NIMB_INLINE_IN_CLONES void addStereoLevelsFrom (int from, const float* left, const float* right, int n, float& peak,
+                                                double& sum) noexcept
+{
+    for (int i = from; i < n; ++i)
+    {
+        sum += static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i];
+        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+    }
+}
+
+// The same in eight lanes of partial sums, which vectorise; a meter does not
+// need them in order.
 NIMB_VECTOR_CLONES
-void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
+void addStereoLevelsInLanes (const float* left, const float* right, int n, float& peak, double& sum) noexcept
 {
     lanes::F8 widePeak {};
     lanes::D8 wideSum {};
@@ -32,17 +43,23 @@ void addStereoLevels (const float* left, const float* right, int n, float& peak,
         const lanes::D8 dl = lanes::toDouble (l), dr = lanes::toDouble (r);
         wideSum += dl * dl + dr * dr;
     }
-    double sum = 0.0;
     for (int k = 0; k < 8; ++k)
     {
         sum += wideSum[k];
         peak = std::max (peak, widePeak[k]);
     }
-    for (; i < n; ++i)
-    {
-        sum += static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i];
-        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
-    }
+    addStereoLevelsFrom (i, left, right, n, peak, sum);
+}
+
+void addStereoLevels (const float* left, const float* right, int n, float& peak, double& energy) noexcept
+{
+    // A host's tiny blocks would pay more for the lanes' set-up than they save.
+    constexpr int kShortestLaneRun = 16;
+    double sum = 0.0;
+    if (n < kShortestLaneRun)
+        addStereoLevelsFrom (0, left, right, n, peak, sum);
+    else
+        addStereoLevelsInLanes (left, right, n, peak, sum);
     energy += sum * 0.5;
 }
 

@@ -290,24 +290,24 @@ struct RunResult
 
 template <typename Input>
 RunResult runEngine (NimbEngine& engine, const BlockParameters& params, double seconds, Input&& input,
-                     double meanSeconds = 0.0)
+                     double meanSeconds = 0.0, int block = kEngineBlock)
 {
     const double rate = engine.getSampleRate();
-    const int blocks = static_cast<int> (std::ceil (seconds * rate / kEngineBlock));
-    const int meanFrom = blocks * kEngineBlock - static_cast<int> (meanSeconds * rate);
-    std::vector<float> left (kEngineBlock), right (kEngineBlock);
+    const int blocks = static_cast<int> (std::ceil (seconds * rate / block));
+    const int meanFrom = blocks * block - static_cast<int> (meanSeconds * rate);
+    std::vector<float> left ((std::size_t) block), right ((std::size_t) block);
     RunResult result;
     double sum = 0.0;
     int counted = 0;
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < kEngineBlock; ++i)
-            input (b * kEngineBlock + i, left[(std::size_t) i], right[(std::size_t) i]);
-        engine.process (params, left.data(), right.data(), kEngineBlock);
-        for (int i = 0; i < kEngineBlock; ++i)
+        for (int i = 0; i < block; ++i)
+            input (b * block + i, left[(std::size_t) i], right[(std::size_t) i]);
+        engine.process (params, left.data(), right.data(), block);
+        for (int i = 0; i < block; ++i)
         {
             result.peak = std::max (result.peak, std::max (std::abs (left[(std::size_t) i]), std::abs (right[(std::size_t) i])));
-            if (b * kEngineBlock + i >= meanFrom)
+            if (b * block + i >= meanFrom)
             {
                 sum += 0.5 * (left[(std::size_t) i] + right[(std::size_t) i]);
                 ++counted;
@@ -331,24 +331,30 @@ BlockParameters fullyWet (int space)
 TEST (NimbEngine, ResetSilencesEverySpace)
 {
     // An A/B switch or a restored session resets the engine: whatever the
-    // space, nothing of the old sound may play on.
-    for (int space = 0; space < 8; ++space)
-    {
-        SCOPED_TRACE (::testing::Message() << "space " << space);
-        NimbEngine engine;
-        engine.prepare (48000.0, kEngineBlock);
-        const auto params = fullyWet (space);
-        unsigned noise = 12345u;
-        const auto loud = runEngine (engine, params, 1.0, [&] (int, float& l, float& r) {
-            noise = noise * 1664525u + 1013904223u;
-            l = r = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
-        });
-        ASSERT_GT (loud.peak, 0.01f);
+    // space, nothing of the old sound may play on, also in the tiny blocks
+    // some hosts send, for which parts of the wet path work ahead.
+    for (const int block : { kEngineBlock, 7 })
+        for (int space = 0; space < 8; ++space)
+        {
+            SCOPED_TRACE (::testing::Message() << "space " << space << ", blocks of " << block);
+            NimbEngine engine;
+            engine.prepare (48000.0, kEngineBlock);
+            const auto params = fullyWet (space);
+            unsigned noise = 12345u;
+            const auto loud = runEngine (
+                engine, params, 1.0,
+                [&] (int, float& l, float& r) {
+                    noise = noise * 1664525u + 1013904223u;
+                    l = r = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
+                },
+                0.0, block);
+            ASSERT_GT (loud.peak, 0.01f);
 
-        engine.resetState();
-        const auto after = runEngine (engine, params, 0.5, [] (int, float& l, float& r) { l = r = 0.0f; });
-        EXPECT_LT (after.peak, 1.0e-6f);
-    }
+            engine.resetState();
+            const auto after = runEngine (
+                engine, params, 0.5, [] (int, float& l, float& r) { l = r = 0.0f; }, 0.0, block);
+            EXPECT_LT (after.peak, 1.0e-6f);
+        }
 }
 
 TEST (NimbEngine, FirstBlockAfterPrepareCarriesNoDryAtFullMix)

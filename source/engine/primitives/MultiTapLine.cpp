@@ -83,6 +83,12 @@ void MultiTapLine::keepTaps (const float* delay, const float* gain, int taps) no
         kept[t] = tapFilter (delay[t], gain[t]);
     }
     keptTaps = taps;
+    // A tap's newest neighbour lies whole - 1 samples behind the sample it is read for.
+    keptReach = 0;
+    if (taps > 0)
+        keptReach = std::max (0, std::min_element (kept, kept + taps, [] (const TapFilter& a, const TapFilter& b) {
+                                     return a.whole < b.whole;
+                                 })->whole - 1);
 
     keptRowCount = (taps + 7) / 8;
     for (int t = 0; t < keptRowCount * 8; ++t)
@@ -103,7 +109,12 @@ void MultiTapLine::addKeptTaps (float* out, int n) const noexcept
     if (n < 4 && keptTaps >= 8)
         addKeptTapsAcross (out, n);
     else
-        addTaps (kept, keptTaps, out, n);
+        addTaps (kept, keptTaps, out, n, (writeIndex - n) & mask);
+}
+
+void MultiTapLine::addKeptTapsAhead (float* out, int n) const noexcept
+{
+    addTaps (kept, keptTaps, out, n, writeIndex);
 }
 
 NIMB_VECTOR_CLONES
@@ -127,9 +138,8 @@ void MultiTapLine::addKeptTapsAcross (float* out, int n) const noexcept
 }
 
 NIMB_VECTOR_CLONES
-void MultiTapLine::addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept
+void MultiTapLine::addTaps (const TapFilter* taps, int count, float* out, int n, int firstWritten) const noexcept
 {
-    const int firstWritten = (writeIndex - n) & mask;
     // One to three samples: the vector loop's set-up per tap would cost more than
     // the taps themselves. Each sample adds its taps in the same order.
     if (n < 4)
@@ -174,7 +184,7 @@ void MultiTapLine::addFixedTaps (const float* delay, const float* gain, int taps
         const int count = std::min (kMaxKeptTaps, taps - first);
         for (int t = 0; t < count; ++t)
             group[t] = tapFilter (delay[first + t], gain[first + t]);
-        addTaps (group, count, out, n);
+        addTaps (group, count, out, n, (writeIndex - n) & mask);
     }
 }
 

@@ -71,6 +71,13 @@ public:
 
     static constexpr int kMaxKeptTaps = 32;
 
+    // What addKeptTaps (out, n) will add once the next n samples have been
+    // written, worked out before they are: every kept tap reaches only
+    // samples already written while n <= keptLookahead(). A run of taps this
+    // far back can be summed ahead of a host's tiny blocks in one vectorised run.
+    void addKeptTapsAhead (float* out, int n) const noexcept;
+    int keptLookahead() const noexcept { return keptReach; }
+
 private:
     // One tap as a four-point filter: its oldest neighbour and the weights
     // (gain included) of the four samples from there on.
@@ -83,12 +90,14 @@ private:
     static TapFilter tapFilter (float delay, float gain) noexcept;
     bool keptTapsMatch (const float* delay, const float* gain, int taps) const noexcept;
     void keepTaps (const float* delay, const float* gain, int taps) noexcept;
-    void addTaps (const TapFilter* taps, int count, float* out, int n) const noexcept;
+    // Sums the taps for the n samples from firstWritten on.
+    void addTaps (const TapFilter* taps, int count, float* out, int n, int firstWritten) const noexcept;
     void addKeptTapsAcross (float* out, int n) const noexcept;
 
     float keptDelay[kMaxKeptTaps] {}, keptGain[kMaxKeptTaps] {};
     TapFilter kept[kMaxKeptTaps] {};
     int keptTaps = -1;
+    int keptReach = 0; // see keptLookahead()
     // The kept taps again as eight-lane rows, padded with silent taps: a
     // block of one to three samples sums them eight at a time.
     struct TapRows

@@ -34,15 +34,17 @@ NIMB_INLINE_IN_CLONES void runSchroederAllpassInStretches (DelayLine& line, int 
     }
 }
 
-// The same for any block: tiny blocks, where copying runs in and out costs
-// more than it saves, go sample by sample, inlined so a one-sample block pays
-// no call per stage.
+// Blocks shorter than this go sample by sample: copying runs in and out
+// would cost more than it saves.
+constexpr int kShortestSchroederRun = 16;
+
+// The same for any block: tiny blocks go sample by sample, inlined so a
+// one-sample block pays no call per stage.
 template <typename Keep>
 NIMB_INLINE_IN_CLONES void runSchroederAllpass (DelayLine& line, int length, float g, const float* in, float* out, int n,
                                                 Keep&& keep) noexcept
 {
-    constexpr int kShortestRun = 16;
-    if (n >= kShortestRun)
+    if (n >= kShortestSchroederRun)
     {
         runSchroederAllpassInStretches (line, length, g, in, out, n, keep);
         return;

@@ -89,6 +89,7 @@ void EarlyReflections::setSpace (int space, float sizeFactor) noexcept
 {
     drawnSizeFactor = sizeFactor;
     standing = standingTapsKept = false;
+    forgetSumsAhead();
     const auto& tuning = spaceTunings[static_cast<std::size_t> (space & 7)];
     const double samplesPerMs = std::clamp (sizeFactor, kMinSizeFactor, kMaxSizeFactor) * 0.001 * sampleRate;
 
@@ -147,6 +148,7 @@ void EarlyReflections::zeroLines() noexcept
         side.taps.clear();
         side.allpass.clear();
     }
+    forgetSumsAhead();
     lastOut[0] = lastOut[1] = 0.0f;
 }
 
@@ -180,12 +182,29 @@ bool EarlyReflections::tapsStandStill() noexcept
 
 static_assert (EarlyReflections::kTaps <= MultiTapLine::kMaxKeptTaps, "the multitaps keep the standing taps");
 
+namespace
+{
+// diffuse() over a block.
+NIMB_INLINE_IN_CLONES void runDiffusion (DelayLine& allpass, int length, float coefficient, float* x, int n) noexcept
+{
+    runSchroederAllpass (allpass, length, coefficient, x, x, n,
+                         [] (float w) { return std::abs (w) < 1e-20f ? 0.0f : w; });
+}
+
 NIMB_VECTOR_CLONES
+void runDiffusionInClones (DelayLine& allpass, int length, float coefficient, float* x, int n) noexcept
+{
+    runDiffusion (allpass, length, coefficient, x, n);
+}
+} // namespace
+
 void EarlyReflections::diffuseBlock (Side& side, float* x, int n) noexcept
 {
-    // diffuse() over a block.
-    runSchroederAllpass (side.allpass, allpassLength, side.coefficient, x, x, n,
-                         [] (float w) { return std::abs (w) < 1e-20f ? 0.0f : w; });
+    // Tiny blocks would pay more for the clones' dispatch than they save.
+    if (n < kShortestSchroederRun)
+        runDiffusion (side.allpass, allpassLength, side.coefficient, x, n);
+    else
+        runDiffusionInClones (side.allpass, allpassLength, side.coefficient, x, n);
 }
 
 void EarlyReflections::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -193,7 +212,16 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
     if (n <= 0)
         return;
 
-    if (! tapsStandStill() || n > MultiTapLine::kMaxBlock)
+    const bool still = tapsStandStill();
+    if (still && standingTapsKept && n < kLongestBlockAhead && sumTapsAhead (n))
+    {
+        processAhead (inL, inR, outL, outR, n);
+        return;
+    }
+    // This block's samples take the way below; sums worked out ahead for them are stale.
+    forgetSumsAhead();
+
+    if (! still || n > MultiTapLine::kMaxBlock)
     {
         for (int i = 0; i < n; ++i)
             process (inL[i], inR[i], outL[i], outR[i]);
@@ -224,6 +252,46 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
     standingTapsKept = true;
 
     xfade = 1.0f;
+    lastOut[0] = outL[n - 1];
+    lastOut[1] = outR[n - 1];
+    primed = true;
+}
+
+bool EarlyReflections::sumTapsAhead (int n) noexcept
+{
+    if (aheadCount - aheadUsed >= n)
+        return true;
+
+    const int count = std::min ({ kAhead, sides[0].taps.keptLookahead(), sides[1].taps.keptLookahead() });
+    if (count < n)
+        return false;
+    for (int s = 0; s < 2; ++s)
+    {
+        std::fill (aheadSums[s], aheadSums[s] + count, 0.0f);
+        sides[s].taps.addKeptTapsAhead (aheadSums[s], count);
+    }
+    aheadCount = count;
+    aheadUsed = 0;
+    return true;
+}
+
+void EarlyReflections::processAhead (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    const float* inputs[2] = { inL, inR };
+    float* outputs[2] = { outL, outR };
+    for (int s = 0; s < 2; ++s)
+    {
+        // Tiny blocks: plain loops, where library copies would cost more.
+        Side& side = sides[s];
+        for (int i = 0; i < n; ++i)
+        {
+            outputs[s][i] = aheadSums[s][aheadUsed + i];
+            side.taps.write (inputs[s][i]);
+        }
+        diffuseBlock (side, outputs[s], n);
+    }
+    aheadUsed += n;
+
     lastOut[0] = outL[n - 1];
     lastOut[1] = outR[n - 1];
     primed = true;

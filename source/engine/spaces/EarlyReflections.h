@@ -65,6 +65,9 @@ private:
     };
 
     inline float processSide (int side, float x) noexcept;
+    void processAhead (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    bool sumTapsAhead (int n) noexcept;
+    void forgetSumsAhead() noexcept { aheadCount = aheadUsed = 0; }
     inline float diffuse (Side& side, float sum) noexcept;
     void diffuseBlock (Side& side, float* x, int n) noexcept;
     // True once no tap glides and no crossfade runs: the taps then form a fixed filter.
@@ -86,6 +89,14 @@ private:
     bool primed = false;
     int erSpace = 0;
     float drawnSizeFactor = -1.0f;
+
+    // Blocks shorter than kLongestBlockAhead with standing taps: every
+    // reflection lies further back than kAhead samples, so the taps' sums for
+    // the samples to come are worked out in one vectorised run ahead of them
+    // and handed out a block at a time.
+    static constexpr int kAhead = 64, kLongestBlockAhead = 16;
+    float aheadSums[2][kAhead] {};
+    int aheadCount = 0, aheadUsed = 0;
 
     float lastOut[2] {};
     int nonFiniteResets = 0;

@@ -47,15 +47,9 @@ void InputDiffusers::setDiffusion (float diffusionPercent) noexcept
 }
 
 NIMB_VECTOR_CLONES
-void InputDiffusers::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void InputDiffusers::runStagesInClones (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    leftStages[0].processBlock (inL, outL, n);
-    rightStages[0].processBlock (inR, outR, n);
-    for (int s = 1; s < kStages; ++s)
-    {
-        leftStages[(std::size_t) s].processBlock (outL, outL, n);
-        rightStages[(std::size_t) s].processBlock (outR, outR, n);
-    }
+    runStages (inL, inR, outL, outR, n);
 }
 
 } // namespace nimb::dsp

@@ -33,9 +33,29 @@ public:
             right = stage.process (right);
     }
 
-    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+    {
+        // Blocks that run in stretches take the vector clones; tiny ones
+        // would pay more for the dispatch than the clones save them.
+        if (n < kShortestSchroederRun)
+            runStages (inL, inR, outL, outR, n);
+        else
+            runStagesInClones (inL, inR, outL, outR, n);
+    }
 
 private:
+    NIMB_INLINE_IN_CLONES void runStages (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+    {
+        leftStages[0].processBlock (inL, outL, n);
+        rightStages[0].processBlock (inR, outR, n);
+        for (int s = 1; s < kStages; ++s)
+        {
+            leftStages[(std::size_t) s].processBlock (outL, outL, n);
+            rightStages[(std::size_t) s].processBlock (outR, outR, n);
+        }
+    }
+    void runStagesInClones (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
     std::array<SchroederAllpass, kStages> leftStages, rightStages;
     float glide = 1.0f;
     bool coefficientsSet = false;
