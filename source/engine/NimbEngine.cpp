@@ -321,9 +321,7 @@ void NimbEngine::processChunk (float* left, float* right, int n, int offset, Blo
     ducker.processBlock (scratch.dryL, scratch.dryR, scratch.duck, n);
     advanceFreezeRamp (freezeRequested, n);
 
-    std::copy (scratch.dryL, scratch.dryL + n, scratch.sendL);
-    std::copy (scratch.dryR, scratch.dryR + n, scratch.sendR);
-    predelay.processBlock (scratch.sendL, scratch.sendR, n);
+    predelay.processBlock (scratch.dryL, scratch.dryR, scratch.sendL, scratch.sendR, n);
     filterSend (n);
 
     processEarly (n);

@@ -1,7 +1,7 @@
 #include "engine/wetpath/Predelay.h"
 
 #include <algorithm>
-#include <utility>
+#include <tuple>
 
 namespace nimb::dsp
 {
@@ -72,14 +72,19 @@ void Predelay::process (float& left, float& right) noexcept
     right = readForgetting (lineR, delay);
 }
 
-void Predelay::processBlock (float* left, float* right, int n) noexcept
+void Predelay::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     // Once the whole line has been written since the last clear, every tap
     // is real history and the reads need no check.
     if (samplesSinceClear < lineSize)
     {
         for (int i = 0; i < n; ++i)
-            process (left[i], right[i]);
+        {
+            float left = inL[i], right = inR[i];
+            process (left, right);
+            outL[i] = left;
+            outR[i] = right;
+        }
         return;
     }
 
@@ -91,19 +96,19 @@ void Predelay::processBlock (float* left, float* right, int n) noexcept
     {
         const float delay = std::max (1.0f, current);
         const float unity = 1.0f;
-        for (auto [line, x] : { std::pair { &lineL, left }, std::pair { &lineR, right } })
+        for (auto [line, in, out] : { std::tuple { &lineL, inL, outL }, std::tuple { &lineR, inR, outR } })
         {
-            line->writeBlock (x, n);
-            std::fill (x, x + n, 0.0f);
-            line->addFixedTaps (&delay, &unity, 1, x, n);
+            line->writeBlock (in, n);
+            std::fill (out, out + n, 0.0f);
+            line->addFixedTaps (&delay, &unity, 1, out, n);
         }
         return;
     }
 
     for (int i = 0; i < n; ++i)
     {
-        lineL.write (left[i]);
-        lineR.write (right[i]);
+        lineL.write (inL[i]);
+        lineR.write (inR[i]);
         const float gap = target - current;
         current = gap > maxGlidePerSample ? current + maxGlidePerSample
                 : gap < -maxGlidePerSample ? current - maxGlidePerSample
@@ -111,10 +116,10 @@ void Predelay::processBlock (float* left, float* right, int n) noexcept
         const float delay = std::max (1.0f, current);
         const int k = static_cast<int> (delay);
         const float f = delay - static_cast<float> (k);
-        left[i] = cubicRead (lineL.behindNewest (k - 1), lineL.behindNewest (k), lineL.behindNewest (k + 1),
+        outL[i] = cubicRead (lineL.behindNewest (k - 1), lineL.behindNewest (k), lineL.behindNewest (k + 1),
                              lineL.behindNewest (k + 2), f);
-        right[i] = cubicRead (lineR.behindNewest (k - 1), lineR.behindNewest (k), lineR.behindNewest (k + 1),
-                              lineR.behindNewest (k + 2), f);
+        outR[i] = cubicRead (lineR.behindNewest (k - 1), lineR.behindNewest (k), lineR.behindNewest (k + 1),
+                             lineR.behindNewest (k + 2), f);
     }
 }
 

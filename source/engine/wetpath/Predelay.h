@@ -26,7 +26,8 @@ public:
     // Writes the dry pair and replaces it by the delayed pair.
     void process (float& left, float& right) noexcept;
 
-    void processBlock (float* left, float* right, int n) noexcept;
+    // The same for a block: writes the dry pair from in and the delayed pair to out.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     // For a stretch of silence after the line has emptied: nothing is
     // written or read, and a pending length change lands at once, unheard.
