@@ -90,10 +90,11 @@ private:
     int erSpace = 0;
     float drawnSizeFactor = -1.0f;
 
-    // Blocks shorter than kLongestBlockAhead with standing taps: every
-    // reflection lies further back than kAhead samples, so the taps' sums for
-    // the samples to come are worked out in one vectorised run ahead of them
-    // and handed out a block at a time.
+    // Blocks shorter than kLongestBlockAhead with standing taps: the
+    // reflections lie further back than the next samples (up to kAhead of
+    // them; see MultiTapLine::keptLookahead()), so the taps' sums for those
+    // are worked out in one vectorised run ahead of them and handed out a
+    // block at a time.
     static constexpr int kAhead = 64, kLongestBlockAhead = 16;
     float aheadSums[2][kAhead] {};
     int aheadCount = 0, aheadUsed = 0;
