@@ -201,6 +201,7 @@ LateField::Activity LateField::runTank (TankVoice& voice, const BlockInput& in, 
     return activity;
 }
 
+NIMB_VECTOR_CLONES
 LateField::Activity LateField::runPlate (PlateVoice& voice, const BlockInput& in, float* outL, float* outR, int n,
                                          float increment) noexcept
 {

@@ -44,7 +44,7 @@ public:
 
     // x: the mono input, already scaled by the freeze input gain and the
     // engine's level for the plate.
-    inline void processSample (float x, float& outL, float& outR) noexcept;
+    NIMB_INLINE_IN_CLONES void processSample (float x, float& outL, float& outR) noexcept;
 
     // Zeroes the lines and filter states; keeps oscillators and solver state.
     void clear() noexcept;
@@ -91,8 +91,8 @@ private:
         float gain;
     };
 
-    inline float modulatedRead (Half& half) noexcept;
-    inline void runHalf (Half& half, float x, float lossAOut) noexcept;
+    NIMB_INLINE_IN_CLONES float modulatedRead (Half& half) noexcept;
+    NIMB_INLINE_IN_CLONES void runHalf (Half& half, float x, float lossAOut) noexcept;
 
     void checkHealth() noexcept;
     void settleGlides() noexcept;
@@ -141,7 +141,7 @@ private:
 };
 
 //==============================================================================
-inline float PlateTank::modulatedRead (Half& half) noexcept
+NIMB_INLINE_IN_CLONES float PlateTank::modulatedRead (Half& half) noexcept
 {
     if (frozen)
         return half.fractionalRead.hold (half.modulated.line.read (half.modulated.length));
@@ -154,13 +154,13 @@ inline float PlateTank::modulatedRead (Half& half) noexcept
 
 // One half from its input to its two delays. The losses it passes through
 // have already run on the samples leaving its delays (lossOut).
-inline void PlateTank::runHalf (Half& half, float x, float lossAOut) noexcept
+NIMB_INLINE_IN_CLONES void PlateTank::runHalf (Half& half, float x, float lossAOut) noexcept
 {
     half.first.write (half.modulated.passThrough (x, modulatedRead (half)));
     half.second.write (half.diffusion.passThrough (lossAOut, half.diffusion.line.read (half.diffusion.length)));
 }
 
-inline void PlateTank::processSample (float x, float& outL, float& outR) noexcept
+NIMB_INLINE_IN_CLONES void PlateTank::processSample (float x, float& outL, float& outR) noexcept
 {
     excursionNow += (excursion - excursionNow) * excursionGlide;
     inputState += (x - inputState) * inputCoefficient;
