@@ -389,6 +389,25 @@ TEST (FdnTank, NonFiniteStateIsClearedAtTheNextBlock)
     EXPECT_TRUE (std::all_of (r.begin() + settled, r.end(), finite));
 }
 
+// How long each band stays in the loop is worked out one band per control
+// step after SIZE moves. A single move must still bring every band up to
+// date, not only the one worked out in that step: the tank then decays as
+// one set to the new size from the start.
+TEST (FdnTank, ASizeMovedOnceSolvesEveryBandForTheNewSize)
+{
+    auto before = controlWithDecay (2.0f);
+    auto after = before;
+    after.size = 0.5f;
+    TankRig moved (48000.0, kHall), fresh (48000.0, kHall);
+    moved.run (0.5, before, silence());
+    moved.run (2.0, after, silence());
+    fresh.run (2.5, after, silence());
+    for (int line = 0; line < FdnTank::kLines; ++line)
+        for (int band = 0; band < 6; ++band)
+            EXPECT_NEAR (moved->appliedSolution (line)[(size_t) band], fresh->appliedSolution (line)[(size_t) band], 0.01f)
+                << "line " << line << ", band " << band;
+}
+
 // The tank glides some settings per sample and lets the glide rest once it
 // has arrived. A setting moved after a long rest must still reach the sound:
 // the same tank without the change must then sound different.

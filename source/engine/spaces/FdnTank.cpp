@@ -247,8 +247,9 @@ void FdnTank::update (const TankControl& newControl) noexcept
         updateModulation();
     }
     keepReadableHistoryClean();
-    if (settingsMoved)
-        updateBandStretch();
+    // Every step, not only when settings move: the bands due after a move
+    // are worked out one per step.
+    updateBandStretch();
     resolveLinesWhoseAllpassMoved();
     solver.update (
         cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
@@ -443,16 +444,15 @@ void FdnTank::updateBandStretch() noexcept
     }
 
     // A band whose stretch moves has its lines solved again.
-    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j) { return bandStretchOf (j); }))
+    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j, int points) { return bandStretchOf (j, points); }))
         for (int k = 0; k < kLines; ++k)
             solver.invalidate (k);
 }
 
-double FdnTank::bandStretchOf (int j) const noexcept
+double FdnTank::bandStretchOf (int j, int points) const noexcept
 {
     // A mode of the network circulates through every line, so what counts is
     // the delay of all eight lines together at each frequency of the band.
-    constexpr int kPoints = 32;
     const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
     double solved = 0.0, lineSamples = 0.0;
     for (int k = 0; k < kLines; ++k)
@@ -461,12 +461,12 @@ double FdnTank::bandStretchOf (int j) const noexcept
         solved += baseLen[k] * stretchSize + 1.0 + schroederBandDelay (apLen[k] + 1, stretchGain[k], band.low, band.high);
     }
 
-    const double step = (band.high - band.low) / kPoints;
-    double delays[kPoints];
-    std::fill (std::begin (delays), std::end (delays), lineSamples);
+    const double step = (band.high - band.low) / points;
+    double delays[BandStretches::kMostPoints];
+    std::fill (delays, delays + points, lineSamples);
     for (int k = 0; k < kLines; ++k)
-        addSchroederDelays (apLen[k] + 1, stretchGain[k], band.low + 0.5 * step, step, kPoints, delays);
-    return bandT30Stretch (delays, kPoints, solved);
+        addSchroederDelays (apLen[k] + 1, stretchGain[k], band.low + 0.5 * step, step, points, delays);
+    return bandT30Stretch (delays, points, solved);
 }
 
 float FdnTank::safeOverallGain (int k, const Solution& applied) const noexcept

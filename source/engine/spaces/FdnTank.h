@@ -114,7 +114,7 @@ private:
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
     void resolveLinesWhoseAllpassMoved() noexcept;
     void updateBandStretch() noexcept;
-    double bandStretchOf (int band) const noexcept;
+    double bandStretchOf (int band, int points) const noexcept;
     int lineReach (int line) const noexcept;
     int lineNearestRead (int line) const noexcept;
     int allpassReach (int line) const noexcept;

@@ -211,7 +211,7 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
     }
 }
 
-void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, StretchDelays& delays) const noexcept
+void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, int points, StretchDelays& delays) const noexcept
 {
     // The modulated allpass sweeps its peaks of delay across the band; the
     // modes it sweeps over share their energy, so a band hears its delay
@@ -222,12 +222,12 @@ void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, St
     for (int q = 0; q < kSweepPoints; ++q)
     {
         const double offset = excursion * std::sin (kTwoPi * (q + 0.5) / kSweepPoints);
-        addSchroederDelays (h.modulated.length + 1, h.modulated.target, omegaFirst, omegaStep, kStretchPoints,
+        addSchroederDelays (h.modulated.length + 1, h.modulated.target, omegaFirst, omegaStep, points,
                             modulated.data(), offset);
     }
-    for (int i = 0; i < kStretchPoints; ++i)
+    for (int i = 0; i < points; ++i)
         delays[static_cast<size_t> (i)] += h.firstLength + h.secondLength + modulated[static_cast<size_t> (i)] / kSweepPoints;
-    addSchroederDelays (h.diffusion.length + 1, h.diffusion.target, omegaFirst, omegaStep, kStretchPoints, delays.data());
+    addSchroederDelays (h.diffusion.length + 1, h.diffusion.target, omegaFirst, omegaStep, points, delays.data());
 }
 
 void PlateTank::updateBandStretch() noexcept
@@ -248,12 +248,12 @@ void PlateTank::updateBandStretch() noexcept
     }
 
     // A band whose stretch moves has both halves solved again.
-    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j) { return bandStretchOf (j); }))
+    if (bandStretches.refresh (! solver.hasSolved(), [this] (int j, int points) { return bandStretchOf (j, points); }))
         for (int k = 0; k < 2; ++k)
             solver.invalidate (k);
 }
 
-double PlateTank::bandStretchOf (int j) const noexcept
+double PlateTank::bandStretchOf (int j, int points) const noexcept
 {
     // The figure of eight is one loop through both halves.
     const auto band = nodeMeasurementBand (j, cascades[0].nodeOmegaOf (j));
@@ -265,11 +265,11 @@ double PlateTank::bandStretchOf (int j) const noexcept
                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
     }
-    const double step = (band.high - band.low) / kStretchPoints;
+    const double step = (band.high - band.low) / points;
     StretchDelays delays {};
     for (int k = 0; k < 2; ++k)
-        addPassDelays (k, band.low + 0.5 * step, step, delays);
-    return bandT30Stretch (delays.data(), kStretchPoints, solved);
+        addPassDelays (k, band.low + 0.5 * step, step, points, delays);
+    return bandT30Stretch (delays.data(), points, solved);
 }
 
 void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept

@@ -100,13 +100,13 @@ private:
     void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
     void resolveHalvesWhoseAllpassesMoved() noexcept;
     void updateBandStretch() noexcept;
-    double bandStretchOf (int band) const noexcept;
-    // The loop's delay at this many frequencies across a band gives its stretch.
+    double bandStretchOf (int band, int points) const noexcept;
+    // More frequencies per band than this do not bring the plate's nodes closer.
     static constexpr int kStretchPoints = 32;
     using StretchDelays = std::array<double, kStretchPoints>;
-    // Adds one pass through a half at the frequencies from omegaFirst in
-    // steps of omegaStep to delays.
-    void addPassDelays (int half, double omegaFirst, double omegaStep, StretchDelays& delays) const noexcept;
+    // Adds one pass through a half at `points` frequencies from omegaFirst
+    // in steps of omegaStep to delays.
+    void addPassDelays (int half, double omegaFirst, double omegaStep, int points, StretchDelays& delays) const noexcept;
     void applyContour (int half, const Solution& applied) noexcept;
     void buildTaps() noexcept;
 
@@ -133,7 +133,7 @@ private:
     DecaySolver<2> solver;
     float gainsSolvedFor[2][2] {};
     // The bands' T30 stretch, and the allpass gains and excursion it follows.
-    BandStretches bandStretches;
+    BandStretches bandStretches { kStretchPoints, kStretchPoints };
     float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
     float stretchExcursion = -1.0f;
     int samplesSinceUpdate = 0;
