@@ -19,11 +19,11 @@ public:
     // A band's stretch is worked out from the loop's delay at `points`
     // frequencies across it (at most kMostPoints). Where in-loop allpasses
     // ripple many times across a band, too few of them misjudge its slowest
-    // modes; the pass before a loop's first solves takes `quickPoints`, and
-    // the following steps refine each band.
+    // modes; the pass before a loop's first solves takes
+    // `pointsBeforeFirstSolve`, and the following steps refine each band.
     static constexpr int kMostPoints = 128;
-    explicit BandStretches (int points = kMostPoints, int quickPoints = 32) noexcept
-        : fullPoints (std::min (points, kMostPoints)), quickPoints (std::min (quickPoints, fullPoints))
+    explicit BandStretches (int points = kMostPoints, int pointsBeforeFirstSolve = 32) noexcept
+        : fullPoints (std::min (points, kMostPoints)), quickPoints (std::min (pointsBeforeFirstSolve, fullPoints))
     {
     }
 
