@@ -4,7 +4,6 @@
 #include "engine/primitives/VectorClones.h"
 
 #include <array>
-#include <cstring>
 #include <cmath>
 
 namespace nimb::dsp
@@ -230,21 +229,14 @@ struct ShelfLanes
     NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
     {
         static_assert (Lanes == 4, "four-lane processing needs four lanes");
-        // Four doubles: one register where the target has AVX.
-        typedef double D4 __attribute__ ((vector_size (32)));
-        const auto load = [] (const double* p) {
-            D4 r;
-            std::memcpy (&r, p, sizeof r);
-            return r;
-        };
-        const auto store = [] (double* p, D4 r) { std::memcpy (p, &r, sizeof r); };
-
+        using lanes::D4;
+        using lanes::loadLanes;
         D4 v { x[0], x[1], x[2], x[3] };
         for (int i = 0; i < kShelves; ++i)
         {
-            const D4 y = load (b0[i]) * v + load (z1[i]);
-            store (z1[i], load (b1[i]) * v - load (a1[i]) * y + load (z2[i]));
-            store (z2[i], load (b2[i]) * v - load (a2[i]) * y);
+            const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (z1[i]);
+            lanes::store (z1[i], loadLanes<D4> (b1[i]) * v - loadLanes<D4> (a1[i]) * y + loadLanes<D4> (z2[i]));
+            lanes::store (z2[i], loadLanes<D4> (b2[i]) * v - loadLanes<D4> (a2[i]) * y);
             v = y;
         }
         for (int k = 0; k < Lanes; ++k)

@@ -37,11 +37,11 @@ NIMB_INLINE_IN_CLONES lanes::F8 sineOfTurns (lanes::F8 p) noexcept
     return x > 0.0f ? -s : s;
 }
 
-// cos (2 pi p) for p in [0, 1).
-inline float cosineOfTurns (float p) noexcept
+// cos (2 pi p) for eight p in [0, 1).
+NIMB_INLINE_IN_CLONES lanes::F8 cosineOfTurns (lanes::F8 p) noexcept
 {
-    const float q = p + 0.25f;
-    return sineOfTurns (q - static_cast<float> (q >= 1.0f));
+    const lanes::F8 q = p + 0.25f; // cos (2 pi p) = sin (2 pi (p + 1/4))
+    return sineOfTurns (q >= 1.0f ? q - 1.0f : q);
 }
 
 } // namespace nimb::dsp

@@ -18,19 +18,17 @@ namespace nimb::dsp::lanes
 typedef float F8 __attribute__ ((vector_size (32)));
 typedef std::int32_t I8 __attribute__ ((vector_size (32)));
 
-NIMB_INLINE_IN_CLONES F8 load (const float* p) noexcept
+// A vector of lanes from consecutive values, wherever they are aligned.
+template <typename Vector, typename Value>
+NIMB_INLINE_IN_CLONES Vector loadLanes (const Value* p) noexcept
 {
-    F8 v;
+    Vector v;
     std::memcpy (&v, p, sizeof v);
     return v;
 }
 
-NIMB_INLINE_IN_CLONES I8 load (const std::int32_t* p) noexcept
-{
-    I8 v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
+NIMB_INLINE_IN_CLONES F8 load (const float* p) noexcept { return loadLanes<F8> (p); }
+NIMB_INLINE_IN_CLONES I8 load (const std::int32_t* p) noexcept { return loadLanes<I8> (p); }
 
 NIMB_INLINE_IN_CLONES void store (float* p, F8 v) noexcept { std::memcpy (p, &v, sizeof v); }
 
@@ -71,14 +69,16 @@ NIMB_INLINE_IN_CLONES F8 flushTiny (F8 x) noexcept
 // into a noise floor under the quieter bands.
 typedef double D8 __attribute__ ((vector_size (64)));
 
-NIMB_INLINE_IN_CLONES D8 load (const double* p) noexcept
-{
-    D8 v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
+NIMB_INLINE_IN_CLONES D8 load (const double* p) noexcept { return loadLanes<D8> (p); }
 
 NIMB_INLINE_IN_CLONES void store (double* p, D8 v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+// Four doubles: one register where the target has AVX (the plate's four
+// loss cascades).
+typedef double D4 __attribute__ ((vector_size (32)));
+
+NIMB_INLINE_IN_CLONES void store (double* p, D4 v) noexcept { std::memcpy (p, &v, sizeof v); }
+
 NIMB_INLINE_IN_CLONES D8 toDouble (F8 x) noexcept { return __builtin_convertvector (x, D8); }
 NIMB_INLINE_IN_CLONES F8 toFloat (D8 x) noexcept { return __builtin_convertvector (x, F8); }
 

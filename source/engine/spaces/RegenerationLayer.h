@@ -70,6 +70,7 @@ private:
     inline float shift() noexcept;
     inline float filter (float x) noexcept;
     void resetGrains() noexcept;
+    void setGrainIncrements (float firstRatio, float secondRatio) noexcept;
 
     double sampleRate = 48000.0;
     DelayLine shifter;
@@ -80,7 +81,6 @@ private:
     float phase[kVoices][kGrains] {};
     // Each grain's phase increment, zero for the grains of a voice that is off.
     float laneIncrement[kVoices * kGrains] {};
-    void setGrainIncrements (float firstRatio, float secondRatio) noexcept;
 
     Biquad highPass, lowShelf, highShelf, lowPass;
     float dcCoefficient = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
@@ -103,9 +103,7 @@ inline float RegenerationLayer::shift() noexcept
     p = p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
     lanes::store (&phase[0][0], p);
     const lanes::F8 delay = lanes::maxOf (p * grainSpan + 2.0f, lanes::splat (1.0f));
-    lanes::F8 q = p + 0.25f; // cos (2 pi p) = sin (2 pi (p + 1/4))
-    q = q >= 1.0f ? q - 1.0f : q;
-    const lanes::F8 weight = 0.5f - 0.5f * sineOfTurns (q);
+    const lanes::F8 weight = 0.5f - 0.5f * cosineOfTurns (p);
 
     float sum = 0.0f;
     for (int v = 0; v < voices; ++v)

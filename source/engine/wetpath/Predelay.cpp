@@ -62,14 +62,18 @@ void Predelay::process (float& left, float& right) noexcept
     if (std::min (current, target) >= static_cast<float> (samplesSinceClear + 2))
         current = target;
 
+    const float delay = glideOneSample();
+    left = readForgetting (lineL, delay);
+    right = readForgetting (lineR, delay);
+}
+
+float Predelay::glideOneSample() noexcept
+{
     const float gap = target - current;
     current = gap > maxGlidePerSample ? current + maxGlidePerSample
             : gap < -maxGlidePerSample ? current - maxGlidePerSample
             : target;
-
-    const float delay = std::max (1.0f, current);
-    left = readForgetting (lineL, delay);
-    right = readForgetting (lineR, delay);
+    return std::max (1.0f, current);
 }
 
 void Predelay::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -109,17 +113,9 @@ void Predelay::processBlock (const float* inL, const float* inR, float* outL, fl
     {
         lineL.write (inL[i]);
         lineR.write (inR[i]);
-        const float gap = target - current;
-        current = gap > maxGlidePerSample ? current + maxGlidePerSample
-                : gap < -maxGlidePerSample ? current - maxGlidePerSample
-                : target;
-        const float delay = std::max (1.0f, current);
-        const int k = static_cast<int> (delay);
-        const float f = delay - static_cast<float> (k);
-        outL[i] = cubicRead (lineL.behindNewest (k - 1), lineL.behindNewest (k), lineL.behindNewest (k + 1),
-                             lineL.behindNewest (k + 2), f);
-        outR[i] = cubicRead (lineR.behindNewest (k - 1), lineR.behindNewest (k), lineR.behindNewest (k + 1),
-                             lineR.behindNewest (k + 2), f);
+        const float delay = glideOneSample();
+        outL[i] = lineL.readCubic (delay);
+        outR[i] = lineR.readCubic (delay);
     }
 }
 

@@ -40,6 +40,8 @@ public:
 
 private:
     float readForgetting (const MultiTapLine& line, float delay) const noexcept;
+    // Moves the length one sample's glide towards the target; the delay to read at.
+    float glideOneSample() noexcept;
 
     MultiTapLine lineL, lineR;
     int samplesSinceClear = 0;
