@@ -482,3 +482,57 @@ TEST (FdnTank, ModulatedReadsCrossSamplePairsWithoutAStep)
     }
 }
 } // namespace nimb::dsp
+
+namespace nimb::dsp
+{
+// The decay solvers leave out of each loop's loss what its moving read takes
+// off the top, so that estimate must match what the read actually takes. A
+// steady tone read through a sine-swept delay keeps its power exactly in an
+// ideal read; the crossing fades take a little of it, most near the top of
+// the spectrum and nothing in the middle. What one fade takes depends on the
+// tone's phase when it starts, so each case averages eight sweeps whose
+// crossings fall at different moments, as the eight lines of a tank do.
+TEST (AllpassRead, ASweptReadLosesWhatItsCrossingsAreCountedFor)
+{
+    const struct
+    {
+        double rate, hz, amplitude, sweepHz;
+    } cases[] = {
+        { 44100.0, 20727.0, 3.0, 1.75 }, // Ambience's chorus, top node at 44.1 kHz
+        { 48000.0, 18960.0, 12.0, 1.0 }, // the plate's sweep
+        { 48000.0, 18960.0, 34.0, 4.0 }, // the plate at full depth and a fast rate
+        { 96000.0, 18960.0, 6.0, 1.25 },
+        { 48000.0, 2049.0, 12.0, 1.0 },  // the middle of the spectrum loses nothing
+    };
+    constexpr int kSweeps = 8;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, tone " << c.hz << " Hz, sweep " << c.amplitude << " samples");
+        const double omega = 2.0 * 3.141592653589793 * c.hz / c.rate;
+        const double sweep = 2.0 * 3.141592653589793 * c.sweepHz / c.rate;
+        const int samples = static_cast<int> (8.0 * c.rate); // whole sweep cycles
+        double measuredDb = 0.0;
+        for (int s = 0; s < kSweeps; ++s)
+        {
+            DelayLine line;
+            line.prepare (256);
+            AllpassRead read;
+            read.prepare (c.rate);
+            const double centre = 100.0625 + s / static_cast<double> (kSweeps);
+            double power = 0.0;
+            for (int n = 0; n < samples + 1000; ++n)
+            {
+                line.write (static_cast<float> (std::sin (omega * n)));
+                const float y = read.read (line, static_cast<float> (centre + c.amplitude * std::sin (sweep * n)));
+                if (n >= 1000)
+                    power += static_cast<double> (y) * y;
+            }
+            measuredDb += 10.0 * std::log10 (power / (0.5 * samples)) / kSweeps;
+        }
+        const double countedDb = allpassReadLossDb (omega, c.rate, 4.0 * c.amplitude * c.sweepHz / c.rate);
+        EXPECT_NEAR (measuredDb, countedDb, 0.1 * std::abs (countedDb) + 2.0e-5);
+        // A standing read loses nothing to count.
+        EXPECT_EQ (allpassReadLossDb (omega, c.rate, 0.0), 0.0);
+    }
+}
+} // namespace nimb::dsp

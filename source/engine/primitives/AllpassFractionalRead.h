@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace nimb::dsp
 {
@@ -70,6 +71,36 @@ constexpr double kAllpassCrossingFadeSeconds = 8.0 / 48000.0;
 inline float allpassCrossingFadeStep (double sampleRate) noexcept
 {
     return static_cast<float> (1.0 / std::max (1.0, std::round (kAllpassCrossingFadeSeconds * sampleRate)));
+}
+
+// The energy a crossing's fade takes from a tone of angular frequency
+// `omega` passing the read, in samples of that tone's power. At the crossing
+// the old reader spans 1.5 samples and the new one 0.5 samples of the next
+// pair; they delay the tone's phase differently by dphi, and while they are
+// mixed with weights w and 1 - w it keeps 1 - 2 w (1 - w) (1 - cos dphi) of
+// its power. The fade's weights run 1, 1 - 1/M, ..., 1/M over its M steps.
+// Nothing below a few kilohertz; at the top of the spectrum at 44.1 kHz,
+// about four samples' worth per crossing.
+inline double allpassCrossingEnergyLoss (double omega, double sampleRate) noexcept
+{
+    const double steps = std::max (1.0, std::round (kAllpassCrossingFadeSeconds * sampleRate));
+    const std::complex<double> z = std::polar (1.0, -omega);
+    const auto pairResponse = [z] (double span) {
+        const double eta = thiranCoefficient (span);
+        return (eta + z) / (1.0 + eta * z);
+    };
+    const double dphi = std::arg (z * pairResponse (0.5) / pairResponse (1.5));
+    return (steps * steps - 1.0) / (3.0 * steps) * (1.0 - std::cos (dphi));
+}
+
+// What a moving read costs a tone per pass, in dB (0 or less), when it
+// crosses `crossingsPerSample` half-sample marks per sample on average (the
+// mean rate of change of its delay): the share of samples caught in a fade
+// times what a fade takes. A standing read loses nothing.
+inline double allpassReadLossDb (double omega, double sampleRate, double crossingsPerSample) noexcept
+{
+    const double kept = 1.0 - allpassCrossingEnergyLoss (omega, sampleRate) * crossingsPerSample;
+    return 10.0 * std::log10 (std::max (kept, 0.5));
 }
 
 // The coefficient of a reader that has left its usual span while it fades

@@ -251,12 +251,14 @@ void FdnTank::update (const TankControl& newControl) noexcept
     // are worked out one per step.
     updateBandStretch();
     resolveLinesWhoseAllpassMoved();
+    resolveLinesWhoseReadTravelMoved();
     solver.update (
         cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
         [this] (int line, Cascade::BandGains& targets)
         {
             solveTargetsFor (line, targets);
             allpassGainSolvedFor[line] = apGain[line];
+            readTravelSolvedFor[line] = readTravel[line];
         },
         [this] (int line, const Solution& applied)
         {
@@ -402,6 +404,15 @@ void FdnTank::updateModulation() noexcept
     excursion = control.modDepth * modDepthSamples * (1.0f - control.freeze);
     noiseDepth = static_cast<float> (1.5 * control.era * sampleRate / 48000.0);
     noiseActive = noiseDepth > 0.0001f || noiseDepthNow > 0.0001f;
+
+    // How far each read travels per sample on average: a sine of amplitude
+    // A covers 4 A per cycle; the wander glides to a new uniform draw in
+    // [-1, 1] once per hold, 2/3 of the way across on average. The era's
+    // noise is left out: the top it takes is part of that era's darkening.
+    for (int k = 0; k < kLines; ++k)
+        readTravel[k] = spaceTuning.modulationKind == ModulationKind::chorus
+                          ? 4.0f * excursion * chorus.increment[k]
+                          : (2.0f / 3.0f) * excursion / static_cast<float> (wander.hold[k]);
 }
 
 void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcept
@@ -416,7 +427,12 @@ void FdnTank::solveTargetsFor (int k, Cascade::BandGains& targets) const noexcep
         const auto band = nodeMeasurementBand (j, cascades[k].nodeOmegaOf (j));
         const double allpassSamples = schroederBandDelay (apLen[k] + 1, apGain[k], band.low, band.high);
         const double loopSamples = (lineSamples + allpassSamples) * bandStretches[j];
-        targets[j] = static_cast<float> (-60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay)));
+        const double lossDb = -60.0 * loopSamples / (sampleRate * std::max (times[j], kShortestBandDecay));
+        // What the moving read already takes off the top is left out of the
+        // cascade's share, which keeps at least half of the loss: the loop
+        // stays below unity with the read standing still.
+        const double readDb = allpassReadLossDb (cascades[k].nodeOmegaOf (j), sampleRate, readTravel[k]);
+        targets[j] = static_cast<float> (std::min (lossDb - readDb, 0.5 * lossDb));
     }
 }
 
@@ -427,6 +443,15 @@ void FdnTank::resolveLinesWhoseAllpassMoved() noexcept
     constexpr float kTolerance = 0.005f;
     for (int k = 0; k < kLines; ++k)
         if (std::abs (apGain[k] - allpassGainSolvedFor[k]) > kTolerance)
+            solver.invalidate (k);
+}
+
+void FdnTank::resolveLinesWhoseReadTravelMoved() noexcept
+{
+    // MOD DEPTH, MOD RATE and FREEZE set how often the reads cross into the
+    // next pair of samples, and with it what the reads take off the top.
+    for (int k = 0; k < kLines; ++k)
+        if (std::abs (readTravel[k] - readTravelSolvedFor[k]) > 0.02f * readTravelSolvedFor[k] + 1.0e-7f)
             solver.invalidate (k);
 }
 

@@ -113,6 +113,7 @@ private:
     float midBandDecay() const noexcept;
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
     void resolveLinesWhoseAllpassMoved() noexcept;
+    void resolveLinesWhoseReadTravelMoved() noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band, int points) const noexcept;
     int lineReach (int line) const noexcept;
@@ -199,6 +200,10 @@ private:
 
     DecaySolver<kLines> solver;
     float allpassGainSolvedFor[kLines] {};
+    // How far each line's read moves per sample on average, and what the
+    // line's loss was solved for.
+    float readTravel[kLines] {};
+    float readTravelSolvedFor[kLines] {};
     // The bands' T30 stretch, and the size and allpass gains it follows.
     BandStretches bandStretches;
     float stretchSize = -1.0f;

@@ -150,6 +150,7 @@ void PlateTank::update (const TankControl& newControl) noexcept
             solveTargetsFor (half, targets);
             gainsSolvedFor[half][0] = halves[half].modulated.target;
             gainsSolvedFor[half][1] = halves[half].diffusion.target;
+            readTravelSolvedFor[half] = readTravel (half);
         },
         [this] (int half, const Solution& applied) { applyContour (half, applied); });
 }
@@ -206,9 +207,22 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
         const double passSamples = h.firstLength + h.secondLength
                                  + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                                  + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
-        targets[j] = static_cast<float> (-60.0 * 0.5 * passSamples * bandStretches[j]
-                                         / (sampleRate * std::max (times[j], kShortestBandDecay)));
+        const double lossDb = -60.0 * 0.5 * passSamples * bandStretches[j] / (sampleRate * std::max (times[j], kShortestBandDecay));
+        // The moving read inside the modulated allpass takes a little off the
+        // top; that share of the half's loss is left out of its two cascades,
+        // which keep at least half of theirs, so the loop stays below unity
+        // with the read standing still. A tone passes that read 1 / (1 - g^2)
+        // times per pass through the allpass, counted in energy.
+        const double g = h.modulated.target;
+        const double readDb = allpassReadLossDb (cascades[half].nodeOmegaOf (j), sampleRate, readTravel (half) / (1.0 - g * g));
+        targets[j] = static_cast<float> (std::min (lossDb - 0.5 * readDb, 0.5 * lossDb));
     }
+}
+
+double PlateTank::readTravel (int half) const noexcept
+{
+    // A sine of amplitude A moves its read 4 A per cycle.
+    return 4.0 * excursion * halves[half].increment;
 }
 
 void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, int points, StretchDelays& delays) const noexcept
@@ -275,11 +289,13 @@ double PlateTank::bandStretchOf (int j, int points) const noexcept
 void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept
 {
     // DIFFUSION and the mid-band decay set the allpass gains, and with them
-    // how long each band stays in a half.
+    // how long each band stays in a half; MOD DEPTH, MOD RATE and FREEZE set
+    // how far the modulated read moves, and with it what that read takes.
     constexpr float kTolerance = 0.005f;
     for (int k = 0; k < 2; ++k)
         if (std::abs (halves[k].modulated.target - gainsSolvedFor[k][0]) > kTolerance
-            || std::abs (halves[k].diffusion.target - gainsSolvedFor[k][1]) > kTolerance)
+            || std::abs (halves[k].diffusion.target - gainsSolvedFor[k][1]) > kTolerance
+            || std::abs (readTravel (k) - readTravelSolvedFor[k]) > 0.02 * readTravelSolvedFor[k] + 1.0e-7)
             solver.invalidate (k);
 }
 

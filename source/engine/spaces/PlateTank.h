@@ -99,6 +99,7 @@ private:
     void updateAllpassCoefficients() noexcept;
     void solveTargetsFor (int half, Cascade::BandGains& targets) const noexcept;
     void resolveHalvesWhoseAllpassesMoved() noexcept;
+    double readTravel (int half) const noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band, int points) const noexcept;
     // More frequencies per band than this do not bring the plate's nodes closer.
@@ -132,6 +133,7 @@ private:
     float loopSamples[2] {};
     DecaySolver<2> solver;
     float gainsSolvedFor[2][2] {};
+    double readTravelSolvedFor[2] {};
     // The bands' T30 stretch, and the allpass gains and excursion it follows.
     BandStretches bandStretches { kStretchPoints, kStretchPoints };
     float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
