@@ -102,3 +102,30 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         }
     }
 }
+
+// Short lines with strong allpasses: the modulation moves each mode across
+// much of the allpasses' ripple at the top of the spectrum while it decays,
+// so a mode there does not keep the slow rate of a ripple's peak. A solver
+// that stretches the band as if the modes stood still leaves the top node
+// 7 to 9 % short. (The low nodes of so small a network hold a handful of
+// modes that beat alike in every response; they are not checked here.)
+TEST (NodeAccuracy, ModulatedModesOfShortLinesKeepTheTopNodesDecay)
+{
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        dsp::BlockParameters params;
+        params.space = 4; // Ambience
+        params.size = 50.0f;
+        params.mix = 100.0f;
+        params.earlyLate = 100.0f;
+        params.predelayMs = 0.0f;
+        params.decay = 2.0f;
+
+        const auto nodes = analysis::analyseNodeDecays (responses (params, rate, 2.2, 4), rate);
+        analysis::BandTimes requested {};
+        requested.fill (2.0);
+        SCOPED_TRACE (std::to_string (rate) + " Hz\n" + analysis::formatNodeTable (nodes, requested));
+        for (const int node : { 4, 5 })
+            EXPECT_NEAR (100.0 * (nodes.nodes[(std::size_t) node].rt60Seconds / 2.0 - 1.0), 0.0, 4.0) << "node " << node;
+    }
+}

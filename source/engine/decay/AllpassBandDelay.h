@@ -100,6 +100,40 @@ inline double bandT30Stretch (const double* loopDelay, int points, double solved
     return 2.0 * (timeAtDb (-35.0) - timeAtDb (-5.0));
 }
 
+// Modulation moves every mode of a loop along with the loop's length, so a
+// mode does not stay on one peak or trough of its allpasses' delay: it
+// decays at its rates averaged over the frequencies it wanders across.
+// Given the wander as a Gaussian of standard deviation `spread` (radians per
+// sample), writes to delays[] the loop delay at `points` frequencies
+// omegaFirst, omegaFirst + omegaStep, ... whose decay rate is that average
+// (the harmonic mean over five Hermite nodes); loopDelaysAt (omega0, out)
+// writes the loop's delay on the same grid started at omega0 to out[]. A
+// wander far narrower than the finest ripple, that of the longest allpass
+// (in samples), changes nothing and is not sampled.
+template <int MostPoints, typename LoopDelaysAt>
+void wanderedLoopDelays (double omegaFirst, double spread, int longestAllpass, int points, double* delays,
+                         LoopDelaysAt&& loopDelaysAt) noexcept
+{
+    constexpr double kNode[5] = { 0.0, 1.3556261799742659, -1.3556261799742659, 2.8569700138728056, -2.8569700138728056 };
+    constexpr double kWeight[5] = { 0.5333333333333333, 0.2220759220056126, 0.2220759220056126, 0.011257411327720689,
+                                    0.011257411327720689 };
+    if (! (spread * longestAllpass > 0.01))
+    {
+        loopDelaysAt (omegaFirst, delays);
+        return;
+    }
+    double rates[MostPoints] {};
+    for (int q = 0; q < 5; ++q)
+    {
+        double at[MostPoints];
+        loopDelaysAt (omegaFirst + spread * kNode[q], at);
+        for (int i = 0; i < points; ++i)
+            rates[i] += kWeight[q] / at[i];
+    }
+    for (int i = 0; i < points; ++i)
+        delays[i] = 1.0 / rates[i];
+}
+
 // The band a decay node is measured over: a third of an octave around it,
 // a twelfth at the top node, where the response above and below decays at
 // different rates.

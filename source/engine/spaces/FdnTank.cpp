@@ -245,6 +245,8 @@ void FdnTank::update (const TankControl& newControl) noexcept
         bloomG1 = 0.55f * control.diffusion + 0.1f;
         bloomG2 = -(0.5f * control.diffusion + 0.1f);
         updateModulation();
+        for (int j = 0; j < 6; ++j)
+            bandWander[static_cast<size_t> (j)] = meanLengthWander (control.bandDecay[static_cast<size_t> (j)]);
     }
     keepReadableHistoryClean();
     // Every step, not only when settings move: the bands due after a move
@@ -457,13 +459,18 @@ void FdnTank::resolveLinesWhoseReadTravelMoved() noexcept
 
 void FdnTank::updateBandStretch() noexcept
 {
-    // Only the allpass gains and the size change the spread of loop delays.
+    // The allpass gains and the size set the spread of loop delays; the
+    // modulation and the band decays set how much of it a mode wanders over
+    // while its band decays.
     bool moved = std::abs (effectiveSize - stretchSize) > 0.002f;
     for (int k = 0; k < kLines && ! moved; ++k)
         moved = std::abs (apGain[k] - stretchGain[k]) > 0.005f;
+    for (int j = 0; j < 6 && ! moved; ++j)
+        moved = std::abs (bandWander[j] - stretchWander[j]) > 0.02 * stretchWander[j] + 1.0e-6;
     if (moved)
     {
         stretchSize = effectiveSize;
+        stretchWander = bandWander;
         std::copy (std::begin (apGain), std::end (apGain), stretchGain);
         bandStretches.restart();
     }
@@ -472,6 +479,33 @@ void FdnTank::updateBandStretch() noexcept
     if (bandStretches.refresh (! solver.hasSolved(), [this] (int j, int points) { return bandStretchOf (j, points); }))
         for (int k = 0; k < kLines; ++k)
             solver.invalidate (k);
+}
+
+double FdnTank::meanLengthWander (double decaySeconds) const noexcept
+{
+    // A band's T30 is read from -5 to -35 dB, half its decay time. Within
+    // that window a line's sine sweeps all of its range once the window
+    // holds a cycle; the wander, a glide to a new draw per hold, moves on
+    // average a third of a hold's share of its range per window.
+    constexpr double kPi = 3.141592653589793;
+    const double window = 0.5 * decaySeconds;
+    double variance = 0.0;
+    for (int k = 0; k < kLines; ++k)
+    {
+        if (spaceTuning.modulationKind == ModulationKind::chorus)
+        {
+            const double x = kPi * chorus.increment[k] * sampleRate * window;
+            const double sinc = x > 1.0e-9 ? std::sin (x) / x : 1.0;
+            variance += 0.5 * excursion * excursion * (1.0 - sinc * sinc);
+        }
+        else
+        {
+            const double seen = std::min (1.0, window * sampleRate / (3.0 * wander.hold[k]));
+            variance += excursion * excursion / 3.0 * seen;
+        }
+    }
+    // The lines move independently; a mode hears their mean.
+    return std::sqrt (variance) / kLines;
 }
 
 double FdnTank::bandStretchOf (int j, int points) const noexcept
@@ -486,11 +520,19 @@ double FdnTank::bandStretchOf (int j, int points) const noexcept
         solved += baseLen[k] * stretchSize + 1.0 + schroederBandDelay (apLen[k] + 1, stretchGain[k], band.low, band.high);
     }
 
+    // The modulation moves each mode's frequency with the mean length of
+    // the lines it circulates through.
+    const double spread = std::sqrt (band.low * band.high) * stretchWander[static_cast<size_t> (j)] / (solved / kLines);
     const double step = (band.high - band.low) / points;
     double delays[BandStretches::kMostPoints];
-    std::fill (delays, delays + points, lineSamples);
-    for (int k = 0; k < kLines; ++k)
-        addSchroederDelays (apLen[k] + 1, stretchGain[k], band.low + 0.5 * step, step, points, delays);
+    wanderedLoopDelays<BandStretches::kMostPoints> (band.low + 0.5 * step, spread, *std::max_element (apLen, apLen + kLines) + 1,
+                                                    points, delays,
+                                                    [&] (double omegaFirst, double* loop) {
+                                                        std::fill (loop, loop + points, lineSamples);
+                                                        for (int k = 0; k < kLines; ++k)
+                                                            addSchroederDelays (apLen[k] + 1, stretchGain[k], omegaFirst, step,
+                                                                                points, loop);
+                                                    });
     return bandT30Stretch (delays, points, solved);
 }
 

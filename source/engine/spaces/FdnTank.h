@@ -116,6 +116,7 @@ private:
     void resolveLinesWhoseReadTravelMoved() noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band, int points) const noexcept;
+    double meanLengthWander (double decaySeconds) const noexcept;
     int lineReach (int line) const noexcept;
     int lineNearestRead (int line) const noexcept;
     int allpassReach (int line) const noexcept;
@@ -208,6 +209,9 @@ private:
     BandStretches bandStretches;
     float stretchSize = -1.0f;
     float stretchGain[kLines] {};
+    // How far the lines' mean length wanders while each band decays (see
+    // meanLengthWander()), now and as the stretches were worked out for.
+    std::array<double, 6> bandWander {}, stretchWander {};
     int nonFiniteResets = 0;
 
     float effectiveSize = 1.0f;
