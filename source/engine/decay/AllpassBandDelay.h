@@ -106,24 +106,25 @@ inline double bandT30Stretch (const double* loopDelay, int points, double solved
 // Given the wander as a Gaussian of standard deviation `spread` (radians per
 // sample), writes to delays[] the loop delay at `points` frequencies
 // omegaFirst, omegaFirst + omegaStep, ... whose decay rate is that average
-// (the harmonic mean over five Hermite nodes); loopDelaysAt (omega0, out)
-// writes the loop's delay on the same grid started at omega0 to out[]. A
-// wander far narrower than the finest ripple, that of the longest allpass
-// (in samples), changes nothing and is not sampled.
+// (the harmonic mean over three Hermite nodes, exact for a rate that is a
+// polynomial of up to fifth degree across the wander); loopDelaysAt (omega0,
+// out) writes the loop's delay on the same grid started at omega0 to out[].
+// A wander that moves the finest ripple, that of the longest allpass (in
+// samples), by less than a sixtieth of its period changes next to nothing
+// and is not sampled.
 template <int MostPoints, typename LoopDelaysAt>
 void wanderedLoopDelays (double omegaFirst, double spread, int longestAllpass, int points, double* delays,
                          LoopDelaysAt&& loopDelaysAt) noexcept
 {
-    constexpr double kNode[5] = { 0.0, 1.3556261799742659, -1.3556261799742659, 2.8569700138728056, -2.8569700138728056 };
-    constexpr double kWeight[5] = { 0.5333333333333333, 0.2220759220056126, 0.2220759220056126, 0.011257411327720689,
-                                    0.011257411327720689 };
-    if (! (spread * longestAllpass > 0.01))
+    constexpr double kNode[3] = { 0.0, 1.7320508075688772, -1.7320508075688772 };
+    constexpr double kWeight[3] = { 2.0 / 3.0, 1.0 / 6.0, 1.0 / 6.0 };
+    if (! (spread * longestAllpass > 0.1))
     {
         loopDelaysAt (omegaFirst, delays);
         return;
     }
     double rates[MostPoints] {};
-    for (int q = 0; q < 5; ++q)
+    for (int q = 0; q < 3; ++q)
     {
         double at[MostPoints];
         loopDelaysAt (omegaFirst + spread * kNode[q], at);
