@@ -17,7 +17,7 @@ namespace
 using testing::CascadeProbe;
 
 constexpr int kBlock = 256;
-constexpr int kHall = 0, kRoom = 3, kCathedral = 5;
+constexpr int kHall = 0, kRoom = 3, kAmbience = 4, kCathedral = 5;
 
 TankControl controlWithDecay (float decaySeconds)
 {
@@ -319,10 +319,11 @@ TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
     const double readGainDb = largestReadGainDb();
     EXPECT_LT (std::abs (readGainDb), 1.0e-4);
 
-    for (double rate : { 48000.0, 96000.0 })
+    // Ambience's short lines and chorus make its reads take the most.
+    for (const auto& [rate, space] : { std::pair { 48000.0, kHall }, std::pair { 96000.0, kAmbience } })
     {
         SCOPED_TRACE (rate);
-        TankRig rig (rate, kHall);
+        TankRig rig (rate, space);
         const CascadeProbe probe (rate, 6000, 4000);
         std::mt19937 rng (11);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
@@ -333,7 +334,8 @@ TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
         const int blocks = static_cast<int> (6.0 * rate / kBlock);
         for (int b = 0; b < blocks; ++b)
         {
-            // Decay sweeps 0.2 to 30 s and back; one band ratio jumps per block.
+            // Decay sweeps 0.2 to 30 s and back; one band ratio, the size and
+            // the modulation jump per block.
             const double phase = static_cast<double> (b) / blocks;
             const double decay = 0.2 * std::pow (150.0, 0.5 - 0.5 * std::cos (6.2831853 * 3.0 * phase));
             ratios[static_cast<size_t> (b % 6)] = 0.25 * std::pow (16.0, unit (rng));
@@ -341,6 +343,10 @@ TEST (FdnTank, AppliedCascadesStayBelowUnityWhileDecayIsAutomated)
             for (int j = 0; j < 6; ++j)
                 control.bandDecay[static_cast<size_t> (j)] = static_cast<float> (std::clamp (decay * ratios[static_cast<size_t> (j)], 0.05, 240.0));
             control.size = static_cast<float> (0.5 + 1.5 * unit (rng) * unit (rng));
+            // The loss a moving read takes is left out of the cascades, which
+            // must stay below unity however far the read then moves.
+            control.modDepth = static_cast<float> (100.0 / 35.0 * unit (rng));
+            control.modRate = static_cast<float> ((0.1 + 4.9 * unit (rng) * unit (rng)) / 0.6);
 
             if (b % 120 == 40)
                 rig.setFreezeTarget (1.0f);
