@@ -104,11 +104,11 @@ inline double bandT30Stretch (const double* loopDelay, int points, double solved
 // mode does not stay on one peak or trough of its allpasses' delay: it
 // decays at its rates averaged over the frequencies it wanders across.
 // Given the wander as a Gaussian of standard deviation `spread` (radians per
-// sample), writes to delays[] the loop delay at `points` frequencies
-// omegaFirst, omegaFirst + omegaStep, ... whose decay rate is that average
-// (the harmonic mean over three Hermite nodes, exact for a rate that is a
-// polynomial of up to fifth degree across the wander); loopDelaysAt (omega0,
-// out) writes the loop's delay on the same grid started at omega0 to out[].
+// sample), writes to delays[] the loop delay whose decay rate is that
+// average (the harmonic mean over three Hermite nodes, exact for a rate that
+// is a polynomial of up to fifth degree across the wander) at the `points`
+// evenly spaced frequencies from omegaFirst on which loopDelaysAt (omega0,
+// out) writes the loop's delay to out[] when its grid starts at omega0.
 // A wander that moves the finest ripple, that of the longest allpass (in
 // samples), by less than a sixtieth of its period changes next to nothing
 // and is not sampled.
