@@ -103,6 +103,20 @@ inline double allpassReadLossDb (double omega, double sampleRate, double crossin
     return 10.0 * std::log10 (std::max (kept, 0.5));
 }
 
+// How far a read swept by a sine of `amplitude` samples travels per sample:
+// 4 A per cycle.
+inline double sineReadTravel (double amplitude, double cyclesPerSample) noexcept
+{
+    return 4.0 * amplitude * cyclesPerSample;
+}
+
+// Whether a read's travel has moved far enough from the one its loop's loss
+// was solved for that the loop must be solved again.
+inline bool readTravelMoved (double now, double solvedFor) noexcept
+{
+    return std::abs (now - solvedFor) > 0.02 * solvedFor + 1.0e-7;
+}
+
 // The coefficient of a reader that has left its usual span while it fades
 // out: the span is kept within (0.1, 3), where the pole stays inside |z| < 0.82.
 template <typename Sample>

@@ -413,7 +413,7 @@ void FdnTank::updateModulation() noexcept
     // noise is left out: the top it takes is part of that era's darkening.
     for (int k = 0; k < kLines; ++k)
         readTravel[k] = spaceTuning.modulationKind == ModulationKind::chorus
-                          ? 4.0f * excursion * chorus.increment[k]
+                          ? static_cast<float> (sineReadTravel (excursion, chorus.increment[k]))
                           : (2.0f / 3.0f) * excursion / static_cast<float> (wander.hold[k]);
 }
 
@@ -453,7 +453,7 @@ void FdnTank::resolveLinesWhoseReadTravelMoved() noexcept
     // MOD DEPTH, MOD RATE and FREEZE set how often the reads cross into the
     // next pair of samples, and with it what the reads take off the top.
     for (int k = 0; k < kLines; ++k)
-        if (std::abs (readTravel[k] - readTravelSolvedFor[k]) > 0.02f * readTravelSolvedFor[k] + 1.0e-7f)
+        if (readTravelMoved (readTravel[k], readTravelSolvedFor[k]))
             solver.invalidate (k);
 }
 

@@ -221,8 +221,7 @@ void PlateTank::solveTargetsFor (int half, Cascade::BandGains& targets) const no
 
 double PlateTank::readTravel (int half) const noexcept
 {
-    // A sine of amplitude A moves its read 4 A per cycle.
-    return 4.0 * excursion * halves[half].increment;
+    return sineReadTravel (excursion, halves[half].increment);
 }
 
 void PlateTank::addPassDelays (int half, double omegaFirst, double omegaStep, int points, StretchDelays& delays) const noexcept
@@ -295,7 +294,7 @@ void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept
     for (int k = 0; k < 2; ++k)
         if (std::abs (halves[k].modulated.target - gainsSolvedFor[k][0]) > kTolerance
             || std::abs (halves[k].diffusion.target - gainsSolvedFor[k][1]) > kTolerance
-            || std::abs (readTravel (k) - readTravelSolvedFor[k]) > 0.02 * readTravelSolvedFor[k] + 1.0e-7)
+            || readTravelMoved (readTravel (k), readTravelSolvedFor[k]))
             solver.invalidate (k);
 }
 
