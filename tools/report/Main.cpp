@@ -1,5 +1,5 @@
-// nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz and
-// writes an acoustic report - a Markdown summary and PNG plots.
+// nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz (the
+// steps of switches and recalls up to 192 kHz) and writes an acoustic report - a Markdown summary and PNG plots.
 //
 //   nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]
 //   (default: out/report, 2 threads)
@@ -75,8 +75,8 @@ int main (int argc, char* argv[])
     if (options.help)
     {
         std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]\n"
-                     "Measures every space at 44.1, 48 and 96 kHz and writes README.md and PNG plots\n"
-                     "into the directory (default out/report).\n"
+                     "Measures every space at 44.1, 48 and 96 kHz (switch and recall steps up to 192 kHz)\n"
+                     "and writes README.md and PNG plots into the directory (default out/report).\n"
                      "--node-grid instead measures the decay at the solver nodes over the whole grid\n"
                      "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md;\n"
                      "--only keeps the rows whose description contains TEXT (\"Room, 48000 Hz, SIZE\").\n"

@@ -321,7 +321,7 @@ void writeAutomation (std::ostream& out, const ReportResults& results)
 
     out << "The steady signal moves less per sample at higher rates (its third difference falls roughly with the "
            "cube of the rate), while a discontinuity keeps its height, so the same step shows as a larger ratio at "
-           "96 kHz than at 48 kHz.\n\n";
+           "96 and 192 kHz than at 48 kHz.\n\n";
 
     for (const auto& steps : results.automation)
     {
@@ -460,7 +460,7 @@ std::string markdownSummary (const ReportResults& results, const PlotFiles& plot
     out << "# Acoustic report\n\n"
            "Every space at 44.1, 48 and 96 kHz: reverberation time per decay band against the request for a flat and "
            "two shaped contours, echo density, the largest loop gain of every applied cascade, and the steps the "
-           "output makes when settings jump. Written by `nimb-report`.\n\n";
+           "output makes when settings jump (switches and recalls up to 192 kHz). Written by `nimb-report`.\n\n";
     writeOutcome (out, results);
     writeNodeTables (out, results);
     writeDecayTables (out, results);

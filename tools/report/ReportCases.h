@@ -30,6 +30,9 @@ constexpr int kNimbSpace = 7;
 // The rate the plots are drawn at; the tables cover all of kSampleRates.
 constexpr double kPlotSampleRate = 48000.0;
 constexpr std::array<double, 3> kSampleRates { 44100.0, 48000.0, 96000.0 };
+// Switches and recalls are also measured at 192 kHz, where the steady signal
+// moves least per sample and a step stands out most.
+constexpr std::array<double, 4> kStepSampleRates { 44100.0, 48000.0, 96000.0, 192000.0 };
 
 struct Contour
 {

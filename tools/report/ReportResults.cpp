@@ -32,7 +32,7 @@ ReportResults measureEverything (int threads, const std::function<void (const st
     };
 
     // The slowest jobs first, so the workers end together.
-    for (const double rate : kSampleRates)
+    for (const double rate : kStepSampleRates)
         jobs.push_back ([&, rate] {
             auto steps = measureAutomationSteps (rate);
             finished ("automation steps at " + std::to_string ((int) rate) + " Hz");
