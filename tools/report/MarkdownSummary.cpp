@@ -339,13 +339,16 @@ void writeAutomation (std::ostream& out, const ReportResults& results)
 //==============================================================================
 void writeParameterSteps (std::ostream& out, const ReportResults& results)
 {
-    if (results.parameterSteps.empty())
-        return;
-    out << "### Single parameters, " << rateText (results.parameterSteps.front().sampleRate)
-        << "\n\nEach parameter flipped on its own between two values every 0.8 s, against the larger steady step of "
-           "the two values held: which parameters step the output when a preset moves them all.\n\n";
+    double heading = 0.0;
     for (const auto& steps : results.parameterSteps)
     {
+        if (steps.sampleRate != heading)
+        {
+            heading = steps.sampleRate;
+            out << "### Single parameters, " << rateText (heading)
+                << "\n\nEach parameter flipped on its own between two values every 0.8 s, against the larger steady "
+                   "step of the two values held: which parameters step the output when a preset moves them all.\n\n";
+        }
         out << "#### " << spaceName (steps.space)
             << "\n\n| Change | Steady step | Step while changing | Ratio | Level against steady | Verdict |\n"
                "|---|---|---|---|---|---|\n";

@@ -33,6 +33,8 @@ constexpr std::array<double, 3> kSampleRates { 44100.0, 48000.0, 96000.0 };
 // Switches and recalls are also measured at 192 kHz, where the steady signal
 // moves least per sample and a step stands out most.
 constexpr std::array<double, 4> kStepSampleRates { 44100.0, 48000.0, 96000.0, 192000.0 };
+// Single settings at the plots' rate and at the highest.
+constexpr std::array<double, 2> kParameterStepSampleRates { kPlotSampleRate, 192000.0 };
 
 struct Contour
 {

@@ -40,13 +40,15 @@ ReportResults measureEverything (int threads, const std::function<void (const st
             results.automation.push_back (std::move (steps));
         });
 
-    for (const int space : kBreakdownSpaces)
-        jobs.push_back ([&, space] {
-            auto steps = measureParameterSteps (space, kPlotSampleRate);
-            finished (std::string ("single-parameter steps, ") + spaceName (space));
-            const std::lock_guard<std::mutex> guard (lock);
-            results.parameterSteps.push_back (std::move (steps));
-        });
+    for (const double rate : kParameterStepSampleRates)
+        for (const int space : kBreakdownSpaces)
+            jobs.push_back ([&, space, rate] {
+                auto steps = measureParameterSteps (space, rate);
+                finished (std::string ("single-parameter steps, ") + spaceName (space) + " at " + std::to_string ((int) rate)
+                          + " Hz");
+                const std::lock_guard<std::mutex> guard (lock);
+                results.parameterSteps.push_back (std::move (steps));
+            });
 
     for (const auto& space : kSpaces)
         for (const double rate : kSampleRates)
@@ -92,8 +94,9 @@ ReportResults measureEverything (int threads, const std::function<void (const st
     // Fixed order for the tables, whatever order the workers finished in.
     std::sort (results.automation.begin(), results.automation.end(),
                [] (const auto& a, const auto& b) { return a.sampleRate < b.sampleRate; });
-    std::sort (results.parameterSteps.begin(), results.parameterSteps.end(),
-               [] (const auto& a, const auto& b) { return a.space < b.space; });
+    std::sort (results.parameterSteps.begin(), results.parameterSteps.end(), [] (const auto& a, const auto& b) {
+        return std::tie (a.sampleRate, a.space) < std::tie (b.sampleRate, b.space);
+    });
     std::sort (results.loopGains.begin(), results.loopGains.end(), [] (const auto& a, const auto& b) {
         return std::tie (a.space, a.sampleRate) < std::tie (b.space, b.sampleRate);
     });

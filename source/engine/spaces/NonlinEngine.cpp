@@ -12,6 +12,13 @@ namespace
 constexpr double kPi = 3.141592653589793;
 // Share of the window over which the closing fade runs.
 constexpr float kFadeStart = 0.85f;
+// How fast tap gains and allpass coefficients follow BLOOM and DIFFUSION.
+constexpr double kGlideSeconds = 0.005;
+
+float glideCoefficient (double seconds, double sampleRate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+}
 
 std::uint32_t nextState (std::uint32_t r) noexcept { return xorshift32 (r); }
 
@@ -50,8 +57,10 @@ void NonlinEngine::prepare (double newSampleRate)
         if (allpass.length < 4)
             allpass.length = 3;
         allpass.line.prepare (allpass.length + 12);
-        allpass.coefficient = coefficients[k];
+        allpass.coefficient = allpass.target = coefficients[k];
+        allpass.glide = glideCoefficient (kGlideSeconds, sampleRate);
     }
+    tapGainGlide = glideCoefficient (kGlideSeconds, sampleRate);
 
     buildTaps (0.4f, 0.0f);
     builtWindow = -1.0f; // the first update builds the taps it asks for
@@ -74,8 +83,8 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
     }
 
     const float g = 0.3f * diffusion + 0.45f;
-    allpasses[0].coefficient = allpasses[1].coefficient = g;
-    allpasses[2].coefficient = allpasses[3].coefficient = 0.85f * g;
+    allpasses[0].target = allpasses[1].target = g;
+    allpasses[2].target = allpasses[3].target = 0.85f * g;
 
     const float window = std::clamp (decaySeconds, 0.06f, 1.2f) * std::clamp (sizeFactor, 0.5f, 2.0f);
     const float slope = (bloom * 100.0f - 50.0f) / 50.0f;
@@ -87,7 +96,11 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
         builtSlope = slope;
     }
     if (samplesSinceClear == 0) // nothing has sounded since the clear
+    {
         placeTapsOnTargets();
+        for (auto& allpass : allpasses)
+            allpass.coefficient = allpass.target;
+    }
 }
 
 void NonlinEngine::placeTapsOnTargets() noexcept

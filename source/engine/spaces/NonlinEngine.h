@@ -54,10 +54,13 @@ private:
     {
         DelayLine line;
         int length = 3;
-        float coefficient = 0.0f;
+        // DIFFUSION glides the coefficient per sample: set per block it
+        // stepped the output.
+        float coefficient = 0.0f, target = 0.0f, glide = 1.0f;
 
         float process (float x) noexcept
         {
+            coefficient += (target - coefficient) * glide;
             const float v = line.read (length);
             float w = x + coefficient * v;
             w = std::abs (w) < 1e-20f ? 0.0f : w;
@@ -78,6 +81,9 @@ private:
     MultiTapLine lines[2];
     Allpass allpasses[4];
     float maxReadDelay = 4.0f;
+    // Per sample, the same glide time at every rate: a fixed share per sample
+    // turned a BLOOM change into a corner 0.26 ms long at 192 kHz.
+    float tapGainGlide = 1.0f;
 
     float targetPos[2][kTaps] {}, currentPos[2][kTaps] {};
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
@@ -94,7 +100,6 @@ private:
 inline float NonlinEngine::readTaps (int side) noexcept
 {
     constexpr float glidePerSample = 0.05f;
-    constexpr float gainSmoothing = 0.02f;
 
     float* position = currentPos[side];
     float* gain = currentGain[side];
@@ -102,7 +107,7 @@ inline float NonlinEngine::readTaps (int side) noexcept
     for (int i = 0; i < kTaps; ++i)
     {
         position[i] += std::clamp (targetPos[side][i] - position[i], -glidePerSample, glidePerSample);
-        gain[i] += (targetGainOf[side][i] - gain[i]) * gainSmoothing;
+        gain[i] += (targetGainOf[side][i] - gain[i]) * tapGainGlide;
         delay[i] = std::clamp (position[i], 1.0f, maxReadDelay);
     }
 

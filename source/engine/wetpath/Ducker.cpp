@@ -17,10 +17,10 @@ void Ducker::configure (float amountPercent, float attackMs, float releaseMs, do
 {
     attackCoef = smoothingCoefficient (attackMs, sampleRate);
     releaseCoef = smoothingCoefficient (releaseMs, sampleRate);
-    depthGlide = smoothingCoefficient (5.0f, sampleRate);
+    depthGlide = smoothingCoefficient (2.5f, sampleRate);
     targetDepthDb = amountPercent * 0.01f * 24.0f;
     if (! configured)
-        depthDb = targetDepthDb;
+        depthDb = depthHalfwayDb = targetDepthDb;
     configured = true;
 }
 
@@ -34,15 +34,18 @@ float Ducker::process (float dryLeft, float dryRight) noexcept
 {
     const float x = std::max (std::abs (dryLeft), std::abs (dryRight));
     envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
-    depthDb += (targetDepthDb - depthDb) * depthGlide;
-    const float reduction = reductionDb();
-    // 10^(-dB / 20) written as an exponential, the cheaper call per sample.
-    return reduction > 0.01f ? std::exp (reduction * -0.115129255f) : 1.0f;
+    depthHalfwayDb += (targetDepthDb - depthHalfwayDb) * depthGlide;
+    depthDb += (depthHalfwayDb - depthDb) * depthGlide;
+    // 10^(-dB / 20) written as an exponential, the cheaper call per sample;
+    // under a hundredth of a dB its first-order term is as exact as a float
+    // and joins it without a step.
+    const float exponent = reductionDb() * -0.115129255f;
+    return exponent < -0.00115f ? std::exp (exponent) : 1.0f + exponent;
 }
 
 void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* gain, int n) noexcept
 {
-    if (depthDb <= 0.0f && targetDepthDb <= 0.0f)
+    if (depthDb <= 0.0f && depthHalfwayDb <= 0.0f && targetDepthDb <= 0.0f)
     {
         // No ducking asked: only the envelope follows, for the meter.
         for (int i = 0; i < n; ++i)
@@ -57,15 +60,15 @@ void Ducker::processBlock (const float* dryLeft, const float* dryRight, float* g
     for (int i = 0; i < n; ++i)
         gain[i] = process (dryLeft[i], dryRight[i]);
     // A one-pole glide in float stalls a hair short of its target.
-    if (std::abs (targetDepthDb - depthDb) < 1.0e-4f)
-        depthDb = targetDepthDb;
+    if (std::abs (targetDepthDb - depthDb) < 1.0e-4f && std::abs (targetDepthDb - depthHalfwayDb) < 1.0e-4f)
+        depthDb = depthHalfwayDb = targetDepthDb;
 }
 
 void Ducker::followSilence (int n) noexcept
 {
     envelope *= std::pow (1.0f - releaseCoef, static_cast<float> (n));
     // Nothing is ducked while the input is silent; the depth may arrive at once.
-    depthDb = targetDepthDb;
+    depthDb = depthHalfwayDb = targetDepthDb;
     if (envelope < 1.0e-20f)
         envelope = 0.0f;
 }

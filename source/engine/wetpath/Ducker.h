@@ -25,9 +25,12 @@ private:
     float envelope = 0.0f;
     float attackCoef = 1.0f;
     float releaseCoef = 1.0f;
-    // DUCK glides per sample (5 ms) towards the block's setting: switched
-    // per block it would step the wet level by up to 24 dB in one sample.
-    float depthDb = 0.0f, targetDepthDb = 0.0f;
+    // DUCK glides per sample towards the block's setting: switched per block
+    // it would step the wet level by up to 24 dB in one sample. The glide is
+    // two one-poles in a row (2.5 ms each), so it also leaves without a kink:
+    // a single one-pole starts at its steepest, a corner the wet signal
+    // carries at 192 kHz as a step twice the size of its own largest.
+    float depthDb = 0.0f, depthHalfwayDb = 0.0f, targetDepthDb = 0.0f;
     float depthGlide = 1.0f;
     bool configured = false;
 };
