@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -67,10 +69,11 @@ struct Motion
     double rms = 0.0;
 };
 
-Motion measureMotion (dsp::BlockParameters params, int blocks, const std::function<void (dsp::BlockParameters&, int)>& change)
+Motion measureMotion (dsp::BlockParameters params, int blocks, const std::function<void (dsp::BlockParameters&, int)>& change,
+                      double sampleRate = rate)
 {
     dsp::NimbEngine engine;
-    engine.prepare (rate, block);
+    engine.prepare (sampleRate, block);
     std::mt19937 random (3);
     std::normal_distribution<float> noise (0.0f, 0.1f);
     std::vector<float> left (block), right (block);
@@ -205,5 +208,46 @@ TEST (SpaceChanges, SwitchingAndResizingNeverClick)
         // Each switch loads an empty tank, so a busy switching pattern is quieter
         // than any steady space; it must still sound for the test to mean anything.
         EXPECT_GT (motion.rms, 0.1 * quietestSteadyRms) << label;
+    }
+}
+
+TEST (SettingChanges, SingleSettingsNeverClickAt192kHz)
+{
+    // At 192 kHz the smooth test signal moves least per sample, so whatever
+    // step a change leaves stands out most. Each setting flips every 0.2 s
+    // and is held against the larger steady step of its two values: a new
+    // loss solve that cut the loops' gain at once, a one-pole DUCK glide
+    // starting at its steepest, and Nonlin's per-block allpass coefficients
+    // and per-sample-share tap gains each stepped here, and nowhere at 48 kHz.
+    constexpr double highRate = 192000.0;
+    constexpr int blocks = 1600, flipEvery = 150;
+    const std::array<float, 6> dark { 2.0f, 1.5f, 1.0f, 0.6f, 0.4f, 0.25f }, bright { 0.5f, 0.8f, 1.0f, 1.5f, 2.0f, 2.5f };
+    struct Flip
+    {
+        const char* name;
+        int space;
+        std::function<void (dsp::BlockParameters&, bool)> set;
+    };
+    const Flip flips[] = {
+        { "band ratios, Hall", 0, [&] (auto& p, bool second) { p.bandRatio = second ? bright : dark; } },
+        { "band ratios, Plate", 2, [&] (auto& p, bool second) { p.bandRatio = second ? bright : dark; } },
+        { "DUCK, Plate", 2, [] (auto& p, bool second) { p.duckAmount = second ? 100.0f : 0.0f; } },
+        { "BLOOM, Nonlin", 6, [] (auto& p, bool second) { p.bloom = second ? 80.0f : 10.0f; } },
+        { "DIFFUSION, Nonlin", 6, [] (auto& p, bool second) { p.diffusion = second ? 90.0f : 50.0f; } },
+    };
+    for (const auto& flip : flips)
+    {
+        auto params = smoothInput();
+        params.space = flip.space;
+        float steady = 0.0f;
+        for (const bool second : { false, true })
+        {
+            auto held = params;
+            flip.set (held, second);
+            steady = std::max (steady, measureMotion (held, blocks, [] (auto&, int) {}, highRate).largestStep);
+        }
+        const auto changing = measureMotion (params, blocks, [&] (auto& p, int b) { flip.set (p, (b / flipEvery) % 2 == 1); },
+                                             highRate);
+        EXPECT_LT (changing.largestStep, 1.5f * steady) << flip.name << "; steady " << steady;
     }
 }

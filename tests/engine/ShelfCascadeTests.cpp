@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <random>
 
@@ -123,6 +124,51 @@ TEST (ShelfCascade, EveryAcceptedSolutionIsSafeAndItsBoundsHold)
     std::cout << "[ measured ] worst applied magnitude " << worstDb << " dB; results solved/fallback/unproven "
               << results[0] << "/" << results[1] << "/" << results[2] << "\n";
     EXPECT_GT (results[Cascade::solved], results[Cascade::solvedWithFallback]);
+}
+
+TEST (ShelfLanes, NewSectionsWaitForTheGainInsteadOfCuttingIt)
+{
+    // Each solve hands a lane new sections and the largest overall gain they
+    // are proven safe with. The gain must never run above that while they
+    // run, and it must only ever glide: cut at once, it stepped every line.
+    constexpr double rate = 48000.0;
+    const float glide = static_cast<float> (1.0 - std::exp (-1.0 / (0.002 * rate)));
+    Cascade solver;
+    solver.prepare (rate);
+    RandomRequests requests (7u);
+    ShelfLanes<8> lanes;
+    lanes.setGainGlide (glide);
+    float runningSafeGain = 1.0f; // the sections a lane starts with pass everything
+    int waited = 0;
+    for (int n = 0; n < 400; ++n)
+    {
+        Cascade::Solution x {};
+        if (solver.solveDb (requests.next(), x, true) == Cascade::notProven)
+            continue;
+        Cascade cascade;
+        cascade.prepare (rate);
+        cascade.applySolution (x);
+        const double headroomDb = -cascade.wholeRangeBoundDb (x);
+        const float safeGain = cascade.overallLinearGain() * (headroomDb > 0.0 ? std::pow (10.0f, static_cast<float> (headroomDb) / 20.0f) : 1.0f);
+
+        const float gainBefore = lanes.gain[0];
+        lanes.load (0, cascade, safeGain);
+        ASSERT_EQ (lanes.gain[0], gainBefore) << "load " << n;
+        waited += lanes.waiting[0] ? 1 : 0;
+        for (int step = 0; step < 3; ++step)
+        {
+            if (! lanes.waiting[0])
+                runningSafeGain = safeGain;
+            for (int i = 0; i < 64; ++i)
+            {
+                (void) lanes.process (lanes::splat (0.1f));
+                ASSERT_LE (lanes.gain[0], runningSafeGain * 1.000001f) << "load " << n << ", step " << step;
+            }
+            lanes.startWaitingSections();
+        }
+    }
+    // Raised losses must have come up often enough for the waiting to count.
+    EXPECT_GT (waited, 40);
 }
 
 // Safety alone would accept a cascade that kills everything; the fit has to

@@ -162,6 +162,15 @@ extern template class ShelfCascade<6>;
 // under them at 192 kHz that the low band's decay runs into. The
 // coefficients stay the float values the solver proved safe, so every bound
 // holds exactly.
+//
+// The network's eight lanes run the sections in transposed direct form II.
+// The plate's four run them in direct form I, whose state is the signal
+// itself (the last two samples into the cascade and out of each section), so
+// new coefficients act at once on the true past: the transposed form keeps
+// partial sums made with the old ones, and the transient each swap leaves
+// reached the plate's taps, which read its lines right after the losses, at
+// twice the steady signal's largest step at 192 kHz. The network's outputs
+// stayed clean, and direct form I cost its eight lanes 8 % more per frame.
 template <int Lanes>
 struct ShelfLanes
 {
@@ -169,10 +178,20 @@ struct ShelfLanes
 
     double b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
     double a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
+    // Eight lanes: the transposed form's two partial sums per section.
     double z1[kShelves][Lanes] {}, z2[kShelves][Lanes] {};
+    // Four lanes: past1[0] and past2[0] are the cascade's last two inputs,
+    // past1[i + 1] and past2[i + 1] the last two outputs of section i.
+    double past1[kShelves + 1][Lanes] {}, past2[kShelves + 1][Lanes] {};
     float gain[Lanes] {};
     float gainTarget[Lanes] {};
     float gainGlide = 1.0f;
+    // Sections solved but not yet running, and the largest gain they are
+    // proven safe with.
+    double nextB0[kShelves][Lanes] {}, nextB1[kShelves][Lanes] {}, nextB2[kShelves][Lanes] {};
+    double nextA1[kShelves][Lanes] {}, nextA2[kShelves][Lanes] {};
+    float nextSafeGain[Lanes] {};
+    bool waiting[Lanes] {};
 
     ShelfLanes() noexcept
     {
@@ -189,21 +208,35 @@ struct ShelfLanes
     void setGainGlide (float coefficient) noexcept { gainGlide = coefficient; }
 
     // `safeGain` is the largest overall gain proven safe with the new
-    // sections: the glide starts no higher, so every gain it passes through
-    // lies between two safe ones.
+    // sections. Where the gain is gliding from above it, the new sections wait
+    // and the gain glides down under the running ones (less gain is always
+    // safe with them) until startWaitingSections finds it there; every gain
+    // the glide passes through thus lies between two safe ones. Cutting the
+    // gain at once instead stepped every line's signal on each solve that
+    // raised a band's loss.
     void load (int lane, const ShelfCascade<6>& cascade, float safeGain) noexcept
     {
         for (int i = 0; i < kShelves; ++i)
         {
             const auto& c = cascade.section (i);
-            b0[i][lane] = c.b0;
-            b1[i][lane] = c.b1;
-            b2[i][lane] = c.b2;
-            a1[i][lane] = c.a1;
-            a2[i][lane] = c.a2;
+            nextB0[i][lane] = c.b0;
+            nextB1[i][lane] = c.b1;
+            nextB2[i][lane] = c.b2;
+            nextA1[i][lane] = c.a1;
+            nextA2[i][lane] = c.a2;
         }
         gainTarget[lane] = cascade.overallLinearGain();
-        gain[lane] = std::min (gain[lane], std::max (safeGain, gainTarget[lane]));
+        nextSafeGain[lane] = std::max (safeGain, gainTarget[lane]);
+        waiting[lane] = true;
+        startWaitingSections (lane);
+    }
+
+    // Once per control step: the waiting sections whose gain has come down
+    // to what they are safe with start to run.
+    void startWaitingSections() noexcept
+    {
+        for (int k = 0; k < Lanes; ++k)
+            startWaitingSections (k);
     }
 
     NIMB_INLINE_IN_CLONES lanes::F8 process (lanes::F8 x) noexcept
@@ -232,12 +265,19 @@ struct ShelfLanes
         using lanes::D4;
         using lanes::loadLanes;
         D4 v { x[0], x[1], x[2], x[3] };
+        D4 v1 = loadLanes<D4> (past1[0]), v2 = loadLanes<D4> (past2[0]);
+        lanes::store (past1[0], v);
+        lanes::store (past2[0], v1);
         for (int i = 0; i < kShelves; ++i)
         {
-            const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (z1[i]);
-            lanes::store (z1[i], loadLanes<D4> (b1[i]) * v - loadLanes<D4> (a1[i]) * y + loadLanes<D4> (z2[i]));
-            lanes::store (z2[i], loadLanes<D4> (b2[i]) * v - loadLanes<D4> (a2[i]) * y);
+            const D4 y1 = loadLanes<D4> (past1[i + 1]), y2 = loadLanes<D4> (past2[i + 1]);
+            const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (b1[i]) * v1 + loadLanes<D4> (b2[i]) * v2
+                       - loadLanes<D4> (a1[i]) * y1 - loadLanes<D4> (a2[i]) * y2;
+            lanes::store (past1[i + 1], y);
+            lanes::store (past2[i + 1], y1);
             v = y;
+            v1 = y1;
+            v2 = y2;
         }
         for (int k = 0; k < Lanes; ++k)
             x[k] = static_cast<float> (v[k]);
@@ -248,32 +288,66 @@ struct ShelfLanes
         }
     }
 
+    // A cleared cascade has no signal to step: waiting sections and gains
+    // take their values at once.
     void clear() noexcept
     {
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i <= kShelves; ++i)
             for (int k = 0; k < Lanes; ++k)
-                z1[i][k] = z2[i][k] = 0.0;
+            {
+                past1[i][k] = past2[i][k] = 0.0;
+                if (i < kShelves)
+                    z1[i][k] = z2[i][k] = 0.0;
+            }
+        for (int k = 0; k < Lanes; ++k)
+        {
+            gain[k] = std::min (gain[k], waiting[k] ? nextSafeGain[k] : gain[k]);
+            startWaitingSections (k);
+        }
     }
 
     // States decaying towards zero after the input stops would otherwise end
     // up as denormals; called once per block.
     void flushTinyState() noexcept
     {
-        for (int i = 0; i < kShelves; ++i)
+        const auto flush = [] (double& state) { state = std::abs (state) < 1e-20 ? 0.0 : state; };
+        for (int i = 0; i <= kShelves; ++i)
             for (int k = 0; k < Lanes; ++k)
             {
-                z1[i][k] = std::abs (z1[i][k]) < 1e-20 ? 0.0 : z1[i][k];
-                z2[i][k] = std::abs (z2[i][k]) < 1e-20 ? 0.0 : z2[i][k];
+                flush (past1[i][k]);
+                flush (past2[i][k]);
+                if (i < kShelves)
+                {
+                    flush (z1[i][k]);
+                    flush (z2[i][k]);
+                }
             }
     }
 
     bool stateIsFinite() const noexcept
     {
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i <= kShelves; ++i)
             for (int k = 0; k < Lanes; ++k)
-                if (! std::isfinite (z1[i][k]) || ! std::isfinite (z2[i][k]))
+                if (! std::isfinite (past1[i][k]) || ! std::isfinite (past2[i][k])
+                    || (i < kShelves && (! std::isfinite (z1[i][k]) || ! std::isfinite (z2[i][k]))))
                     return false;
         return true;
+    }
+
+private:
+    void startWaitingSections (int lane) noexcept
+    {
+        if (! waiting[lane] || gain[lane] > nextSafeGain[lane])
+            return;
+        waiting[lane] = false;
+        for (int i = 0; i < kShelves; ++i)
+        {
+            b0[i][lane] = nextB0[i][lane];
+            b1[i][lane] = nextB1[i][lane];
+            b2[i][lane] = nextB2[i][lane];
+            a1[i][lane] = nextA1[i][lane];
+            a2[i][lane] = nextA2[i][lane];
+        }
     }
 };
 

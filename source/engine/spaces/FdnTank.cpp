@@ -254,6 +254,7 @@ void FdnTank::update (const TankControl& newControl) noexcept
     updateBandStretch();
     resolveLinesWhoseAllpassMoved();
     resolveLinesWhoseReadTravelMoved();
+    shelves.startWaitingSections();
     solver.update (
         cascades, control.bandDecay, effectiveSize, control.freeze, elapsedSinceUpdate,
         [this] (int line, Cascade::BandGains& targets)

@@ -143,6 +143,7 @@ void PlateTank::update (const TankControl& newControl) noexcept
     samplesSinceUpdate = 0;
     updateBandStretch();
     resolveHalvesWhoseAllpassesMoved();
+    losses.startWaitingSections();
     solver.update (
         cascades, control.bandDecay, 1.0f, control.freeze, elapsed,
         [this] (int half, Cascade::BandGains& targets)
