@@ -2,6 +2,7 @@
 
 #include "engine/primitives/DenormalGuard.h"
 #include "engine/primitives/Lanes8.h"
+#include "engine/primitives/OnePoleGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     wetDcL.prepare (sampleRate);
     wetDcR.prepare (sampleRate);
 
-    freezeCoef = static_cast<float> (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
+    freezeCoef = onePoleGlide (0.08, sampleRate);
     freezeAmount = 0.0f;
 
     const int rampSteps = static_cast<int> (std::floor (0.03 * sampleRate));

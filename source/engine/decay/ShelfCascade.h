@@ -301,7 +301,8 @@ struct ShelfLanes
             }
         for (int k = 0; k < Lanes; ++k)
         {
-            gain[k] = std::min (gain[k], waiting[k] ? nextSafeGain[k] : gain[k]);
+            if (waiting[k])
+                gain[k] = std::min (gain[k], nextSafeGain[k]);
             startWaitingSections (k);
         }
     }

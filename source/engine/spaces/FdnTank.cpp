@@ -2,6 +2,7 @@
 
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/primitives/OddLength.h"
+#include "engine/primitives/OnePoleGlide.h"
 
 namespace nimb::dsp
 {
@@ -76,10 +77,10 @@ void FdnTank::prepare (double newSampleRate, int samplesBetweenUpdates)
     }
     updateHorizon = std::max (1, samplesBetweenUpdates);
     maxReadDelay = static_cast<float> (lines.size() - kReadMargin);
-    shelves.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sr))));
+    shelves.setGainGlide (onePoleGlide (kGainGlideSeconds, sr));
     xfadeInc = static_cast<float> (1.0 / (kCrossfadeSeconds * sr));
     solver.prepare (sr);
-    controlGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sr)));
+    controlGlide = onePoleGlide (0.005, sr);
 
     bloomLenA = oddLength (0.0095 * sr);
     bloomLenB = oddLength (0.0137 * sr);

@@ -1,6 +1,7 @@
 #include "engine/spaces/NonlinEngine.h"
 
 #include "engine/primitives/OddLength.h"
+#include "engine/primitives/OnePoleGlide.h"
 #include "engine/primitives/Xorshift.h"
 
 #include <cstdint>
@@ -14,11 +15,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr float kFadeStart = 0.85f;
 // How fast tap gains and allpass coefficients follow BLOOM and DIFFUSION.
 constexpr double kGlideSeconds = 0.005;
-
-float glideCoefficient (double seconds, double sampleRate) noexcept
-{
-    return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
-}
 
 std::uint32_t nextState (std::uint32_t r) noexcept { return xorshift32 (r); }
 
@@ -58,9 +54,9 @@ void NonlinEngine::prepare (double newSampleRate)
             allpass.length = 3;
         allpass.line.prepare (allpass.length + 12);
         allpass.coefficient = allpass.target = coefficients[k];
-        allpass.glide = glideCoefficient (kGlideSeconds, sampleRate);
+        allpass.glide = onePoleGlide (kGlideSeconds, sampleRate);
     }
-    tapGainGlide = glideCoefficient (kGlideSeconds, sampleRate);
+    tapGainGlide = onePoleGlide (kGlideSeconds, sampleRate);
 
     buildTaps (0.4f, 0.0f);
     builtWindow = -1.0f; // the first update builds the taps it asks for

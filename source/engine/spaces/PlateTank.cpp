@@ -2,6 +2,7 @@
 
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/primitives/OddLength.h"
+#include "engine/primitives/OnePoleGlide.h"
 
 namespace nimb::dsp
 {
@@ -50,7 +51,7 @@ void PlateTank::prepare (double newSampleRate)
     // so a read never wraps into the newest samples.
     largestExcursion = kLargestModDepth * kExcursionAt48k * static_cast<float> (sampleRate / 48000.0);
     losses = {};
-    losses.setGainGlide (static_cast<float> (1.0 - std::exp (-1.0 / (kGainGlideSeconds * sampleRate))));
+    losses.setGainGlide (onePoleGlide (kGainGlideSeconds, sampleRate));
     for (int k = 0; k < 2; ++k)
     {
         Half& half = halves[k];
@@ -64,7 +65,7 @@ void PlateTank::prepare (double newSampleRate)
         half.secondLength = scaled (kSecondLength[k]);
         half.second.prepare (half.secondLength + 12);
 
-        const auto allpassGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+        const auto allpassGlide = onePoleGlide (0.005, sampleRate);
         excursionGlide = allpassGlide;
         half.modulated.glide = half.diffusion.glide = allpassGlide;
         half.phase = k == 0 ? 0.0f : 0.25f;

@@ -1,23 +1,17 @@
 #include "engine/wetpath/Ducker.h"
 
+#include "engine/primitives/OnePoleGlide.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace nimb::dsp
 {
-namespace
-{
-float smoothingCoefficient (float timeMs, double sampleRate) noexcept
-{
-    return static_cast<float> (1.0 - std::exp (-1.0 / (timeMs * 0.001 * sampleRate)));
-}
-} // namespace
-
 void Ducker::configure (float amountPercent, float attackMs, float releaseMs, double sampleRate) noexcept
 {
-    attackCoef = smoothingCoefficient (attackMs, sampleRate);
-    releaseCoef = smoothingCoefficient (releaseMs, sampleRate);
-    depthGlide = smoothingCoefficient (2.5f, sampleRate);
+    attackCoef = onePoleGlide (attackMs * 0.001, sampleRate);
+    releaseCoef = onePoleGlide (releaseMs * 0.001, sampleRate);
+    depthGlide = onePoleGlide (0.0025, sampleRate);
     targetDepthDb = amountPercent * 0.01f * 24.0f;
     if (! configured)
         depthDb = depthHalfwayDb = targetDepthDb;

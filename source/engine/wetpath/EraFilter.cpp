@@ -1,5 +1,7 @@
 #include "engine/wetpath/EraFilter.h"
 
+#include "engine/primitives/OnePoleGlide.h"
+
 #include <cmath>
 
 namespace nimb::dsp
@@ -9,7 +11,7 @@ void EraFilter::prepare (double sampleRate) noexcept
 {
     rate = sampleRate;
     // About 20 ms to move between two eras.
-    glide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    glide = onePoleGlide (0.005, sampleRate);
     c = target = 1.0f;
     clearState();
 }

@@ -1,5 +1,7 @@
 #include "engine/wetpath/InputDiffusers.h"
 
+#include "engine/primitives/OnePoleGlide.h"
+
 #include <cmath>
 
 namespace nimb::dsp
@@ -15,7 +17,7 @@ constexpr std::array<double, InputDiffusers::kStages> kRightSeconds { 0.0009, 0.
 
 void InputDiffusers::prepare (double sampleRate)
 {
-    glide = static_cast<float> (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    glide = onePoleGlide (0.005, sampleRate);
     coefficientsSet = false;
     for (std::size_t s = 0; s < kStages; ++s)
     {
