@@ -1,5 +1,6 @@
 // nimb-report: measures every space of the engine at 44.1, 48 and 96 kHz (the
-// steps of switches and recalls up to 192 kHz) and writes an acoustic report - a Markdown summary and PNG plots.
+// steps of switches, recalls and single settings up to 192 kHz) and writes an
+// acoustic report - a Markdown summary and PNG plots.
 //
 //   nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]
 //   (default: out/report, 2 threads)
@@ -75,7 +76,7 @@ int main (int argc, char* argv[])
     if (options.help)
     {
         std::cout << "usage: nimb-report [output-directory] [--threads N] [--node-grid [--only TEXT] | --tail-quality]\n"
-                     "Measures every space at 44.1, 48 and 96 kHz (switch and recall steps up to 192 kHz)\n"
+                     "Measures every space at 44.1, 48 and 96 kHz (steps on changes up to 192 kHz)\n"
                      "and writes README.md and PNG plots into the directory (default out/report).\n"
                      "--node-grid instead measures the decay at the solver nodes over the whole grid\n"
                      "(44.1 to 192 kHz, contours, DECAY, SIZE, DIFFUSION, MOD DEPTH) into nodes.md;\n"

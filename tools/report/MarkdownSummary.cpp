@@ -463,7 +463,7 @@ std::string markdownSummary (const ReportResults& results, const PlotFiles& plot
     out << "# Acoustic report\n\n"
            "Every space at 44.1, 48 and 96 kHz: reverberation time per decay band against the request for a flat and "
            "two shaped contours, echo density, the largest loop gain of every applied cascade, and the steps the "
-           "output makes when settings jump (switches and recalls up to 192 kHz). Written by `nimb-report`.\n\n";
+           "output makes when settings jump (up to 192 kHz). Written by `nimb-report`.\n\n";
     writeOutcome (out, results);
     writeNodeTables (out, results);
     writeDecayTables (out, results);
