@@ -1,5 +1,6 @@
 #include "CascadeProbe.h"
 #include "engine/decay/ShelfCascade.h"
+#include "engine/primitives/OnePoleGlide.h"
 #include "engine/spaces/SpaceTunings.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST (ShelfLanes, NewSectionsWaitForTheGainInsteadOfCuttingIt)
     // are proven safe with. The gain must never run above that while they
     // run, and it must only ever glide: cut at once, it stepped every line.
     constexpr double rate = 48000.0;
-    const float glide = static_cast<float> (1.0 - std::exp (-1.0 / (0.002 * rate)));
+    const float glide = onePoleGlide (0.002, rate);
     Cascade solver;
     solver.prepare (rate);
     RandomRequests requests (7u);
