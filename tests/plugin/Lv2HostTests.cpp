@@ -156,7 +156,7 @@ class JalvHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* program : { "jalv.gtk3", "jackd", "Xvfb" })
+        for (const char* program : { "jalv.gtk3", "jackd", "jack_wait", "Xvfb" })
             if (! isInstalled (program))
                 GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs jalv, jackd2 and xvfb)";
 
@@ -192,7 +192,12 @@ protected:
         server = std::make_unique<Child> (std::vector<std::string> { "/usr/bin/jackd", "--no-realtime", "-n", serverName, "-d", "dummy",
                                                                      "-r", "48000", "-p", "256" },
                                           environment);
-        std::this_thread::sleep_for (1500ms);
+        // Until the server answers: a fixed pause was sometimes too short on
+        // a loaded machine, and jalv then found no server.
+        Child waiter ({ "/usr/bin/jack_wait", "-w", "-t", "20", "-s", serverName }, environment);
+        const auto answer = waiter.readUntilClosed (25s);
+        waiter.terminate();
+        ASSERT_NE (answer.find ("server is available"), std::string::npos) << "jackd did not start: " << answer;
     }
 
     void TearDown() override
