@@ -178,11 +178,11 @@ struct ShelfLanes
 
     double b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
     double a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
-    // Eight lanes: the transposed form's two partial sums per section.
-    double z1[kShelves][Lanes] {}, z2[kShelves][Lanes] {};
-    // Four lanes: past1[0] and past2[0] are the cascade's last two inputs,
-    // past1[i + 1] and past2[i + 1] the last two outputs of section i.
-    double past1[kShelves + 1][Lanes] {}, past2[kShelves + 1][Lanes] {};
+    // The state one and two samples back. Eight lanes: the transposed form's
+    // two partial sums of each section. Four lanes: row 0 holds the cascade's
+    // last two inputs, row i + 1 the last two outputs of section i.
+    static constexpr int kStateRows = Lanes == 8 ? kShelves : kShelves + 1;
+    double z1[kStateRows][Lanes] {}, z2[kStateRows][Lanes] {};
     float gain[Lanes] {};
     float gainTarget[Lanes] {};
     float gainGlide = 1.0f;
@@ -265,16 +265,16 @@ struct ShelfLanes
         using lanes::D4;
         using lanes::loadLanes;
         D4 v { x[0], x[1], x[2], x[3] };
-        D4 v1 = loadLanes<D4> (past1[0]), v2 = loadLanes<D4> (past2[0]);
-        lanes::store (past1[0], v);
-        lanes::store (past2[0], v1);
+        D4 v1 = loadLanes<D4> (z1[0]), v2 = loadLanes<D4> (z2[0]);
+        lanes::store (z1[0], v);
+        lanes::store (z2[0], v1);
         for (int i = 0; i < kShelves; ++i)
         {
-            const D4 y1 = loadLanes<D4> (past1[i + 1]), y2 = loadLanes<D4> (past2[i + 1]);
+            const D4 y1 = loadLanes<D4> (z1[i + 1]), y2 = loadLanes<D4> (z2[i + 1]);
             const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (b1[i]) * v1 + loadLanes<D4> (b2[i]) * v2
                        - loadLanes<D4> (a1[i]) * y1 - loadLanes<D4> (a2[i]) * y2;
-            lanes::store (past1[i + 1], y);
-            lanes::store (past2[i + 1], y1);
+            lanes::store (z1[i + 1], y);
+            lanes::store (z2[i + 1], y1);
             v = y;
             v1 = y1;
             v2 = y2;
@@ -292,13 +292,9 @@ struct ShelfLanes
     // take their values at once.
     void clear() noexcept
     {
-        for (int i = 0; i <= kShelves; ++i)
+        for (int i = 0; i < kStateRows; ++i)
             for (int k = 0; k < Lanes; ++k)
-            {
-                past1[i][k] = past2[i][k] = 0.0;
-                if (i < kShelves)
-                    z1[i][k] = z2[i][k] = 0.0;
-            }
+                z1[i][k] = z2[i][k] = 0.0;
         for (int k = 0; k < Lanes; ++k)
         {
             if (waiting[k])
@@ -311,26 +307,19 @@ struct ShelfLanes
     // up as denormals; called once per block.
     void flushTinyState() noexcept
     {
-        const auto flush = [] (double& state) { state = std::abs (state) < 1e-20 ? 0.0 : state; };
-        for (int i = 0; i <= kShelves; ++i)
+        for (int i = 0; i < kStateRows; ++i)
             for (int k = 0; k < Lanes; ++k)
             {
-                flush (past1[i][k]);
-                flush (past2[i][k]);
-                if (i < kShelves)
-                {
-                    flush (z1[i][k]);
-                    flush (z2[i][k]);
-                }
+                z1[i][k] = std::abs (z1[i][k]) < 1e-20 ? 0.0 : z1[i][k];
+                z2[i][k] = std::abs (z2[i][k]) < 1e-20 ? 0.0 : z2[i][k];
             }
     }
 
     bool stateIsFinite() const noexcept
     {
-        for (int i = 0; i <= kShelves; ++i)
+        for (int i = 0; i < kStateRows; ++i)
             for (int k = 0; k < Lanes; ++k)
-                if (! std::isfinite (past1[i][k]) || ! std::isfinite (past2[i][k])
-                    || (i < kShelves && (! std::isfinite (z1[i][k]) || ! std::isfinite (z2[i][k]))))
+                if (! std::isfinite (z1[i][k]) || ! std::isfinite (z2[i][k]))
                     return false;
         return true;
     }

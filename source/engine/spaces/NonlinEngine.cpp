@@ -1,6 +1,5 @@
 #include "engine/spaces/NonlinEngine.h"
 
-#include "engine/primitives/OddLength.h"
 #include "engine/primitives/OnePoleGlide.h"
 #include "engine/primitives/Xorshift.h"
 
@@ -48,15 +47,10 @@ void NonlinEngine::prepare (double newSampleRate)
     const float coefficients[4] = { 0.75f, 0.75f, 0.625f, 0.625f };
     for (int k = 0; k < 4; ++k)
     {
-        auto& allpass = allpasses[k];
-        allpass.length = oddLength (seconds[k] * sampleRate);
-        if (allpass.length < 4)
-            allpass.length = 3;
-        allpass.line.prepare (allpass.length + 12);
-        allpass.coefficient = allpass.target = coefficients[k];
-        allpass.glide = onePoleGlide (kGlideSeconds, sampleRate);
+        allpasses[k].prepare (seconds[k], sampleRate);
+        allpasses[k].setCoefficient (coefficients[k]);
     }
-    tapGainGlide = onePoleGlide (kGlideSeconds, sampleRate);
+    settingGlide = onePoleGlide (kGlideSeconds, sampleRate);
 
     buildTaps (0.4f, 0.0f);
     builtWindow = -1.0f; // the first update builds the taps it asks for
@@ -79,8 +73,14 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
     }
 
     const float g = 0.3f * diffusion + 0.45f;
-    allpasses[0].target = allpasses[1].target = g;
-    allpasses[2].target = allpasses[3].target = 0.85f * g;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float coefficient = k < 2 ? g : 0.85f * g;
+        if (samplesSinceClear == 0) // nothing has sounded since the clear
+            allpasses[k].setCoefficient (coefficient);
+        else
+            allpasses[k].glideCoefficientTo (coefficient, settingGlide);
+    }
 
     const float window = std::clamp (decaySeconds, 0.06f, 1.2f) * std::clamp (sizeFactor, 0.5f, 2.0f);
     const float slope = (bloom * 100.0f - 50.0f) / 50.0f;
@@ -92,11 +92,7 @@ void NonlinEngine::update (float decaySeconds, float sizeFactor, float bloom, fl
         builtSlope = slope;
     }
     if (samplesSinceClear == 0) // nothing has sounded since the clear
-    {
         placeTapsOnTargets();
-        for (auto& allpass : allpasses)
-            allpass.coefficient = allpass.target;
-    }
 }
 
 void NonlinEngine::placeTapsOnTargets() noexcept
@@ -172,7 +168,7 @@ void NonlinEngine::clear() noexcept
     samplesSinceClear = 0;
 
     for (auto& allpass : allpasses)
-        allpass.line.clear();
+        allpass.clear();
     lastOut[0] = lastOut[1] = 0.0f;
 }
 

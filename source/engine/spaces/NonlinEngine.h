@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/primitives/DelayLine.h"
 #include "engine/primitives/FractionalDelayRead.h"
 #include "engine/primitives/MultiTapLine.h"
+#include "engine/primitives/SchroederAllpass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,25 +50,6 @@ public:
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
 
 private:
-    struct Allpass
-    {
-        DelayLine line;
-        int length = 3;
-        // DIFFUSION glides the coefficient per sample: set per block it
-        // stepped the output.
-        float coefficient = 0.0f, target = 0.0f, glide = 1.0f;
-
-        float process (float x) noexcept
-        {
-            coefficient += (target - coefficient) * glide;
-            const float v = line.read (length);
-            float w = x + coefficient * v;
-            w = std::abs (w) < 1e-20f ? 0.0f : w;
-            line.write (w);
-            return v - coefficient * w;
-        }
-    };
-
     inline float readTaps (int side) noexcept;
     inline float diffuse (float mid) noexcept;
     // True once every tap has reached its position and gain: the taps then form a fixed filter.
@@ -79,11 +60,14 @@ private:
 
     double sampleRate = 48000.0;
     MultiTapLine lines[2];
-    Allpass allpasses[4];
+    // DIFFUSION glides their coefficients per sample: set per block, they
+    // stepped the output.
+    SchroederAllpass allpasses[4];
     float maxReadDelay = 4.0f;
-    // Per sample, the same glide time at every rate: a fixed share per sample
-    // turned a BLOOM change into a corner 0.26 ms long at 192 kHz.
-    float tapGainGlide = 1.0f;
+    // How far tap gains (BLOOM) and allpass coefficients (DIFFUSION) move per
+    // sample: the same glide time at every rate, where a fixed share per
+    // sample turned a BLOOM change into a corner 0.26 ms long at 192 kHz.
+    float settingGlide = 1.0f;
 
     float targetPos[2][kTaps] {}, currentPos[2][kTaps] {};
     float targetGainOf[2][kTaps] {}, currentGain[2][kTaps] {};
@@ -107,7 +91,7 @@ inline float NonlinEngine::readTaps (int side) noexcept
     for (int i = 0; i < kTaps; ++i)
     {
         position[i] += std::clamp (targetPos[side][i] - position[i], -glidePerSample, glidePerSample);
-        gain[i] += (targetGainOf[side][i] - gain[i]) * tapGainGlide;
+        gain[i] += (targetGainOf[side][i] - gain[i]) * settingGlide;
         delay[i] = std::clamp (position[i], 1.0f, maxReadDelay);
     }
 
