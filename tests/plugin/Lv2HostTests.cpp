@@ -193,11 +193,24 @@ protected:
                                                                      "-r", "48000", "-p", "256" },
                                           environment);
         // Until the server answers: a fixed pause was sometimes too short on
-        // a loaded machine, and jalv then found no server.
-        Child waiter ({ "/usr/bin/jack_wait", "-w", "-t", "20", "-s", serverName }, environment);
-        const auto answer = waiter.readUntilClosed (25s);
-        waiter.terminate();
-        ASSERT_NE (answer.find ("server is available"), std::string::npos) << "jackd did not start: " << answer;
+        // a loaded machine, and jalv then found no server. jack_wait -w is no
+        // help either: it gives up at once when it meets the server half way
+        // through starting (status 0x21), so ask with -c until it says so.
+        ASSERT_TRUE (serverAnswers (serverName, 20s)) << "jackd did not start: " << server->readUntilClosed (100ms);
+    }
+
+    bool serverAnswers (const std::string& serverName, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            Child check ({ "/usr/bin/jack_wait", "-c", "-s", serverName }, environment);
+            const auto answer = juce::String (check.readUntilClosed (5s));
+            if (juce::StringArray::fromLines (answer).contains ("running"))
+                return true;
+            std::this_thread::sleep_for (100ms);
+        }
+        return false;
     }
 
     void TearDown() override
