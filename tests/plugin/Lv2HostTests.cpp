@@ -194,8 +194,9 @@ protected:
                                           environment);
         // Until the server answers: a fixed pause was sometimes too short on
         // a loaded machine, and jalv then found no server. jack_wait -w is no
-        // help either: it gives up at once when it meets the server half way
-        // through starting (status 0x21), so ask with -c until it says so.
+        // help either: it retries only while there is no server at all and
+        // gives up on any other failed connection (status 0x21 on one machine,
+        // most likely a server still starting), so ask with -c until it says so.
         ASSERT_TRUE (serverAnswers (serverName, 20s)) << "jackd did not start: " << server->readUntilClosed (100ms);
     }
 
