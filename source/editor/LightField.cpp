@@ -216,7 +216,8 @@ float LightField::currentValueOf (int band) const
 
 bool LightField::isLightStill() const noexcept
 {
-    return silenceCount >= 200 || reducedMode;
+    // A hair of tolerance: two hundred nominal frames summed must count as the whole quiet time.
+    return quietMs >= stillAfterQuietMs - 1.0e-6 || reducedMode;
 }
 
 //==============================================================================
@@ -299,7 +300,8 @@ void LightField::setReducedEffects (bool on)
     {
         history.clear();
         analysis.clearLevels();
-        silenceCount = 232;
+        // Already past the stillness threshold, as if the light had been quiet for 232 frames.
+        quietMs = 232.0 * nominalFrameMs;
     }
 
     reducedMode = on;
@@ -327,8 +329,10 @@ void LightField::readProcessor()
         freezeAmount = 0.0f;
 }
 
-void LightField::frameTick()
+void LightField::frameTick (double elapsedMs)
 {
+    // A stalled or rewound clock must not run the light backwards.
+    elapsedMs = std::isfinite (elapsedMs) ? juce::jmax (0.0, elapsedMs) : 0.0;
     const SafePointer<LightField> self (this);
 
     // 1. The space.
@@ -375,7 +379,7 @@ void LightField::frameTick()
 
     if (! reducedMode)
     {
-        analysis.frame (fifo, processor.getPublishedSampleRate());
+        analysis.frame (fifo, processor.getPublishedSampleRate(), elapsedMs);
     }
     else
     {
@@ -387,15 +391,19 @@ void LightField::frameTick()
 
     // 6. Silence.
     if (analysis.largestDisplayedLevel() <= 0.003f)
-        silenceCount = juce::jmin (silenceCount + 1, 1 << 30);
+        quietMs = juce::jmin (quietMs + elapsedMs, 1.0e12);
     else
-        silenceCount = 0;
+        quietMs = 0.0;
 
     // 7. Light image.
     auto rowScrolled = false;
 
     if (! bypassed && ! isLightStill() && freezeAmount <= 0.9f)
-        rowScrolled = history.advance (analysis.displayedLevels(), palette) > 0;
+    {
+        const auto rows = history.advance (analysis.displayedLevels(), palette, nimb::ui::nominalFramesIn (elapsedMs));
+        rowsScrolled += rows;
+        rowScrolled = rows > 0;
+    }
 
     // 8. Repaint gating.
     gateRepaint (rowScrolled);

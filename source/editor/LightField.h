@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameTiming.h"
 #include "LightFieldAnalysis.h"
 #include "LightFieldCachedLayer.h"
 #include "LightFieldHistory.h"
@@ -52,11 +53,20 @@ public:
     /** The display starts nothing while this answers false. Empty: no objection. */
     std::function<bool()> allowInteraction;
 
-    /** Once per display frame, on the message thread: reads the processor, drains and analyses the
-        wet ring, scrolls the light and repaints when something changed. */
-    void frameTick();
-    /** Ends whatever interaction is open; with commit false it also deselects the band. */
-    void endInteraction (bool commit);
+    /** The frame the light's timing is tuned at: its scroll, smoothing and stillness are given per
+        frame of this length and follow elapsed time at any other rate. */
+    static constexpr double nominalFrameMs = nimb::ui::nominalFrameMs;
+    /** Quiet time after which the light stands still (200 frames at the nominal rate). */
+    static constexpr double stillAfterQuietMs = 200.0 * nominalFrameMs;
+
+    /** Once per display frame, on the message thread, with the time since the previous frame:
+        reads the processor, drains and analyses the wet ring, scrolls the light and repaints when
+        something changed. */
+    void frameTick (double elapsedMs = nominalFrameMs);
+    /** Ends whatever interaction is open, as when another control acts or the window closes or
+        resizes: a half-typed ratio is dropped, never applied. Without keepSelection it also
+        deselects the band. */
+    void endInteraction (bool keepSelection);
 
     void selectBand (int band, bool openEntry);
     void stepBand (int band, int steps, bool fine);
@@ -97,7 +107,10 @@ public:
     bool isNonlin() const noexcept { return cachedSpace == 6; }
     bool isReducedEffects() const noexcept { return reducedMode; }
     bool isLightStill() const noexcept;
-    int getSilenceCount() const noexcept { return silenceCount; }
+    /** How long the light has been quiet, in milliseconds. */
+    double getQuietMs() const noexcept { return quietMs; }
+    /** Rows the light has scrolled since construction. */
+    juce::int64 getRowsScrolled() const noexcept { return rowsScrolled; }
     const juce::String& getTargetText() const noexcept { return targetText; }
     float getFieldAlpha() const noexcept { return fieldAlpha; }
     float getFrameAlpha() const noexcept { return frameAlpha; }
@@ -138,6 +151,7 @@ private:
     float yOfRatio (double ratio) const noexcept;
     float scale() const noexcept { return juce::jmax (uiScale, 0.05f); }
 
+    void finishInteraction (bool keepSelection, bool commitTyping);
     bool entryMayAct() const;
     bool pressMayStart (const juce::MouseEvent&);
     void resetBand (int band);
@@ -230,7 +244,8 @@ private:
     int frameRepaints = 0;
 
     bool reducedMode = false;
-    int silenceCount = 0;
+    double quietMs = 0.0;
+    juce::int64 rowsScrolled = 0;
 
     std::atomic<float>* spaceValue = nullptr;
     std::atomic<float>* decayValue = nullptr;

@@ -99,8 +99,9 @@ void LightFieldAnalysis::buildBins (double sampleRate) noexcept
     builtRate = sampleRate;
 }
 
-void LightFieldAnalysis::analyse (double sampleRate) noexcept
+void LightFieldAnalysis::analyse (double sampleRate, double elapsedMs) noexcept
 {
+    elapsedMs = std::isfinite (elapsedMs) ? std::max (0.0, elapsedMs) : 0.0;
     const auto rateKnown = std::isfinite (sampleRate) && sampleRate > 0.0;
 
     if (rateKnown && (builtRate <= 0.0 || std::abs (sampleRate - builtRate) > 1.0))
@@ -138,17 +139,22 @@ void LightFieldAnalysis::analyse (double sampleRate) noexcept
             targets[(size_t) i] = (float) std::clamp ((db + tilt + 64.0) / 58.0, 0.0, 1.0);
         }
 
+        const auto rise = approachOver (risePerFrame, elapsedMs);
+        const auto fall = approachOver (fallPerFrame, elapsedMs);
+
         for (int i = 0; i < numBins; ++i)
         {
             auto& s = smoothed[(size_t) i];
             const auto target = targets[(size_t) i];
-            s += (target - s) * (target > s ? 0.55f : 0.12f);
+            s += (target - s) * (target > s ? rise : fall);
         }
     }
     else
     {
+        const auto kept = decayOver (keptWithoutSamples, elapsedMs);
+
         for (auto& s : smoothed)
-            s *= 0.94f;
+            s *= kept;
     }
 
     for (int i = 0; i < numBins; ++i)
@@ -159,10 +165,10 @@ void LightFieldAnalysis::analyse (double sampleRate) noexcept
     }
 }
 
-int LightFieldAnalysis::frame (nimb::dsp::LightFifo& fifo, double sampleRate) noexcept
+int LightFieldAnalysis::frame (nimb::dsp::LightFifo& fifo, double sampleRate, double elapsedMs) noexcept
 {
     const auto drained = drain (fifo);
-    analyse (sampleRate);
+    analyse (sampleRate, elapsedMs);
     return drained;
 }
 

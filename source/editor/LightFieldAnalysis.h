@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameTiming.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -33,14 +35,22 @@ public:
         number of samples taken. */
     int drain (nimb::dsp::LightFifo& fifo) noexcept;
 
-    /** One frame of analysis at `sampleRate`: rebuilds the bins when the rate moved by more than
-        1 Hz; with new samples since the last frame runs the transform and moves the smoothed
-        levels toward its targets, otherwise lets them fall. A rate that is not above 0 (not known
-        yet) gives no spectrum: the levels fall as in a frame without samples. */
-    void analyse (double sampleRate) noexcept;
+    /** One frame of analysis at `sampleRate`, `elapsedMs` after the previous one: rebuilds the bins
+        when the rate moved by more than 1 Hz; with new samples since the last frame runs the
+        transform and moves the smoothed levels toward its targets, otherwise lets them fall, each
+        by as much as the elapsed time is worth (the rates are tuned per nominal frame). A rate
+        that is not above 0 (not known yet) gives no spectrum: the levels fall as in a frame
+        without samples. */
+    void analyse (double sampleRate, double elapsedMs = nominalFrameMs) noexcept;
 
     /** drain, then analyse. Returns the number of samples drained. */
-    int frame (nimb::dsp::LightFifo& fifo, double sampleRate) noexcept;
+    int frame (nimb::dsp::LightFifo& fifo, double sampleRate, double elapsedMs = nominalFrameMs) noexcept;
+
+    // Per nominal frame: the share of the distance to the target covered when rising and when
+    // falling, and the factor the levels keep in a frame without samples.
+    static constexpr float risePerFrame = 0.55f;
+    static constexpr float fallPerFrame = 0.12f;
+    static constexpr float keptWithoutSamples = 0.94f;
 
     /** Zeroes the smoothed and displayed levels (the window keeps its samples). */
     void clearLevels() noexcept;

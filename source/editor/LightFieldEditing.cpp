@@ -10,8 +10,8 @@
 
 bool LightField::entryMayAct() const
 {
-    // An entry committing its typed value from inside endInteraction(true) is finishing, not
-    // starting: that one commit is let through.
+    // An entry committing its typed value while the display's own press finishes the interaction
+    // is finishing, not starting: that one commit is let through.
     if (committingEntries)
         return true;
 
@@ -41,7 +41,12 @@ bool LightField::prepareGesture()
     return true;
 }
 
-void LightField::endInteraction (bool commit)
+void LightField::endInteraction (bool keepSelection)
+{
+    finishInteraction (keepSelection, false);
+}
+
+void LightField::finishInteraction (bool keepSelection, bool commitTyping)
 {
     if (ending)
         return;
@@ -67,7 +72,7 @@ void LightField::endInteraction (bool commit)
         if (entry == nullptr || ! entry->isEditing())
             continue;
 
-        if (commit)
+        if (commitTyping)
         {
             committingEntries = true;
             const auto done = entry->commitEdit();
@@ -89,7 +94,7 @@ void LightField::endInteraction (bool commit)
             return;
     }
 
-    if (! commit)
+    if (! keepSelection)
     {
         selectedBand = -1;
 
@@ -279,7 +284,8 @@ bool LightField::pressMayStart (const juce::MouseEvent& e)
     if (! prepareGesture())
         return false;
 
-    endInteraction (true);
+    // A click elsewhere in the display is the user leaving the field, so what was typed counts.
+    finishInteraction (true, true);
 
     return self != nullptr && ! ending && ! isNonlin() && (allowInteraction == nullptr || allowInteraction());
 }
@@ -422,23 +428,19 @@ bool LightField::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
-    {
-        stepBand (selectedBand < 0 ? 0 : selectedBand, code == juce::KeyPress::upKey ? 1 : -1,
-                  key.getModifiers().isShiftDown());
-        return true;
-    }
+    const auto vertical = code == juce::KeyPress::upKey || code == juce::KeyPress::downKey;
+    const auto horizontal = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
 
-    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
-    {
-        const auto next = selectedBand < 0 ? 0
-                                           : juce::jlimit (0, numBands - 1,
-                                                           selectedBand + (code == juce::KeyPress::rightKey ? 1 : -1));
-        selectBand (next, false);
-        return true;
-    }
+    // Without a selected band the arrows belong to the editor and the host.
+    if ((! vertical && ! horizontal) || selectedBand < 0)
+        return false;
 
-    return false;
+    if (vertical)
+        stepBand (selectedBand, code == juce::KeyPress::upKey ? 1 : -1, key.getModifiers().isShiftDown());
+    else
+        selectBand (juce::jlimit (0, numBands - 1, selectedBand + (code == juce::KeyPress::rightKey ? 1 : -1)), false);
+
+    return true;
 }
 
 void LightField::focusLost (FocusChangeType)
@@ -446,11 +448,19 @@ void LightField::focusLost (FocusChangeType)
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
         return;
 
+    // The drag ends with its gesture, as a knob's does: later drag events of the same press
+    // must not open a second gesture.
     const SafePointer<LightField> self (this);
+    draggedBand = -1;
     pointerGesture.end();
 
+    if (self == nullptr)
+        return;
+
+    coalescer.endNow();
+
     if (self != nullptr)
-        coalescer.endNow();
+        repaint();
 }
 
 void LightField::visibilityChanged()

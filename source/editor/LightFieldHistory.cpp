@@ -2,6 +2,7 @@
 #include "LightFieldPalette.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace nimb::ui
@@ -85,22 +86,20 @@ void LightFieldHistory::scrollRow (const std::array<float, width>& levels, const
     ++generation;
 }
 
-int LightFieldHistory::advance (const std::array<float, width>& levels, const LightFieldPalette& palette)
+int LightFieldHistory::advance (const std::array<float, width>& levels, const LightFieldPalette& palette, double rows)
 {
-    scrollAccumulator += 1.0f;
-    int rows = 0;
+    if (std::isfinite (rows) && rows > 0.0)
+        scrollAccumulator += rows;
 
-    while (scrollAccumulator >= 1.0f)
-    {
-        scrollAccumulator -= 1.0f;
-        ++rows;
-    }
+    // A long stall scrolls at most the whole image; older rows would be off the top anyway.
+    const auto whole = (int) std::min (std::floor (scrollAccumulator), (double) height);
+    scrollAccumulator = whole < height ? scrollAccumulator - whole : 0.0;
 
-    // Writing the same newest row more than once would only repeat it; one scroll per unit.
-    for (int r = 0; r < rows; ++r)
+    // Every unit is a row of its own, so that the light keeps its speed and fades as it rises.
+    for (int r = 0; r < whole; ++r)
         scrollRow (levels, palette);
 
-    return rows;
+    return whole;
 }
 
 void LightFieldHistory::clear()
@@ -108,6 +107,6 @@ void LightFieldHistory::clear()
     image.clear (image.getBounds());
     litBounds = {};
     ++generation;
-    scrollAccumulator = 0.0f;
+    scrollAccumulator = 0.0;
 }
 } // namespace nimb::ui

@@ -20,9 +20,10 @@ public:
 
     LightFieldHistory();
 
-    /** Adds one frame to the scroll accumulator and scrolls one row per whole unit, writing each
-        new bottom row from `levels` through `palette`. Returns the number of rows scrolled. */
-    int advance (const std::array<float, width>& levels, const LightFieldPalette& palette);
+    /** Adds `rows` (the time since the last frame, in rows; one row per nominal frame) to the
+        scroll accumulator and scrolls one row per whole unit, writing each new bottom row from
+        `levels` through `palette`. Returns the number of rows scrolled. */
+    int advance (const std::array<float, width>& levels, const LightFieldPalette& palette, double rows = 1.0);
 
     /** Scrolls one row: everything moves up and fades, and the bottom row shows `levels`. */
     void scrollRow (const std::array<float, width>& levels, const LightFieldPalette& palette);
@@ -45,7 +46,7 @@ private:
     juce::Image image;
     juce::Rectangle<int> litBounds;
     juce::uint32 generation = 0;
-    float scrollAccumulator = 0.0f;
+    double scrollAccumulator = 0.0;
     std::array<juce::uint8, 256> fade {};
 };
 } // namespace nimb::ui

@@ -6,36 +6,47 @@ namespace nimb::ui
 {
 namespace
 {
-constexpr int holdTicks = 24;
-constexpr float holdFallDbPerTick = 0.7f;
 constexpr float repaintThresholdDb = 0.02f;
 
-float follow (float smoothed, float target, float rise, float fall)
+// Shares of the distance covered per nominal frame.
+constexpr float peakRise = 0.85f, peakFall = 0.24f;
+constexpr float rmsRise = 0.5f, rmsFall = 0.14f;
+
+float follow (float smoothed, float target, float rise, float fall, double elapsedMs)
 {
-    return smoothed + (target - smoothed) * (target > smoothed ? rise : fall);
+    return smoothed + (target - smoothed) * approachOver (target > smoothed ? rise : fall, elapsedMs);
 }
-} // namespace
 
-bool advanceMeter (plexa::glass::FlatMeter& meter, float peakDb, float rmsDb)
+void advanceHold (plexa::glass::FlatMeter& meter, double elapsedMs)
 {
-    meter.peakDb = peakDb;
-    meter.rmsDb = rmsDb;
-    meter.smoothPeakDb = follow (meter.smoothPeakDb, peakDb, 0.85f, 0.24f);
-    meter.smoothRmsDb = follow (meter.smoothRmsDb, rmsDb, 0.5f, 0.14f);
-
     if (meter.smoothPeakDb >= meter.holdDb)
     {
         meter.holdDb = meter.smoothPeakDb;
-        meter.holdTicks = holdTicks;
+        meter.holdMsLeft = meterHoldMs;
+        return;
     }
-    else if (meter.holdTicks > 0)
-    {
-        --meter.holdTicks;
-    }
-    else
-    {
-        meter.holdDb = std::fmax (meter.holdDb - holdFallDbPerTick, meter.smoothPeakDb);
-    }
+
+    // The part of this step that lies beyond the hold is spent sinking.
+    meter.holdMsLeft -= elapsedMs;
+
+    if (meter.holdMsLeft >= 0.0)
+        return;
+
+    const auto sinking = -meter.holdMsLeft;
+    meter.holdMsLeft = 0.0;
+    meter.holdDb = std::fmax (meter.holdDb - (float) (meterHoldFallDbPerSecond * sinking / 1000.0), meter.smoothPeakDb);
+}
+} // namespace
+
+bool advanceMeter (plexa::glass::FlatMeter& meter, float peakDb, float rmsDb, double elapsedMs)
+{
+    elapsedMs = std::isfinite (elapsedMs) ? std::fmax (0.0, elapsedMs) : 0.0;
+
+    meter.peakDb = peakDb;
+    meter.rmsDb = rmsDb;
+    meter.smoothPeakDb = follow (meter.smoothPeakDb, peakDb, peakRise, peakFall, elapsedMs);
+    meter.smoothRmsDb = follow (meter.smoothRmsDb, rmsDb, rmsRise, rmsFall, elapsedMs);
+    advanceHold (meter, elapsedMs);
 
     const auto moved = std::abs (meter.smoothPeakDb - meter.shownPeakDb) > repaintThresholdDb
                     || std::abs (meter.smoothRmsDb - meter.shownRmsDb) > repaintThresholdDb

@@ -20,7 +20,7 @@ namespace
 using nimb::ui::text::Tip;
 namespace text = nimb::ui::text;
 
-constexpr float selectorSlideRate = 0.32f;
+constexpr float selectorSlideRate = 0.32f; // share of the way per nominal frame
 constexpr float selectorSettledDistance = 0.002f;
 constexpr float displayFadeThreshold = 0.002f;
 constexpr double reducedFrameInterval = 0.03;
@@ -568,13 +568,13 @@ void NimbReverbAudioProcessorEditor::advanceFrame (double nowMs)
     if (self == nullptr)
         return;
 
-    display->frameTick();
+    display->frameTick (dt);
 
     if (self == nullptr)
         return;
 
-    advanceSelectors();
-    advanceMeters();
+    advanceSelectors (dt);
+    advanceMeters (dt);
 }
 
 void NimbReverbAudioProcessorEditor::updatePredelayReadout()
@@ -612,7 +612,7 @@ void NimbReverbAudioProcessorEditor::followProcessorState()
         lockButton.setToggleState (processor.isMixLocked(), juce::dontSendNotification);
 }
 
-void NimbReverbAudioProcessorEditor::advanceSelectors()
+void NimbReverbAudioProcessorEditor::advanceSelectors (float dtMs)
 {
     for (auto* selector : { static_cast<nimb::ui::CoordinatedSelector*> (spaceSelector.get()),
                             static_cast<nimb::ui::CoordinatedSelector*> (eraSelector.get()),
@@ -622,21 +622,21 @@ void NimbReverbAudioProcessorEditor::advanceSelectors()
 
         if (std::abs (target - selector->highlightPos) > selectorSettledDistance)
         {
-            selector->highlightPos += (target - selector->highlightPos) * selectorSlideRate;
+            selector->highlightPos += (target - selector->highlightPos) * nimb::ui::approachOver (selectorSlideRate, dtMs);
             selector->repaint();
         }
     }
 }
 
-void NimbReverbAudioProcessorEditor::advanceMeters()
+void NimbReverbAudioProcessorEditor::advanceMeters (float dtMs)
 {
     using nimb::dsp::Meters;
     const auto& meters = processor.getMeters();
 
-    if (nimb::ui::advanceMeter (inMeter, Meters::read (meters.inPeakDb), Meters::read (meters.inRmsDb)))
+    if (nimb::ui::advanceMeter (inMeter, Meters::read (meters.inPeakDb), Meters::read (meters.inRmsDb), dtMs))
         inMeter.repaint();
 
-    if (nimb::ui::advanceMeter (outMeter, Meters::read (meters.outPeakDb), Meters::read (meters.outRmsDb)))
+    if (nimb::ui::advanceMeter (outMeter, Meters::read (meters.outPeakDb), Meters::read (meters.outRmsDb), dtMs))
         outMeter.repaint();
 }
 

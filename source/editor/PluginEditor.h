@@ -114,8 +114,8 @@ private:
 
     void onDisplayFrame();
     void applyWakeVisuals();
-    void advanceSelectors();
-    void advanceMeters();
+    void advanceSelectors (float dtMs);
+    void advanceMeters (float dtMs);
     void followProcessorState();
     void updatePredelayReadout();
     void toggleButtonFromKey (juce::Button&);

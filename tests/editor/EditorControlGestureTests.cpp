@@ -12,6 +12,7 @@
 #include "editor/KnobDefinitions.h"
 #include "editor/SpaceCard.h"
 #include "editor/TabTipSelector.h"
+#include "ui/HostModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,39 @@ TEST_F (EditorControls, DragIsOneGestureAndAnInterruptedDragStillEnds)
     slider.mouseUp (mouseEventAt (slider, centre.translated (0.0f, -80.0f), 0));
     EXPECT_TRUE (host.isOneGesture()) << host.calls;
     EXPECT_EQ (value ("size"), afterEnd);
+}
+
+TEST_F (EditorControls, FineDragIsATenthOfTheSameTravelAtEverySpeed)
+{
+    auto decay = knob (2);
+    auto& slider = decay->getSlider();
+    auto& parameter = *decay->getParameter();
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+
+    // The same 40 px upward, in many small events and in a few large ones; moves are compared
+    // along the knob's travel (the normalised value), where the drag works.
+    struct Pace { const char* name; int events; float pixelsPerEvent; };
+    const Pace paces[] { { "slow", 40, 1.0f }, { "brisk", 8, 5.0f }, { "fast", 2, 20.0f } };
+
+    for (const auto& pace : paces)
+    {
+        const auto moved = [&] (int modifiers) {
+            nimb::test::setParameter (processor, "decay", 2.0f);
+            const auto before = (double) parameter.getValue();
+            slider.mouseDown (mouseEventAt (slider, centre, leftButton | modifiers));
+
+            for (int i = 1; i <= pace.events; ++i)
+                slider.mouseDrag (mouseEventAt (slider, centre.translated (0.0f, -pace.pixelsPerEvent * (float) i), leftButton | modifiers));
+
+            slider.mouseUp (mouseEventAt (slider, centre.translated (0.0f, -40.0f), modifiers));
+            return (double) parameter.getValue() - before;
+        };
+
+        const auto coarse = moved (0);
+        const auto fine = moved (plexa::ui::hostModifiers().fine);
+        ASSERT_GT (coarse, 0.02) << pace.name;
+        EXPECT_NEAR (coarse / fine, 10.0, 0.01) << pace.name;
+    }
 }
 
 TEST_F (EditorControls, RightClickNeverResetsNorStartsAGesture)

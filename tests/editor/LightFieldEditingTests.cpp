@@ -3,6 +3,9 @@
 
 #include "LightFieldTestKit.h"
 
+#include "editor/ExactKnob.h"
+#include "editor/PluginEditor.h"
+
 #include "ui/GestureCoalescer.h"
 #include "ui/HostModifiers.h"
 
@@ -180,7 +183,15 @@ TEST_F (LightFieldEditing, KeysSelectStepAndOpenTheEntry)
 {
     HostRecorder host (display.band (0));
 
-    // Up with nothing selected steps band 0.
+    // With no band selected the arrows are not the display's: they go on to the editor and host.
+    for (const auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        EXPECT_FALSE (field.keyPressed (juce::KeyPress (key))) << key;
+    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (host.calls, "");
+    EXPECT_EQ (display.value (0), 1.0f);
+
+    // Once a band is selected they step and select.
+    field.selectBand (0, false);
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_EQ (field.getSelectedBand(), 0);
     EXPECT_NEAR (display.value (0), 1.1f, 1e-5);
@@ -228,25 +239,45 @@ TEST_F (LightFieldEditing, EveryWayOfTypingTwoGivesTwo)
     EXPECT_EQ (field.getTargetText(), "4.000 s target") << "decay 2 s times the ratio 2";
 }
 
-TEST_F (LightFieldEditing, EndingWithCommitKeepsTheTypedValueAndTheSelection)
+TEST_F (LightFieldEditing, EndingFromOutsideDropsTheTypingWhileAPressInTheDisplayAppliesIt)
 {
-    field.selectBand (4, true);
-    field.getEntry (4)->getTextEditor().setText ("x3", false);
-
     HostRecorder host (display.band (4));
-    field.endInteraction (true);
-    EXPECT_EQ (host.calls, "bve");
-    EXPECT_EQ (host.lastValue, display.normalised (4, 3.0f));
-    const auto committed = display.value (4);
-    EXPECT_NEAR (committed, 3.0f, 1.0e-6f);
-    EXPECT_EQ (field.getSelectedBand(), 4);
-    EXPECT_FALSE (field.getEntry (4)->isEditing());
+    const auto typeInto = [this] (const char* text) {
+        field.selectBand (4, true);
+        field.getEntry (4)->getTextEditor().setText (text, false);
+    };
 
-    field.selectBand (4, true);
-    field.getEntry (4)->getTextEditor().setText ("x0.5", false);
+    // Another control acting, the window closing or resizing, the display hidden or laid out
+    // again: a half-typed ratio is torn down with the interaction, never applied.
+    const std::pair<const char*, std::function<void()>> endings[] {
+        { "another control", [this] { field.endInteraction (true); } },
+        { "a new layout", [this] { field.setBounds (0, 0, 1000, 540); } },
+        { "hiding", [this] { field.setVisible (false); field.setVisible (true); } },
+    };
+
+    for (const auto& [name, end] : endings)
+    {
+        typeInto ("x3");
+        end();
+        EXPECT_EQ (host.calls, "") << name;
+        EXPECT_EQ (display.value (4), 1.0f) << name;
+        EXPECT_FALSE (field.getEntry (4)->isEditing()) << name;
+        EXPECT_EQ (field.getSelectedBand(), 4) << name << " keeps the selection";
+    }
+
+    typeInto ("x0.5");
     field.endInteraction (false);
-    EXPECT_EQ (display.value (4), committed) << "ending without commit discards the typing";
-    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (display.value (4), 1.0f);
+    EXPECT_EQ (field.getSelectedBand(), -1) << "ending without keeping the selection deselects";
+
+    // A press elsewhere in the display is the user leaving the field: what was typed counts.
+    typeInto ("x3");
+    const juce::Point<float> empty (500.0f, 330.0f);
+    ASSERT_EQ (field.nodeAt (empty), -1);
+    field.mouseDown (mouseAt (field, empty, left));
+    field.mouseUp (mouseAt (field, empty, 0));
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_NEAR (display.value (4), 3.0f, 1.0e-6f);
 }
 
 TEST_F (LightFieldEditing, APressOutsideEveryNodeEndsTheSelection)
@@ -320,6 +351,56 @@ TEST_F (LightFieldEditing, AChangeOfSpaceEndsADragAndDeselects)
     field.mouseDrag (mouseAt (field, { centre.x, centre.y - 60.0f }, left));
     field.mouseUp (mouseAt (field, { centre.x, centre.y - 60.0f }, 0));
     EXPECT_EQ (host.calls, "bve");
+}
+
+TEST_F (LightFieldEditing, LosingFocusMidDragEndsTheDragInItsOneGesture)
+{
+    HostRecorder host (display.band (1));
+    const auto centre = field.nodeCentre (1);
+    field.mouseDown (mouseAt (field, centre, left));
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y - 30.0f }, left));
+    ASSERT_EQ (host.calls, "bv");
+
+    // Focus goes to another window mid-drag (nothing of the display's holds it).
+    field.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_EQ (host.calls, "bve");
+    EXPECT_EQ (field.getDraggedBand(), -1);
+    const auto afterLoss = display.value (1);
+
+    // The rest of that press opens no second gesture and moves nothing.
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y - 60.0f }, left));
+    field.mouseDrag (mouseAt (field, { centre.x, centre.y - 90.0f }, left));
+    field.mouseUp (mouseAt (field, { centre.x, centre.y - 90.0f }, 0));
+    EXPECT_EQ (host.count ('b'), 1) << host.calls;
+    EXPECT_TRUE (host.isOneGesture()) << host.calls;
+    EXPECT_EQ (display.value (1), afterLoss);
+}
+
+TEST_F (LightFieldEditing, FineDragsAreATenthOfTheSameTravelAtEverySpeed)
+{
+    // The same 40 px upward, in many small events and in a few large ones.
+    struct Pace { const char* name; int events; float pixelsPerEvent; };
+    const Pace paces[] { { "slow", 40, 1.0f }, { "brisk", 8, 5.0f }, { "fast", 2, 20.0f } };
+
+    for (const auto& pace : paces)
+    {
+        const auto octavesMoved = [&] (int modifiers) {
+            display.setPlain ("decayBand2", 1.0f);
+            const auto centre = field.nodeCentre (2);
+            field.mouseDown (mouseAt (field, centre, left | modifiers));
+
+            for (int i = 1; i <= pace.events; ++i)
+                field.mouseDrag (mouseAt (field, { centre.x, centre.y - pace.pixelsPerEvent * (float) i }, left | modifiers));
+
+            field.mouseUp (mouseAt (field, { centre.x, centre.y - 40.0f }, modifiers));
+            return std::log2 ((double) display.value (2));
+        };
+
+        const auto coarse = octavesMoved (0);
+        const auto fine = octavesMoved (plexa::ui::hostModifiers().fine);
+        ASSERT_GT (coarse, 0.5) << pace.name;
+        EXPECT_NEAR (coarse / fine, 10.0, 0.01) << pace.name;
+    }
 }
 
 TEST_F (LightFieldEditing, TheOwnerHooksAreAskedFirstAndCanRefuse)
@@ -406,5 +487,57 @@ TEST_F (LightFieldEditing, TinyPlotsAndUnknownRatesAreSafe)
         (void) image;
     }
     waitForCoalescedEnd();
+}
+TEST (LightFieldInTheEditor, ClosingOrResizingDropsAHalfTypedValueAsAKnobDoes)
+{
+    NimbReverbAudioProcessor processor;
+    using Editor = NimbReverbAudioProcessorEditor;
+
+    struct Field
+    {
+        const char* name;
+        const char* parameterId;
+        std::function<plexa::ui::ParameterValueEntry& (Editor&)> open;
+    };
+
+    const Field fields[] {
+        { "band ratio", "decayBand3", [] (Editor& e) -> plexa::ui::ParameterValueEntry& {
+              e.getDisplay().selectBand (3, true);
+              return *e.getDisplay().getEntry (3);
+          } },
+        { "DECAY knob", "decay", [] (Editor& e) -> plexa::ui::ParameterValueEntry& {
+              auto& entry = *e.getHeroKnob (2).getEntry();
+              entry.beginEdit();
+              return entry;
+          } },
+    };
+
+    for (const auto& f : fields)
+    {
+        for (const auto closing : { false, true })
+        {
+            auto* parameter = processor.getParameterTree().getParameter (f.parameterId);
+            const auto before = parameter->getValue();
+            auto editor = std::make_unique<Editor> (processor);
+            auto& entry = f.open (*editor);
+            ASSERT_TRUE (entry.isEditing()) << f.name;
+            entry.getTextEditor().setText ("3", false);
+
+            HostRecorder host (*parameter);
+
+            if (closing)
+            {
+                editor.reset();
+            }
+            else
+            {
+                editor->setSize (1200, 807);
+                EXPECT_FALSE (entry.isEditing()) << f.name;
+            }
+
+            EXPECT_EQ (host.calls, "") << f.name << (closing ? " on closing" : " on resizing");
+            EXPECT_EQ (parameter->getValue(), before) << f.name;
+        }
+    }
 }
 } // namespace

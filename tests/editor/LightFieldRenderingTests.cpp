@@ -129,7 +129,7 @@ TEST (LightFieldRendering, TheLightScrollsWithSignalAndStandsStillAfterTwoHundre
 
     EXPECT_GT (bottomAlpha (bin), 100);
     EXPECT_LT (bottomAlpha (0), bottomAlpha (bin));
-    EXPECT_EQ (field.getSilenceCount(), 0);
+    EXPECT_EQ (field.getQuietMs(), 0.0);
 
     // The quiet light fades as it rises, then stops.
     int frames = 0;
@@ -229,7 +229,7 @@ TEST (LightFieldRendering, ReducedModeStopsTheLightAtOnce)
 
     field.setReducedEffects (true);
     EXPECT_TRUE (field.isLightStill());
-    EXPECT_EQ (field.getSilenceCount(), 232);
+    EXPECT_DOUBLE_EQ (field.getQuietMs(), 232.0 * LightField::nominalFrameMs);
     EXPECT_EQ (field.getAnalysis().largestDisplayedLevel(), 0.0f);
     EXPECT_EQ (field.getLightImage().getPixelAt (50, nimb::ui::LightFieldHistory::height - 1).getAlpha(), 0);
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace juce
 {
 // JUCE's own message pump step; the test binary has no dispatch loop of its own.
@@ -314,6 +316,55 @@ TEST_F (UiGestures, FeelSliderFineDragSlowsFromWhereTheKnobIsWithoutAJump)
 
     EXPECT_EQ (host.count ('b'), 1);
     EXPECT_EQ (host.count ('e'), 1);
+}
+
+TEST (UiFeelSlider, FineVelocityDragIsATenthOfTheSameTravelAtEverySpeed)
+{
+    // The knobs' setup: velocity-sensitive rotary drags that no modifier swaps off.
+    const auto configure = [] (juce::Slider& s) {
+        s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        s.setVelocityBasedMode (true);
+        s.setVelocityModeParameters (0.85, 1, 0.05, false, juce::ModifierKeys::ctrlAltCommandModifiers);
+        s.setRange (0.0, 1.0);
+        s.setSize (100, 100);
+    };
+
+    juce::Slider plain;
+    plexa::ui::FeelSlider slider;
+    configure (plain);
+    configure (slider);
+    const auto fine = plexa::ui::hostModifiers().fine;
+
+    // Drags upward from the middle; each event's modifiers come from `modsOfEvent`.
+    const auto travel = [] (juce::Slider& s, int events, float pixelsPerEvent, std::function<int (int)> modsOfEvent) {
+        s.setValue (0.5, juce::dontSendNotification);
+        s.mouseDown (mouseEventAt (s, { 50, 50 }, left | modsOfEvent (0)));
+
+        for (int i = 1; i <= events; ++i)
+            s.mouseDrag (mouseEventAt (s, { 50, 50 - pixelsPerEvent * (float) i }, left | modsOfEvent (i)));
+
+        s.mouseUp (mouseEventAt (s, { 50, 50 - pixelsPerEvent * (float) events }, 0));
+        return s.getValue() - 0.5;
+    };
+
+    struct Pace { const char* name; int events; float pixelsPerEvent; };
+    const Pace paces[] { { "slow", 40, 1.0f }, { "brisk", 8, 5.0f }, { "fast", 2, 20.0f } };
+
+    for (const auto& pace : paces)
+    {
+        const auto juceMove = travel (plain, pace.events, pace.pixelsPerEvent, [] (int) { return 0; });
+        const auto coarse = travel (slider, pace.events, pace.pixelsPerEvent, [] (int) { return 0; });
+        const auto fineMove = travel (slider, pace.events, pace.pixelsPerEvent, [fine] (int) { return fine; });
+
+        EXPECT_NEAR (coarse, juceMove, 1e-12) << pace.name << ": the coarse drag keeps JUCE's velocity feel";
+        EXPECT_NEAR (coarse / fineMove, 10.0, 1e-6) << pace.name;
+    }
+
+    // Fine held for the middle third of a drag slows that third alone, without a jump.
+    const auto third = travel (slider, 5, 5.0f, [] (int) { return 0; });
+    const auto mixed = travel (slider, 15, 5.0f, [fine] (int i) { return i > 5 && i <= 10 ? fine : 0; });
+    EXPECT_NEAR (mixed, 2.1 * third, 1e-12);
 }
 
 TEST_F (UiGestures, FeelSliderPullsDraggedValuesOntoTheMagnetGridUnlessFine)

@@ -27,7 +27,7 @@ public:
     float peakDb = -100.0f, rmsDb = -100.0f;
     float smoothPeakDb = -100.0f, smoothRmsDb = -100.0f;
     float holdDb = -100.0f;
-    int holdTicks = 0;
+    double holdMsLeft = 0.0;  // time before the hold starts to fall
     // Values at the last repaint; huge at first so that the first update always repaints.
     float shownPeakDb = 1.0e9f, shownRmsDb = 1.0e9f, shownHoldDb = 1.0e9f;
 

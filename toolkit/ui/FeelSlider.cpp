@@ -177,7 +177,17 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 
     virtualPosition = lastRealPosition = e.position;
     fineActive = e.mods.testFlags (host.fine);
+    pointerDrag = false;
+    pressing = true;
+    dragsOpenedByPress = 0;
     Slider::mouseDown (e);
+
+    if (self == nullptr)
+        return;
+
+    pressing = false;
+    pointerDrag = dragsOpenedByPress > 0;
+    dragProportion = valueToProportionOfLength (getValue());
 }
 
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
@@ -185,18 +195,74 @@ void FeelSlider::mouseDrag (const juce::MouseEvent& e)
     if (! isEnabled())
         return;
 
-    // The base slider follows a virtual pointer that moves slower while fine is held, so pressing
+    // Fine scales what the same pointer travel does coarsely, and is judged per event, so pressing
     // or releasing the modifier mid-drag changes the rate from where the knob is, without a jump.
     fineActive = e.mods.testFlags (hostModifiers().fine);
     const auto delta = e.position - lastRealPosition;
+    const auto scale = fineActive ? feel.fineDragScale : 1.0;
     lastRealPosition = e.position;
-    virtualPosition += delta * (float) (fineActive ? feel.fineDragScale : 1.0);
+    virtualPosition += delta * (float) scale;
+
+    if (pointerDrag && movesByVelocity())
+    {
+        dragByVelocity (e, delta, scale);
+        return;
+    }
+
+    // Elsewhere the base slider's motion is proportional to the travel: it follows a virtual
+    // pointer that moves slower while fine is held.
     Slider::mouseDrag (e.withNewPosition (virtualPosition));
+}
+
+bool FeelSlider::movesByVelocity() const
+{
+    // The styles whose travel is measured along an axis; a swappable mode depends on modifiers
+    // the base slider does not tell, so it keeps its own handling.
+    const auto style = getSliderStyle();
+    return getVelocityBasedMode() && ! getVelocityModeIsSwappable() && getMinimum() < getMaximum()
+        && (style == RotaryHorizontalVerticalDrag || style == RotaryHorizontalDrag || style == RotaryVerticalDrag);
+}
+
+double FeelSlider::velocityStep (double travel) const
+{
+    // JUCE's velocity curve for rotary drags, whose speed limit is 200 px per event: a step of
+    // the travel's proportion that grows with the pointer's speed.
+    constexpr double maxSpeed = 200.0;
+    const auto speed = juce::jlimit (0.0, maxSpeed, std::abs (travel));
+
+    if (speed == 0.0)
+        return 0.0;
+
+    const auto excess = juce::jmax (0.0, speed - (double) getVelocityThreshold()) / maxSpeed;
+    const auto step = 0.2 * getVelocitySensitivity()
+                    * (1.0 + std::sin (juce::MathConstants<double>::pi * (1.5 + juce::jmin (0.5, getVelocityOffset() + excess))));
+
+    return travel < 0.0 ? -step : step;
+}
+
+void FeelSlider::dragByVelocity (const juce::MouseEvent& e, juce::Point<float> delta, double scale)
+{
+    const auto style = getSliderStyle();
+    const auto travel = style == RotaryHorizontalDrag ? (double) delta.x
+                      : style == RotaryVerticalDrag   ? (double) -delta.y
+                                                      : (double) (delta.x - delta.y);
+    const auto step = velocityStep (travel);
+
+    if (step == 0.0)
+        return;
+
+    auto position = dragProportion + step * scale;
+    position = ! getRotaryParameters().stopAtEnd ? position - std::floor (position) : juce::jlimit (0.0, 1.0, position);
+    dragProportion = position;
+
+    e.source.enableUnboundedMouseMovement (true, false);
+    setValue (snapValue (proportionOfLengthToValue (position), velocityDrag), juce::sendNotificationSync);
 }
 
 void FeelSlider::mouseUp (const juce::MouseEvent& e)
 {
     juce::Component::SafePointer<FeelSlider> self (this);
+    pointerDrag = false;
     Slider::mouseUp (e);
 
     if (self != nullptr)
@@ -288,6 +354,9 @@ bool FeelSlider::keyPressed (const juce::KeyPress& key)
 
 void FeelSlider::startedDragging()
 {
+    if (pressing)
+        ++dragsOpenedByPress;
+
     // Our own gestures have already run the hook.
     if (ownGesture)
         return;
@@ -303,6 +372,13 @@ void FeelSlider::startedDragging()
     if (self != nullptr)
         if (auto hook = onPrepareGesture)
             hook();
+}
+
+void FeelSlider::stoppedDragging()
+{
+    // A press the base slider turns into a reset opens and closes its notification at once.
+    if (pressing)
+        --dragsOpenedByPress;
 }
 
 double FeelSlider::snapValue (double attemptedValue, DragMode dragMode)

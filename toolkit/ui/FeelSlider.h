@@ -47,6 +47,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     void startedDragging() override;
+    void stoppedDragging() override;
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
     static constexpr juce::uint32 stepGestureIdleMs = 400;
@@ -59,10 +60,22 @@ private:
     void closeStepGesture();
     double stepOnce (double value, int direction, bool fine);
 
+    // Velocity drags are moved here rather than by the base slider, whose speed curve would see
+    // the fine drag's shortened travel and hardly slow down.
+    bool movesByVelocity() const;
+    double velocityStep (double travel) const;
+    void dragByVelocity (const juce::MouseEvent&, juce::Point<float> delta, double scale);
+
     FeelSpec feel;
     WheelStepper wheel;
     juce::Point<float> virtualPosition, lastRealPosition;
     bool fineActive = false;
+    // Drag notifications the base slider opened for the press being handled, and whether one of
+    // them is still open: the pointer drag that mouseDrag moves.
+    bool pressing = false;
+    int dragsOpenedByPress = 0;
+    bool pointerDrag = false;
+    double dragProportion = 0.0; // where a velocity drag stands along the travel, before snapping
     std::unique_ptr<juce::Slider::ScopedDragNotification> stepGesture;
     bool openingStepGesture = false;
     bool preparing = false;
