@@ -20,7 +20,8 @@ NimbReverbAudioProcessor::NimbReverbAudioProcessor()
       parameters (*this, nullptr, "PARAMETERS", nimb::param::createLayout()),
       snapshot (parameters),
       rebuilder (parameters),
-      slots (parameters)
+      slots (parameters),
+      recordedPreset (parameters, [this] { return slots.isMixLocked(); })
 {
 }
 
@@ -133,10 +134,36 @@ void NimbReverbAudioProcessor::setCurrentProgram (int index)
         return;
 
     currentProgram.store (index, std::memory_order_release);
-    recordedPreset.showProgram (index);
 
     if (index > 0)
         applyPreset (index - 1);
+
+    // After the preset, so the settings it left are what the shown program is compared with.
+    recordedPreset.showProgram (index);
+}
+
+void NimbReverbAudioProcessor::chooseProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    if (index == getCurrentProgram())
+    {
+        if (index > 0)
+            applyPreset (index - 1);
+        recordedPreset.showProgram (index);
+    }
+    else
+    {
+        setCurrentProgram (index);
+    }
+
+    announceStateChange (true);
+}
+
+void NimbReverbAudioProcessor::announceStateChange (bool programChanged)
+{
+    updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withProgramChanged (programChanged).withNonParameterStateChanged (true));
 }
 
 const juce::String NimbReverbAudioProcessor::getProgramName (int index)
@@ -155,14 +182,42 @@ void NimbReverbAudioProcessor::applyPreset (int index)
 
 void NimbReverbAudioProcessor::setActiveSlot (bool useB)
 {
-    if (slots.setActive (useB))
+    bool switched = false;
+    {
+        // The shown presets switch in the same step as the slots, so a state saved meanwhile keeps them paired.
+        const juce::ScopedLock hold (slots.getLock());
+        const bool leftSlotModified = recordedPreset.get().modified;
+        switched = slots.setActive (useB);
+        if (switched)
+            recordedPreset.slotsSwitched (leftSlotModified);
+    }
+
+    if (switched)
     {
         slots.announce(); // outside the slot lock
         requestReset();
+        announceStateChange();
     }
 }
 
-void NimbReverbAudioProcessor::copyToOtherSlot() { slots.copyToOther(); }
+void NimbReverbAudioProcessor::copyToOtherSlot()
+{
+    {
+        const juce::ScopedLock hold (slots.getLock());
+        slots.copyToOther();
+        recordedPreset.slotsCopied();
+    }
+    announceStateChange();
+}
+
+void NimbReverbAudioProcessor::setMixLock (bool locked)
+{
+    if (locked == slots.isMixLocked())
+        return;
+
+    slots.setMixLock (locked);
+    announceStateChange();
+}
 
 void NimbReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -170,7 +225,7 @@ void NimbReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         // The recorded preset is saved in the same step as the slots it describes.
         const juce::ScopedLock hold (slots.getLock());
-        document = { slots.capture(), recordedPreset.get() };
+        document = { slots.capture(), recordedPreset.get(), recordedPreset.getInactive() };
     }
     nimb::session::write (document, destData);
 }
@@ -184,19 +239,21 @@ void NimbReverbAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     {
         const juce::ScopedLock hold (slots.getLock());
-        nimb::RecordedPreset::Shown shown;
+        nimb::RecordedPreset::Shown shown, otherShown;
 
         if (restored.document)
         {
             slots.restore (restored.document->slots);
             shown = restored.document->shown;
+            otherShown = restored.document->otherShown;
         }
         else
         {
             slots.restoreSingle (*restored.parameterSet);
         }
 
-        recordedPreset.set (shown);
+        // After the slots, so the active slot's restored settings are what its preset is compared with.
+        recordedPreset.restore (shown, otherShown);
 
         // A host that sends its saved program again after the restore must not
         // lay that factory preset over the restored values.

@@ -56,20 +56,33 @@ public:
     // Asks the audio thread to silence the tails at the start of its next block.
     void requestReset() noexcept { resetPending.store (true, std::memory_order_release); }
 
-    // A/B compare: the A and B buttons, the A/B shortcut and COPY.
+    // A/B compare: the A and B buttons, the A/B shortcut and COPY. Each slot
+    // keeps the preset it shows. The host hears of every change, so it counts
+    // the session as changed.
     void setActiveSlot (bool useB);
     bool isUsingB() const noexcept { return slots.isUsingB(); }
     void copyToOtherSlot();
 
     // The LOCK button: MIX holds through slot switches and preset loads.
-    void setMixLock (bool locked) noexcept { slots.setMixLock (locked); }
+    void setMixLock (bool locked);
     bool isMixLocked() const noexcept { return slots.isMixLocked(); }
+
+    // The preset box's choice of program `index`: applied even when it is the
+    // current program (the settings may have moved since), shown, and the
+    // host told of the program and the changed session.
+    void chooseProgram (int index);
+
+    // Tells the host that the session changed outside the parameters (the
+    // slots, the MIX lock, the shown preset), and with `programChanged` that
+    // its current program did. Message thread only, and never under the slot
+    // lock: a host may answer by asking for the state.
+    void announceStateChange (bool programChanged = false);
 
     // Factory preset `index` (0 to 42) with host-notifying sets, honouring the
     // MIX lock. Recording which preset the editor shows is the caller's part.
     void applyPreset (int index);
 
-    // The preset the editor's preset box shows after a reload.
+    // The preset each slot shows in the editor's preset box.
     nimb::RecordedPreset& getRecordedPreset() noexcept { return recordedPreset; }
 
     // Connects the user preset store to this processor: product "Nrv1" in

@@ -13,6 +13,10 @@ const juce::Identifier usingBAttribute { "usingB" };
 const juce::Identifier mixLockAttribute { "mixLock" };
 const juce::Identifier shownPresetAttribute { "kldrShownPreset" };
 const juce::Identifier shownUserPresetAttribute { "kldrShownUserPreset" };
+const juce::Identifier shownModifiedAttribute { "kldrShownModified" };
+const juce::Identifier otherPresetAttribute { "kldrOtherSlotPreset" };
+const juce::Identifier otherUserPresetAttribute { "kldrOtherSlotUserPreset" };
+const juce::Identifier otherModifiedAttribute { "kldrOtherSlotModified" };
 
 // The parser recurses once per nesting level and interns every attribute name
 // in a process-wide pool, so deep nesting can overflow the host's stack and
@@ -91,13 +95,19 @@ bool readFlag (const juce::XmlElement& root, const juce::Identifier& name)
 
 // A recorded program outside the host's list would make the editor show a
 // preset that does not exist, so it reads as none.
-int readShownProgram (const juce::XmlElement& root)
+int readShownProgram (const juce::XmlElement& root, const juce::Identifier& name)
 {
-    if (! root.hasAttribute (shownPresetAttribute.toString()))
+    if (! root.hasAttribute (name.toString()))
         return -1;
 
-    const int program = ParameterTreeRebuilder::parseInteger (root.getStringAttribute (shownPresetAttribute.toString()));
+    const int program = ParameterTreeRebuilder::parseInteger (root.getStringAttribute (name.toString()));
     return program >= 0 && program <= presets::numFactoryPresets ? program : -1;
+}
+
+RecordedPreset::Shown readShown (const juce::XmlElement& root, const juce::Identifier& program,
+                                 const juce::Identifier& userPreset, const juce::Identifier& modified)
+{
+    return { readShownProgram (root, program), root.getStringAttribute (userPreset.toString()), readFlag (root, modified) };
 }
 
 std::vector<const juce::XmlElement*> elementChildren (const juce::XmlElement& parent)
@@ -120,6 +130,15 @@ void write (const Document& document, juce::MemoryBlock& destination)
         root.setAttribute (shownPresetAttribute, document.shown.program);
     if (document.shown.userPreset.isNotEmpty())
         root.setAttribute (shownUserPresetAttribute, document.shown.userPreset);
+    if (document.shown.modified)
+        root.setAttribute (shownModifiedAttribute, "1");
+
+    if (document.otherShown.program >= 0)
+        root.setAttribute (otherPresetAttribute, document.otherShown.program);
+    if (document.otherShown.userPreset.isNotEmpty())
+        root.setAttribute (otherUserPresetAttribute, document.otherShown.userPreset);
+    if (document.otherShown.modified)
+        root.setAttribute (otherModifiedAttribute, "1");
 
     root.addChildElement (document.slots.slotA.createXml().release());
     root.addChildElement (document.slots.slotB.createXml().release());
@@ -145,8 +164,8 @@ Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& 
         document.slots.mixLock = readFlag (*xml, mixLockAttribute);
         document.slots.slotA = rebuilder.rebuild (*children[0]);
         document.slots.slotB = rebuilder.rebuild (*children[1]);
-        document.shown.program = readShownProgram (*xml);
-        document.shown.userPreset = xml->getStringAttribute (shownUserPresetAttribute.toString());
+        document.shown = readShown (*xml, shownPresetAttribute, shownUserPresetAttribute, shownModifiedAttribute);
+        document.otherShown = readShown (*xml, otherPresetAttribute, otherUserPresetAttribute, otherModifiedAttribute);
         restored.document = std::move (document);
     }
     else if (rebuilder.isParameterSet (*xml))

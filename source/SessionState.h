@@ -15,8 +15,13 @@ namespace nimb::session
 // byte count, single-line UTF-8 XML with the default header, a closing zero)
 // around a "NimbReverbState" root. Its attributes come in this order: "usingB"
 // and "mixLock" ("1" or "0"), "kldrShownPreset" (only for a recorded program)
-// and "kldrShownUserPreset" (only for a recorded user preset); its children are
-// slot A's parameter set, then slot B's.
+// and "kldrShownUserPreset" (only for a recorded user preset), both for the
+// active slot; then, each only when set, "kldrShownModified" ("1": the active
+// slot's settings had moved from its preset), and "kldrOtherSlotPreset",
+// "kldrOtherSlotUserPreset" and "kldrOtherSlotModified", the same for the
+// inactive slot. Its children are slot A's parameter set, then slot B's.
+// Sessions without the later attributes read as an unmodified active slot and
+// an inactive slot that shows no preset.
 inline constexpr const char* rootType = "NimbReverbState";
 
 // No real session comes near this size; anything larger is refused unread.
@@ -25,7 +30,8 @@ inline constexpr int largestBlock = 1 << 20;
 struct Document
 {
     CompareSlots::Contents slots;
-    RecordedPreset::Shown shown;
+    RecordedPreset::Shown shown;      // the active slot's preset
+    RecordedPreset::Shown otherShown; // the inactive slot's
 };
 
 void write (const Document& document, juce::MemoryBlock& destination);
@@ -33,7 +39,7 @@ void write (const Document& document, juce::MemoryBlock& destination);
 // What a block read from a host holds once it has been checked and rebuilt.
 struct Restored
 {
-    // Both slots, the flags and the recorded preset.
+    // Both slots, the flags and the recorded presets.
     std::optional<Document> document;
     // Or an older block holding a bare parameter set.
     std::optional<juce::ValueTree> parameterSet;

@@ -40,8 +40,23 @@ void PresetComboBox::setUserMenu (UserPresetMenu* userMenu, int firstUserItemId)
 void PresetComboBox::showText (const juce::String& text)
 {
     setSelectedId (0, juce::dontSendNotification);
+    shownItemId = 0;
+    setLabelText (text);
+}
 
-    // ComboBox::setText would select an item of the same name, so the box's own label takes the text.
+void PresetComboBox::showItem (int itemId, const juce::String& text)
+{
+    setSelectedId (itemId, juce::dontSendNotification);
+    shownItemId = itemId;
+
+    // A marked text leaves the item recorded as the box's own, though getSelectedId() no longer names it.
+    if (getText() != text)
+        setLabelText (text);
+}
+
+// ComboBox::setText would select an item of the same name, so the box's own label takes the text.
+void PresetComboBox::setLabelText (const juce::String& text)
+{
     for (auto* child : getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
         {
@@ -57,7 +72,7 @@ void PresetComboBox::showText (const juce::String& text)
 juce::PopupMenu PresetComboBox::buildPopup()
 {
     juce::PopupMenu popup (*getRootMenu());
-    const auto selected = getSelectedId();
+    const auto selected = getShownItemId();
     const auto showsUserPreset = selected == 0 && menu != nullptr && menu->getCurrentName().isNotEmpty();
     const auto text = getText();
 
@@ -174,18 +189,17 @@ void PresetComboBox::actOnUserSection (int result)
         case Kind::nothing: break;
     }
 
-    if (self != nullptr && menu->getCurrentName().isNotEmpty())
-        showText (menu->getCurrentName());
+    // A load shows its name through the menu's onCurrentNameChanged, as a save or a rename does once its dialog
+    // answers; the other actions leave what the box shows alone.
 }
 
+// What the box shows changes once the owner's change handler has acted on the choice, so a choice it refuses
+// leaves the shown preset as it was.
 void PresetComboBox::choose (int id)
 {
-    if (menu != nullptr)
-        menu->forgetCurrent();
-
-    // Choosing the item already shown sends no change of its own, yet the user asked for that preset.
-    const auto same = id == shownId && id == getSelectedId();
-    shownId = 0;
+    // Choosing the item already shown sends no change of its own, yet the user asked for that preset again:
+    // after an edit, to get it back.
+    const auto same = id == getSelectedId();
     setSelectedId (id, juce::sendNotificationAsync);
 
     if (same)

@@ -41,12 +41,15 @@ public:
     void setUserMenu (UserPresetMenu* userMenu, int firstUserItemId);
     UserPresetMenu* getUserMenu() const noexcept { return menu; }
 
-    /** Shows a program item that is selected although it is not the host's current program; choosing it again
-        still applies it. */
-    void setShownId (int id) noexcept { shownId = id; }
+    /** Shows item `itemId` with `text`: its own text, or one that marks it (a changed preset). The item stays the
+        one ticked in the popup, and choosing it again acts on it. */
+    void showItem (int itemId, const juce::String& text);
 
     /** Shows a text with no item selected, even when an item carries the same text. */
     void showText (const juce::String& text);
+
+    /** The item shown, with or without a mark; 0 when the box shows a text of no item. */
+    int getShownItemId() const noexcept { return getSelectedId() != 0 ? getSelectedId() : shownItemId; }
 
     /** The popup as it would open now: the program items, then the user section listed afresh. */
     juce::PopupMenu buildPopup();
@@ -60,9 +63,10 @@ private:
     void addUserSection (juce::PopupMenu&);
     void actOnUserSection (int result);
     void choose (int id);
+    void setLabelText (const juce::String& text);
 
     UserPresetMenu* menu = nullptr;
     int baseId = 10000;
-    int shownId = 0;
+    int shownItemId = 0;
 };
 } // namespace kalder::presets

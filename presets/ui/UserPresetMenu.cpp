@@ -19,13 +19,31 @@ juce::String normalizedOr (const juce::String& typed)
 }
 
 constexpr int nameLengthLimit = 64;
+
+// The shown name for a menu whose plug-in keeps no record of it.
+UserPresetMenu::ShownRecord keptByTheMenu()
+{
+    auto name = std::make_shared<juce::String>();
+    return { [name] { return *name; },
+             [name] (const juce::String& shown) { *name = shown; },
+             [name] (const juce::String& from, const juce::String& to)
+             {
+                 if (*name == from)
+                     *name = to;
+             },
+             [name] (const juce::String& gone)
+             {
+                 if (*name == gone)
+                     name->clear();
+             } };
+}
 } // namespace
 
 UserPresetMenu::UserPresetMenu (Adapter presetAdapter, juce::Component& ownerComponent, ShownRecord shownRecord)
     : revealFolder (&kalder::updates::openWithDesktop),
       adapter (std::move (presetAdapter)),
       owner (&ownerComponent),
-      record (std::move (shownRecord))
+      record (shownRecord.read && shownRecord.show && shownRecord.rename && shownRecord.forget ? std::move (shownRecord) : keptByTheMenu())
 {
 }
 
@@ -43,26 +61,12 @@ UserPresetMenu::~UserPresetMenu()
 }
 
 //==============================================================================
-void UserPresetMenu::adoptShown() { currentName = readShown(); }
-
-void UserPresetMenu::forgetCurrent()
-{
-    currentName.clear();
-    setShown ({});
-}
-
-juce::String UserPresetMenu::readShown() const { return record.read ? record.read() : juce::String(); }
-
-void UserPresetMenu::setShown (const juce::String& name)
-{
-    if (record.write)
-        record.write (name);
-}
+juce::String UserPresetMenu::getCurrentName() const { return record.read(); }
 
 // Dialogs answer after the popup has gone, so the box learns of a new name from here.
-void UserPresetMenu::setCurrentName (const juce::String& name)
+void UserPresetMenu::show (const juce::String& name)
 {
-    currentName = name;
+    record.show (name);
 
     if (auto callback = onCurrentNameChanged)
         callback();
@@ -96,7 +100,8 @@ PresetResult UserPresetMenu::saveAs (const juce::String& name, bool overwrite)
 
     if (result.ok())
     {
-        setCurrentName (normalizedOr (name));
+        // The settings are now that preset, so it is what the window shows.
+        show (normalizedOr (name));
         noteChanged();
     }
 
@@ -119,8 +124,7 @@ PresetResult UserPresetMenu::load (int index)
         return result;
     }
 
-    currentName = fromUtf8 (loaded.name);
-    setShown (currentName);
+    show (fromUtf8 (loaded.name));
 
     if (auto callback = onApplied)
         callback();
@@ -138,11 +142,12 @@ PresetResult UserPresetMenu::rename (const Entry& entry, const juce::String& new
     const auto oldName = fromUtf8 (entry.name);
     const auto renamed = normalizedOr (newName);
 
-    if (currentName.isNotEmpty() && currentName == oldName)
-        setCurrentName (renamed);
+    // The record renames it wherever it is shown, the other compare slot included.
+    const auto wasShown = getCurrentName() == oldName;
+    record.rename (oldName, renamed);
 
-    if (const auto shown = readShown(); shown.isNotEmpty() && shown == oldName)
-        setShown (renamed);
+    if (auto callback = onCurrentNameChanged; callback && wasShown)
+        callback();
 
     noteChanged();
     return result;
@@ -155,14 +160,7 @@ PresetResult UserPresetMenu::remove (const Entry& entry)
     if (! result.ok())
         return result;
 
-    const auto name = fromUtf8 (entry.name);
-
-    if (currentName == name)
-        currentName.clear();
-
-    if (readShown() == name)
-        setShown ({});
-
+    record.forget (fromUtf8 (entry.name));
     noteChanged();
     return result;
 }
@@ -171,7 +169,7 @@ PresetResult UserPresetMenu::remove (const Entry& entry)
 void UserPresetMenu::promptSave()
 {
     // Every callback runs only while the menu is alive (see open), so `this` is safe in them.
-    showTextDialog ("Save preset", "Name this preset:", currentName, "Save", [this] (const juce::String& typed)
+    showTextDialog ("Save preset", "Name this preset:", getCurrentName(), "Save", [this] (const juce::String& typed)
     {
         const auto result = saveAs (typed, false);
 

@@ -16,11 +16,17 @@ namespace kalder::presets
 class UserPresetMenu
 {
 public:
-    /** Where the plug-in records the user preset its window shows, so a reopened window can show it again. */
+    /** Where the plug-in keeps the name of the user preset its window shows, so a reopened window and a restored
+        session show it again. It is the one record of that name: the menu reads it from there and reports every
+        change to it. A menu given none keeps the name itself. */
     struct ShownRecord
     {
-        std::function<juce::String()> read;
-        std::function<void (const juce::String&)> write;
+        std::function<juce::String()> read; // empty: no user preset shown
+        /** A preset just loaded or saved is shown, with the settings as they are now. */
+        std::function<void (const juce::String& name)> show;
+        std::function<void (const juce::String& from, const juce::String& to)> rename;
+        /** The preset's file is gone, so it is shown no more. */
+        std::function<void (const juce::String& name)> forget;
     };
 
     static constexpr int maxListed = 400;
@@ -30,16 +36,15 @@ public:
 
     /** After a successful save, rename or delete. */
     std::function<void()> onChanged;
-    /** After saving or renaming changed the name of the user preset shown. */
+    /** After loading, saving or renaming changed the name of the user preset shown. */
     std::function<void()> onCurrentNameChanged;
     /** After a user preset was applied. */
     std::function<void()> onApplied;
     /** Shows a folder in the desktop's file browser. */
     std::function<bool (const juce::String& folder)> revealFolder;
 
-    void adoptShown();
-    void forgetCurrent();
-    const juce::String& getCurrentName() const noexcept { return currentName; }
+    /** The user preset shown, empty for none. */
+    juce::String getCurrentName() const;
 
     /** Lists the presets afresh, at most maxListed of them, for the popup about to open. */
     const std::vector<Entry>& refreshEntries();
@@ -71,16 +76,13 @@ public:
 private:
     juce::AlertWindow* makeWindow (const juce::String& title, const juce::String& message);
     void open (juce::AlertWindow& window, std::function<void (int result)> onResult);
-    void setShown (const juce::String& name);
-    juce::String readShown() const;
     void noteChanged();
-    void setCurrentName (const juce::String& name);
+    void show (const juce::String& name);
 
     Adapter adapter;
     juce::Component::SafePointer<juce::Component> owner;
     ShownRecord record;
     std::vector<Entry> entries;
-    juce::String currentName;
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> dialogs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

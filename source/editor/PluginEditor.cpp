@@ -33,16 +33,26 @@ int rawIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 
 constexpr int firstUserPresetItemId = 10000;
 
-// The user preset the window shows lives in the processor, so a reopened window shows it again.
+// The user preset the window shows lives in the processor with the rest of what each slot shows, so a reopened
+// window and a restored session show it again; the host hears of each change, as the session changed with it.
 kalder::presets::UserPresetMenu::ShownRecord recordedUserPreset (NimbReverbAudioProcessor& processor)
 {
     auto& recorded = processor.getRecordedPreset();
     return { [&recorded] { return recorded.get().userPreset; },
-             [&recorded] (const juce::String& name)
+             [&processor, &recorded] (const juce::String& name)
              {
-                 auto shown = recorded.get();
-                 shown.userPreset = name;
-                 recorded.set (shown);
+                 recorded.showUserPreset (name);
+                 processor.announceStateChange();
+             },
+             [&processor, &recorded] (const juce::String& from, const juce::String& to)
+             {
+                 if (recorded.renameUserPreset (from, to))
+                     processor.announceStateChange();
+             },
+             [&processor, &recorded] (const juce::String& name)
+             {
+                 if (recorded.forgetUserPreset (name))
+                     processor.announceStateChange();
              } };
 }
 } // namespace
@@ -287,11 +297,9 @@ void NimbReverbAudioProcessorEditor::createPresetBox()
     const auto mayAct = [self] { return self != nullptr && self->endInteractions (nullptr, false, false); };
     presetBox.beforeInteraction = mayAct;
     presetBox.onBeforeAction = mayAct;
-    userPresets.onApplied = [self] { if (self != nullptr) self->presetReapply = true; };
     presetBox.onChange = [self] { if (self != nullptr) self->pickPreset(); };
     addAndMakeVisible (presetBox);
 
-    lastProgram = processor.getCurrentProgram();
     showRecordedPreset();
 }
 
@@ -304,73 +312,28 @@ void NimbReverbAudioProcessorEditor::createUpdateNotice()
     updateNotice->refresh();
 }
 
-// The box's change handler: a program picked in the box.
+// The box's change handler: a program picked in the box, or picked again to get it back after an edit.
 void NimbReverbAudioProcessorEditor::pickPreset()
 {
     const auto id = presetBox.getSelectedId();
 
-    if (id <= 0 || ! endInteractions (nullptr, false, false))
+    if (id <= 0)
         return;
 
-    const auto reapply = presetReapply;
-    presetReapply = false;
-    const auto program = id - 1;
-
-    // A user preset changed the sound since the program was set; picking that program again restores it.
-    if (reapply && program == processor.getCurrentProgram())
+    if (! endInteractions (nullptr, false, false))
     {
-        if (id > 1)
-            processor.applyPreset (id - 2);
-    }
-    else
-    {
-        processor.setCurrentProgram (program);
+        showRecordedPreset(); // the refused pick leaves the shown preset as it was
+        return;
     }
 
-    userPresets.forgetCurrent();
-    processor.getRecordedPreset().showProgram (program);
+    processor.chooseProgram (id - 1);
+    showRecordedPreset();
 }
 
-void NimbReverbAudioProcessorEditor::showRecordedPreset()
-{
-    auto& recorded = processor.getRecordedPreset();
-    lastRestoreCount = recorded.getRestoreCount();
-    const auto shown = recorded.get();
-    userPresets.adoptShown();
+void NimbReverbAudioProcessorEditor::showRecordedPreset() { shownPreset.show(); }
 
-    const auto current = processor.getCurrentProgram();
-    const auto p = shown.program;
-
-    if (shown.userPreset.isNotEmpty())
-        presetBox.showText (shown.userPreset);
-    else if (p < 0 || p == current || p >= processor.getNumPrograms())
-        presetBox.setSelectedId (current + 1, juce::dontSendNotification);
-    else if (presetBox.getItemText (presetBox.indexOfItemId (p + 1)) == processor.getProgramName (p))
-    {
-        presetBox.setSelectedId (p + 1, juce::dontSendNotification);
-        presetBox.setShownId (p + 1);
-    }
-    else
-        presetBox.showText (processor.getProgramName (p));
-}
-
-// A program change from the host or a restored session shows within one tick.
-void NimbReverbAudioProcessorEditor::followPresetState()
-{
-    if (processor.getRecordedPreset().getRestoreCount() != lastRestoreCount)
-    {
-        lastProgram = processor.getCurrentProgram();
-        showRecordedPreset();
-    }
-
-    if (const auto current = processor.getCurrentProgram(); current != lastProgram)
-    {
-        lastProgram = current;
-        userPresets.forgetCurrent();
-        presetReapply = false;
-        presetBox.setSelectedId (lastProgram + 1, juce::dontSendNotification);
-    }
-}
+// A program change from the host, a restored session, a slot switch or an edit shows within one tick.
+void NimbReverbAudioProcessorEditor::followPresetState() { shownPreset.follow(); }
 
 nimb::ui::ExactKnob& NimbReverbAudioProcessorEditor::getStripKnob (int index) noexcept
 {

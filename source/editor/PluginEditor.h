@@ -12,6 +12,7 @@
 #include "LightField.h"
 #include "NimbLookAndFeel.h"
 #include "PredelayReadout.h"
+#include "ShownPresetDisplay.h"
 #include "SpaceCard.h"
 #include "TabTipSelector.h"
 #include "UpdateNoticePill.h"
@@ -140,8 +141,7 @@ private:
     std::unique_ptr<nimb::ui::TabTipSelector> spaceSelector;
     kalder::presets::UserPresetMenu userPresets;
     nimb::ui::CoordinatedComboT<kalder::presets::PresetComboBox> presetBox;
-    bool presetReapply = false;
-    int lastProgram = 0, lastRestoreCount = 0;
+    nimb::ui::ShownPresetDisplay shownPreset { processor, presetBox };
     nimb::ui::CoordinatedButton slotAButton { "A" }, slotBButton { "B" }, copyButton { "COPY" },
         freezeButton { "FREEZE" }, bypassButton { "BYPASS" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> freezeAttachment, bypassAttachment;

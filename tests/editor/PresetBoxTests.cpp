@@ -54,7 +54,29 @@ struct PresetBox : ::testing::Test
 
         return -1;
     }
+
+    // The box's text once the window has caught up.
+    juce::String shown()
+    {
+        tick();
+        return box().getText();
+    }
+
+    void switchSlot() { ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('a'))); }
+
+    // "Save preset..." answered in its dialog, as the user does.
+    void saveThroughTheDialog (const juce::String& name)
+    {
+        choose (10001);
+        ASSERT_TRUE (nimb::test::answerDialog (menu(), 1, name));
+    }
 };
+
+// A program's item is its program index + 1.
+const auto& ballad = nimb::presets::factory[1];
+constexpr int balladItem = 3;
+const auto& lateProgram = nimb::presets::factory[7];
+constexpr int lateItem = 9;
 
 TEST_F (PresetBox, ListsDefaultThenTheFactoryBanks)
 {
@@ -129,5 +151,132 @@ TEST_F (PresetBox, AReopenedWindowShowsTheRecordedPresetAndChoosingItAppliesIt)
     choose (4);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_EQ (value ("space"), (float) nimb::presets::factory[2].space);
+}
+
+TEST_F (PresetBox, EachCompareSlotShowsItsOwnPreset)
+{
+    ASSERT_STREQ (ballad.name, "Ballad Plate");
+    choose (balladItem);
+    ASSERT_EQ (shown(), "Ballad Plate");
+
+    // B holds other settings: the defaults it started with.
+    switchSlot();
+    EXPECT_EQ (shown(), "Default");
+
+    choose (lateItem);
+    switchSlot();
+    EXPECT_EQ (shown(), "Ballad Plate");
+    switchSlot();
+    EXPECT_EQ (shown(), lateProgram.name);
+
+    // COPY hands the other slot this one's preset, with its edits.
+    nimb::test::setParameter (processor, "decay", 9.0f);
+    ASSERT_EQ (shown(), juce::String (lateProgram.name) + " *");
+    processor.copyToOtherSlot();
+    switchSlot();
+    EXPECT_EQ (shown(), juce::String (lateProgram.name) + " *");
+}
+
+TEST_F (PresetBox, PickingTheShownPresetAgainLoadsItAgain)
+{
+    choose (balladItem);
+    nimb::test::setParameter (processor, "decay", 9.0f);
+    ASSERT_EQ (shown(), "Ballad Plate *");
+
+    choose (balladItem);
+    EXPECT_NEAR (value ("decay"), ballad.decay, 1.0e-4f);
+    EXPECT_EQ (shown(), "Ballad Plate");
+
+    // Before the window marks an edit, too: the item still selected, picked once more, loads once more.
+    nimb::test::setParameter (processor, "size", 150.0f);
+    choose (balladItem);
+    EXPECT_NEAR (value ("size"), ballad.size, 1.0e-4f);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+}
+
+// The mark compares the settings with what the preset left, so it goes when they come back; BYPASS is no
+// part of a preset, nor is MIX while the MIX lock holds it.
+TEST_F (PresetBox, TheModifiedMarkFollowsTheSettings)
+{
+    choose (balladItem);
+
+    const struct
+    {
+        const char* id;
+        float value;
+        bool mixLocked;
+        const char* expected;
+    } steps[] = {
+        { "decay", 9.0f, false, "Ballad Plate *" },
+        { "decay", ballad.decay, false, "Ballad Plate" },
+        { "bypass", 1.0f, false, "Ballad Plate" },
+        { "mix", 80.0f, true, "Ballad Plate" },
+        { "mix", 80.0f, false, "Ballad Plate *" },
+        { "mix", ballad.mix, false, "Ballad Plate" },
+        { "freeze", 1.0f, false, "Ballad Plate *" },
+    };
+
+    for (const auto& step : steps)
+    {
+        processor.setMixLock (step.mixLocked);
+        nimb::test::setParameter (processor, step.id, step.value);
+        EXPECT_EQ (shown(), step.expected) << step.id << " = " << step.value;
+    }
+
+    // A user preset is marked the same way, and the popup still ticks it.
+    ASSERT_TRUE (menu().saveAs ("Long Tail", false).ok());
+    EXPECT_EQ (shown(), "Long Tail");
+    nimb::test::setParameter (processor, "size", 40.0f);
+    EXPECT_EQ (shown(), "Long Tail *");
+
+    auto popup = box().buildPopup();
+    bool ticked = false;
+    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+        ticked = ticked || (it.getItem().text == "Long Tail" && it.getItem().isTicked);
+    EXPECT_TRUE (ticked);
+
+    choose (userItem ("Long Tail"));
+    EXPECT_EQ (shown(), "Long Tail");
+}
+
+// A standalone application restores the session it saved on quitting into a new processor before its window
+// opens; a host reopening a project does the same.
+TEST_F (PresetBox, ARestoredSessionShowsWhatEachSlotShowedWhenSaved)
+{
+    choose (balladItem);
+    saveThroughTheDialog ("u one");
+    ASSERT_EQ (shown(), "u one");
+
+    switchSlot();
+    choose (lateItem);
+    nimb::test::setParameter (processor, "decay", 9.0f);
+    switchSlot();
+
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    editor.reset();
+
+    NimbReverbAudioProcessor restarted;
+    restarted.setStateInformation (session.getData(), (int) session.getSize());
+    NimbReverbAudioProcessorEditor reopened (restarted);
+    EXPECT_EQ (reopened.getPresetBox().getText(), "u one");
+
+    ASSERT_TRUE (reopened.keyPressed (juce::KeyPress ('a')));
+    reopened.advanceFrame (nowMs += 20.0);
+    EXPECT_EQ (reopened.getPresetBox().getText(), juce::String (lateProgram.name) + " *");
+}
+
+// Once its file is deleted the box keeps no name that names nothing: it shows the program beside it, marked,
+// as the settings are not that program's.
+TEST_F (PresetBox, DeletingTheShownUserPresetShowsItsProgramMarked)
+{
+    choose (balladItem);
+    saveThroughTheDialog ("Gone Soon");
+    ASSERT_EQ (shown(), "Gone Soon");
+
+    choose (10900 + userItem ("Gone Soon") - 10100);
+    ASSERT_TRUE (nimb::test::answerDialog (menu(), 1));
+    EXPECT_EQ (shown(), "Ballad Plate *");
+    EXPECT_TRUE (processor.getRecordedPreset().get().userPreset.isEmpty());
 }
 } // namespace

@@ -185,6 +185,79 @@ TEST (SessionState, DocumentIsABinaryXmlBlockWithItsAttributesInOrder)
     }
 }
 
+// Each compare slot shows its own preset and whether its settings have moved from it; a switch, COPY and a
+// saved session carry that with the slot's settings.
+TEST (ShownPresets, EachSlotKeepsItsPresetThroughSwitchesCopiesAndSessions)
+{
+    using Shown = nimb::RecordedPreset::Shown;
+    NimbReverbAudioProcessor processor;
+    auto& recorded = processor.getRecordedPreset();
+
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (recorded.get(), (Shown { 2, {}, false }));
+    setParameter (processor, "decay", 9.0f);
+    EXPECT_EQ (recorded.get(), (Shown { 2, {}, true }));
+
+    processor.setActiveSlot (true);
+    EXPECT_EQ (recorded.get(), Shown {});
+    EXPECT_EQ (recorded.getInactive(), (Shown { 2, {}, true }));
+    recorded.showUserPreset ("Mine");
+    EXPECT_EQ (recorded.get(), (Shown { -1, "Mine", false }));
+
+    processor.setActiveSlot (false);
+    EXPECT_EQ (recorded.get(), (Shown { 2, {}, true }));
+    EXPECT_EQ (recorded.getInactive(), (Shown { -1, "Mine", false }));
+
+    // Renaming or deleting a user preset reaches the slot that shows it, active or not.
+    EXPECT_TRUE (recorded.renameUserPreset ("Mine", "Ours"));
+    EXPECT_EQ (recorded.getInactive().userPreset, "Ours");
+    EXPECT_FALSE (recorded.forgetUserPreset ("Mine"));
+
+    NimbReverbAudioProcessor reopened;
+    restore (reopened, saved (processor));
+    EXPECT_EQ (reopened.getRecordedPreset().get(), (Shown { 2, {}, true }));
+    EXPECT_EQ (reopened.getRecordedPreset().getInactive(), (Shown { -1, "Ours", false }));
+    reopened.setActiveSlot (true);
+    EXPECT_EQ (reopened.getRecordedPreset().get(), (Shown { -1, "Ours", false }));
+    setParameter (reopened, "size", 40.0f);
+    EXPECT_TRUE (reopened.getRecordedPreset().get().modified);
+
+    // COPY: the other slot takes this one's preset and its edits; switching to it keeps comparing values.
+    reopened.copyToOtherSlot();
+    EXPECT_EQ (reopened.getRecordedPreset().getInactive(), (Shown { -1, "Ours", true }));
+    reopened.setActiveSlot (false);
+    EXPECT_TRUE (reopened.getRecordedPreset().get().modified);
+    setParameter (reopened, "size", 100.0f);
+    EXPECT_FALSE (reopened.getRecordedPreset().get().modified);
+}
+
+// The other slot's preset and the modified marks are written only when set, after the attributes older
+// versions write, which read as before: no preset for the other slot, nothing marked.
+TEST (SessionState, TheOtherSlotsPresetAndTheMarksFollowTheOlderAttributes)
+{
+    NimbReverbAudioProcessor processor;
+    processor.setCurrentProgram (4);
+    setParameter (processor, "decay", 9.0f);
+    processor.setActiveSlot (true);
+    processor.getRecordedPreset().showUserPreset ("Mine");
+    setParameter (processor, "size", 40.0f);
+
+    const auto xml = juce::parseXML (textOf (saved (processor)));
+    ASSERT_NE (xml, nullptr);
+    std::vector<juce::String> attributes;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        attributes.push_back (xml->getAttributeName (i) + "=" + xml->getAttributeValue (i));
+    const std::vector<juce::String> expected { "usingB=1", "mixLock=0", "kldrShownUserPreset=Mine", "kldrShownModified=1",
+                                               "kldrOtherSlotPreset=4", "kldrOtherSlotModified=1" };
+    EXPECT_EQ (attributes, expected);
+
+    const auto slot = processor.getParameterTree().copyState().createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+    NimbReverbAudioProcessor older;
+    restore (older, blockOf ("<NimbReverbState usingB=\"1\" kldrShownPreset=\"3\">" + slot + slot + "</NimbReverbState>"));
+    EXPECT_EQ (older.getRecordedPreset().get(), (nimb::RecordedPreset::Shown { 3, {}, false }));
+    EXPECT_EQ (older.getRecordedPreset().getInactive(), nimb::RecordedPreset::Shown {});
+}
+
 TEST (Programs, FortyFourNamesWithDefaultFirst)
 {
     NimbReverbAudioProcessor processor;
