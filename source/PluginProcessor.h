@@ -4,6 +4,7 @@
 #include "ParameterSnapshot.h"
 #include "ParameterTreeRebuilder.h"
 #include "ProcessorPresetParameters.h"
+#include "PublishedReader.h"
 #include "RecordedPreset.h"
 #include "engine/NimbEngine.h"
 #include "presets/PresetAdapter.h"
@@ -48,7 +49,11 @@ public:
 
     // Published for the editor; written by the audio thread once per block.
     const nimb::dsp::Meters& getMeters() const noexcept { return engine.meters; }
+    nimb::dsp::Meters& getMeters() noexcept { return engine.meters; }
     nimb::dsp::LightFifo& getLightFifo() noexcept { return engine.lightFifo; }
+    // Whether `asker` (an editor or one of its components) is the one editor that drains the ring and
+    // takes the meters' peaks; any other editor only looks. Message thread.
+    bool consumesPublishedValues (juce::Component& asker) { return publishedReader.isReader (*this, asker); }
     int getNonFiniteCount() const noexcept { return engine.nonFiniteCount.load (std::memory_order_relaxed); }
     double getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
     double getPublishedSampleRate() const noexcept { return publishedSampleRate.load (std::memory_order_relaxed); }
@@ -104,6 +109,7 @@ private:
     std::atomic<bool> resetPending { false };
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<double> publishedSampleRate { 48000.0 };
+    nimb::PublishedReader publishedReader { engine.meters };
 
     nimb::ParameterTreeRebuilder rebuilder;
     nimb::CompareSlots slots;

@@ -4,10 +4,7 @@
  #include <windows.h>
  #include <shellapi.h>
 #else
- #include <spawn.h>
- #include <sys/wait.h>
- #include <thread>
-extern char** environ;
+ #include "DetachedLaunch.h"
 #endif
 
 namespace kalder::updates
@@ -24,17 +21,9 @@ bool openWithDesktop (const juce::String& target)
      const char* opener = "xdg-open";
     #endif
 
-    juce::String argument (target);
-    char* argv[] = { const_cast<char*> (opener), const_cast<char*> (argument.toRawUTF8()), nullptr };
-
-    pid_t child = 0;
-
-    if (posix_spawnp (&child, opener, nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    // Reap the opener in the background so it does not linger as a zombie of the host.
-    std::thread ([child] { int status = 0; waitpid (child, &status, 0); }).detach();
-    return true;
+    // The opener may run as long as the browser it starts: it is launched detached, so that nothing of
+    // ours waits for it (a host may unload the plug-in meanwhile) and it never lingers as a zombie.
+    return launchDetached (opener, target.toStdString());
    #endif
 }
 

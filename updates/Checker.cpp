@@ -52,7 +52,7 @@ Checker::Checker() = default;
 
 Checker::~Checker()
 {
-    cancelRequest();
+    cancel();
 
     std::unique_ptr<Worker> running;
     {
@@ -164,7 +164,7 @@ bool Checker::isEnabled() const
 
 bool Checker::isDue() const
 {
-    if (! isEnabled() || inFlight)
+    if (! isEnabled() || inFlight || closing)
         return false;
 
     const Lock sl (stateLock);
@@ -218,7 +218,7 @@ void Checker::publish (juce::WebInputStream* stream)
     openStreamPtr = stream;
 }
 
-void Checker::cancelRequest()
+void Checker::cancel()
 {
     const Lock sl (streamLock);
     closing = true;
@@ -326,7 +326,7 @@ bool Checker::run()
     {
         const Lock sl (streamLock);
         activeCancelled = &cancelled;
-        cancelled = closing;
+        cancelled = closing.load();
     }
 
     struct Unregister

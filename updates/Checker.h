@@ -17,9 +17,10 @@ namespace kalder::updates
 {
 /** Asks the maker's web service, at most once a day and off the message thread, whether a newer version of
     the product exists, and keeps the answer in the shared UI settings file. One checker serves every editor of
-    the process: hold it through juce::SharedResourcePointer<Checker>. After a check that stored an answer it
-    sends a change message; listeners then read info() on the message thread. Failures stay silent and push
-    the next attempt back, from one minute doubling up to six hours. */
+    the process: editors hold it through juce::SharedResourcePointer<SharedChecker>, which never makes closing
+    an editor wait for a running check. Destroying a checker cancels its request and waits for its worker.
+    After a check that stored an answer it sends a change message; listeners then read info() on the message
+    thread. Failures stay silent and push the next attempt back, from one minute doubling up to six hours. */
 class Checker : public juce::ChangeBroadcaster
 {
 public:
@@ -68,6 +69,10 @@ public:
     /** Updates the back-off after a check. */
     void noteResult (bool ok);
 
+    /** Cancels a running request and starts no other. Returns at once: the worker ends on its own
+        shortly after, and the destructor waits for it. */
+    void cancel();
+
     /** The settings key of one of this product's update values, e.g. "updates.Nrv1.latest". */
     juce::String key (const juce::String& name) const;
 
@@ -94,7 +99,6 @@ private:
     std::unique_ptr<juce::WebInputStream> openStream (const juce::URL& url, std::atomic<bool>& cancelled,
                                                       ExitListener& listener);
     void publish (juce::WebInputStream* stream);
-    void cancelRequest();
 
     mutable std::recursive_mutex stateLock;
     std::recursive_mutex streamLock;
@@ -121,7 +125,7 @@ private:
     // and the destructor can stop whatever is in progress.
     juce::WebInputStream* openStreamPtr = nullptr;
     std::atomic<bool>* activeCancelled = nullptr;
-    bool closing = false;
+    std::atomic<bool> closing { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Checker)
 };

@@ -377,7 +377,14 @@ void LightField::frameTick (double elapsedMs)
     // 5. Analysis.
     auto& fifo = processor.getLightFifo();
 
-    if (! reducedMode)
+    // A drain takes the samples away: only one display of the processor may drain, or two would each
+    // show half of the audio. Any other display lets its light settle.
+    if (! processor.consumesPublishedValues (*this))
+    {
+        if (! reducedMode)
+            analysis.analyse (processor.getPublishedSampleRate(), elapsedMs);
+    }
+    else if (! reducedMode)
     {
         analysis.frame (fifo, processor.getPublishedSampleRate(), elapsedMs);
     }

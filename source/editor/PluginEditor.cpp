@@ -305,8 +305,8 @@ void NimbReverbAudioProcessorEditor::createPresetBox()
 
 void NimbReverbAudioProcessorEditor::createUpdateNotice()
 {
-    updateChecker->configure ("Nrv1", JucePlugin_VersionString);
-    updateNotice = std::make_unique<nimb::ui::UpdateNoticePill> (*updateChecker);
+    updateChecker->get().configure ("Nrv1", JucePlugin_VersionString);
+    updateNotice = std::make_unique<nimb::ui::UpdateNoticePill> (updateChecker->get());
     updateNotice->accent = [this] { return light.key(); };
     addChildComponent (*updateNotice);
     updateNotice->refresh();
@@ -594,12 +594,17 @@ void NimbReverbAudioProcessorEditor::advanceSelectors (float dtMs)
 void NimbReverbAudioProcessorEditor::advanceMeters (float dtMs)
 {
     using nimb::dsp::Meters;
-    const auto& meters = processor.getMeters();
+    auto& meters = processor.getMeters();
 
-    if (nimb::ui::advanceMeter (inMeter, Meters::read (meters.inPeakDb), Meters::read (meters.inRmsDb), dtMs))
+    // The peaks hold the highest level since they were last taken; a second editor only looks, or
+    // the two would each miss the transients the other took.
+    const auto reads = processor.consumesPublishedValues (*this);
+    const auto peakOf = [reads] (nimb::dsp::PeakSinceRead& peak) { return reads ? peak.take() : peak.look(); };
+
+    if (nimb::ui::advanceMeter (inMeter, peakOf (meters.inPeakDb), Meters::read (meters.inRmsDb), dtMs))
         inMeter.repaint();
 
-    if (nimb::ui::advanceMeter (outMeter, Meters::read (meters.outPeakDb), Meters::read (meters.outRmsDb), dtMs))
+    if (nimb::ui::advanceMeter (outMeter, peakOf (meters.outPeakDb), Meters::read (meters.outRmsDb), dtMs))
         outMeter.repaint();
 }
 

@@ -28,6 +28,7 @@
 
 #include "presets/ui/PresetComboBox.h"
 #include "presets/ui/UserPresetMenu.h"
+#include "updates/SharedChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -148,7 +149,8 @@ private:
 
     std::unique_ptr<LightField> display;
     plexa::glass::FlatMeter inMeter { "IN" }, outMeter { "OUT" };
-    juce::SharedResourcePointer<kalder::updates::Checker> updateChecker;
+    // Shared with every other editor; closing this one never waits for a running check.
+    juce::SharedResourcePointer<kalder::updates::SharedChecker> updateChecker;
     std::unique_ptr<nimb::ui::UpdateNoticePill> updateNotice;
 
     nimb::ui::BarPanel barPanel;

@@ -85,8 +85,10 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     controlPeriod = std::max (1, static_cast<int> (std::lround (kControlPeriodSeconds * sampleRate)));
     samplesToControl = 0;
     configuredValid = false;
-    unpublished = {};
+    unpublishedInPeak = unpublishedOutPeak = 0.0f;
     unpublishedSamples = 0;
+    for (auto* window : { &inWindow, &outWindow, &wetWindow })
+        window->setSlotLength (controlPeriod * kMeterSlotPeriods);
 
     predelay.prepare (sampleRate);
     diffusers.prepare (sampleRate);
@@ -283,7 +285,13 @@ void NimbEngine::process (const BlockParameters& params, float* left, float* rig
             samplesToControl = controlPeriod;
         }
         const int n = std::min ({ kChunk, numSamples - done, samplesToControl });
-        processChunk (left + done, right != nullptr ? right + done : nullptr, n, done, levels);
+        // A chunk never crosses a control step, so it never crosses a slot of the meters' windows.
+        BlockLevels chunk;
+        processChunk (left + done, right != nullptr ? right + done : nullptr, n, done, chunk);
+        inWindow.add (chunk.inEnergy, n);
+        outWindow.add (chunk.outEnergy, n);
+        wetWindow.add (chunk.wetEnergy, n);
+        levels.include (chunk);
         samplesToControl -= n;
         done += n;
     }
@@ -556,6 +564,16 @@ void NimbEngine::writeSettledOutput (float* left, float* right, int n, BlockLeve
         mix (scratch.dryR, scratch.wetR, right);
 }
 
+void NimbEngine::BlockLevels::include (const BlockLevels& part) noexcept
+{
+    inPeak = std::max (inPeak, part.inPeak);
+    outPeak = std::max (outPeak, part.outPeak);
+    inEnergy += part.inEnergy;
+    outEnergy += part.outEnergy;
+    wetEnergy += part.wetEnergy;
+    nonFinite += part.nonFinite;
+}
+
 void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
 {
     lightFifo.push (lightScratch.data(), std::min (static_cast<int> (lightScratch.size()), numSamples));
@@ -563,14 +581,11 @@ void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
     if (levels.nonFinite > 0)
         nonFiniteCount.fetch_add (levels.nonFinite, std::memory_order_relaxed);
 
-    // Tiny blocks gather their levels until a control period's worth of
+    // Tiny blocks gather their peaks until a control period's worth of
     // audio has passed: no meter moves faster than that, and the logarithms
     // are not paid per call.
-    unpublished.inPeak = std::max (unpublished.inPeak, levels.inPeak);
-    unpublished.outPeak = std::max (unpublished.outPeak, levels.outPeak);
-    unpublished.inEnergy += levels.inEnergy;
-    unpublished.outEnergy += levels.outEnergy;
-    unpublished.wetEnergy += levels.wetEnergy;
+    unpublishedInPeak = std::max (unpublishedInPeak, levels.inPeak);
+    unpublishedOutPeak = std::max (unpublishedOutPeak, levels.outPeak);
     unpublishedSamples += numSamples;
     if (unpublishedSamples < controlPeriod)
         return;
@@ -578,13 +593,12 @@ void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
     Meters::publish (meters.duckDb, ducker.reductionDb());
     Meters::publish (meters.freezeAmount, freezeAmount);
 
-    const double n = std::max (1, unpublishedSamples);
-    Meters::publish (meters.inPeakDb, levelDb (unpublished.inPeak));
-    Meters::publish (meters.outPeakDb, levelDb (unpublished.outPeak));
-    Meters::publish (meters.inRmsDb, levelDb (std::sqrt (unpublished.inEnergy / n)));
-    Meters::publish (meters.outRmsDb, levelDb (std::sqrt (unpublished.outEnergy / n)));
-    Meters::publish (meters.wetRmsDb, levelDb (std::sqrt (unpublished.wetEnergy / n)));
-    unpublished = {};
+    meters.inPeakDb.publish (levelDb (unpublishedInPeak));
+    meters.outPeakDb.publish (levelDb (unpublishedOutPeak));
+    Meters::publish (meters.inRmsDb, levelDb (std::sqrt (inWindow.meanSquare())));
+    Meters::publish (meters.outRmsDb, levelDb (std::sqrt (outWindow.meanSquare())));
+    Meters::publish (meters.wetRmsDb, levelDb (std::sqrt (wetWindow.meanSquare())));
+    unpublishedInPeak = unpublishedOutPeak = 0.0f;
     unpublishedSamples = 0;
 }
 

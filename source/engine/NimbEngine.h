@@ -11,6 +11,7 @@
 #include "engine/LateField.h"
 #include "engine/publishing/LightFifo.h"
 #include "engine/primitives/LinearRamp.h"
+#include "engine/publishing/MeanSquareWindow.h"
 #include "engine/publishing/Meters.h"
 #include "engine/wetpath/Predelay.h"
 
@@ -74,6 +75,8 @@ private:
         float inPeak = 0.0f, outPeak = 0.0f;
         double inEnergy = 0.0, outEnergy = 0.0, wetEnergy = 0.0;
         int nonFinite = 0;
+
+        void include (const BlockLevels& part) noexcept;
     };
 
     void setupWetPath (const BlockParameters& params) noexcept;
@@ -128,6 +131,10 @@ private:
 
     void publish (const BlockLevels& levels, int numSamples) noexcept;
 
+    // The RMS meters' window: slots of this many control periods (10.7 ms),
+    // MeanSquareWindow::kSlots of them, about 0.3 s in all at every rate.
+    static constexpr int kMeterSlotPeriods = 8;
+
     double sampleRate = 48000.0;
     int blockSize = 512;
     int controlPeriod = 32;
@@ -135,8 +142,10 @@ private:
     bool freezeRequested = false; // FREEZE as of the latest control step
     BlockParameters configured;
     bool configuredValid = false;
-    BlockLevels unpublished;
+    // Peaks of tiny blocks, gathered until a control period has passed.
+    float unpublishedInPeak = 0.0f, unpublishedOutPeak = 0.0f;
     int unpublishedSamples = 0;
+    MeanSquareWindow inWindow, outWindow, wetWindow;
 
     Predelay predelay;
     EarlyReflections reflections;

@@ -55,6 +55,55 @@ TEST_F (Editor, OpensInEveryStateOfTheSwitchesAndEverySpace)
     }
 }
 
+plexa::glass::FlatMeter& meterNamed (juce::Component& editor, const juce::String& name)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* meter = dynamic_cast<plexa::glass::FlatMeter*> (child); meter != nullptr && meter->name == name)
+            return *meter;
+
+    throw std::logic_error ("no meter " + name.toStdString());
+}
+
+// A host that asks for the editor twice gets two on one processor. A drain empties the display's
+// ring and a look at the meters' peaks resets them, so only the host's active editor may do either,
+// or each would show half of the audio; the other editor only looks. Here the second editor ticks
+// first each frame, and a click sits in the second of the frame's six blocks.
+TEST_F (Editor, OnlyTheActiveOfTwoEditorsConsumesThePublishedAudio)
+{
+    constexpr int block = 128, blocksPerFrame = 6;
+    std::unique_ptr<juce::AudioProcessorEditor> active (processor.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
+    auto& reader = dynamic_cast<NimbReverbAudioProcessorEditor&> (*active);
+    auto& looker = dynamic_cast<NimbReverbAudioProcessorEditor&> (*second);
+    processor.prepareToPlay (48000.0, block);
+    tick (looker);
+    tick (reader);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (2, block);
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (int b = 0; b < blocksPerFrame; ++b)
+        {
+            audio.clear();
+            if (b == 1)
+                audio.setSample (0, 50, 0.5f);
+            processor.processBlock (audio, midi);
+        }
+
+        tick (looker);
+        tick (reader);
+        EXPECT_EQ (reader.getDisplay().getAnalysis().samplesAnalysedLastFrame(), block * blocksPerFrame) << frame;
+        EXPECT_EQ (looker.getDisplay().getAnalysis().samplesAnalysedLastFrame(), 0) << frame;
+        EXPECT_NEAR (meterNamed (reader, "IN").peakDb, -6.02f, 0.01f) << frame;
+    }
+
+    EXPECT_EQ (looker.getDisplay().getAnalysis().largestDisplayedLevel(), 0.0f);
+    second.reset();
+    processor.editorBeingDeleted (active.get());
+}
+
 TEST_F (Editor, HostAutomationOfASwitchLeavesTheUsersEditOpen)
 {
     NimbReverbAudioProcessorEditor editor (processor);

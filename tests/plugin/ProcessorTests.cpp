@@ -219,7 +219,7 @@ TEST (ChannelHandling, EmptyBlocksLeaveEverythingUntouched)
 {
     PreparedProcessor p;
     processInBlocks (p.processor, noise (2, 2048), block);
-    const float inPeak = p.processor.getMeters().inPeakDb.load();
+    const float inPeak = p.processor.getMeters().inPeakDb.look();
     const int ready = p.processor.getLightFifo().getNumReady();
 
     juce::MidiBuffer midi;
@@ -228,7 +228,7 @@ TEST (ChannelHandling, EmptyBlocksLeaveEverythingUntouched)
     juce::AudioBuffer<float> noChannels (0, 256);
     p.processor.processBlock (noChannels, midi);
 
-    EXPECT_EQ (p.processor.getMeters().inPeakDb.load(), inPeak);
+    EXPECT_EQ (p.processor.getMeters().inPeakDb.look(), inPeak);
     EXPECT_EQ (p.processor.getLightFifo().getNumReady(), ready);
 }
 
@@ -247,7 +247,7 @@ TEST (Sanitising, NonFiniteInputIsProcessedAsSilence)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (out.getSample (channel, i), 0.0f) << channel << ":" << i;
-    EXPECT_EQ (p.processor.getMeters().inPeakDb.load(), -100.0f);
+    EXPECT_EQ (p.processor.getMeters().inPeakDb.look(), -100.0f);
     EXPECT_EQ (p.processor.getNonFiniteCount(), 0);
 }
 
@@ -311,7 +311,7 @@ TEST (Publishing, MetersFollowTheBlockAndTheSampleRateIsPublished)
 {
     NimbReverbAudioProcessor processor;
     EXPECT_EQ (processor.getPublishedSampleRate(), 48000.0);
-    EXPECT_EQ (processor.getMeters().inPeakDb.load(), -100.0f);
+    EXPECT_EQ (processor.getMeters().inPeakDb.look(), -100.0f);
 
     processor.prepareToPlay (96000.0, 300);
     EXPECT_EQ (processor.getPublishedSampleRate(), 96000.0);
@@ -323,11 +323,75 @@ TEST (Publishing, MetersFollowTheBlockAndTheSampleRateIsPublished)
             sine.setSample (channel, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * i / 96000.0f));
 
     processInBlocks (processor, sine, 4800);
-    const auto& meters = processor.getMeters();
-    EXPECT_NEAR (meters.inPeakDb.load(), -6.02f, 0.01f);
+    auto& meters = processor.getMeters();
+    EXPECT_NEAR (meters.inPeakDb.take(), -6.02f, 0.01f);
     EXPECT_NEAR (meters.inRmsDb.load(), -9.03f, 0.01f);
     EXPECT_NEAR (meters.duckDb.load(), 24.0f, 0.01f); // the envelope of a 0.5 sine passes 0.25
     EXPECT_EQ (meters.freezeAmount.load(), 0.0f);
+}
+
+// The editor reads the meters once a display frame, which spans several of the host's blocks: at
+// 128 samples and 48 kHz about six. A one-sample click must show at its level whichever of them
+// carries it, and only in the frame that saw it.
+TEST (Publishing, AClickInAnyBlockOfAFrameShowsAtItsLevel)
+{
+    constexpr int smallBlock = 128, blocksPerFrame = 6, frames = 4, clickFrame = 2;
+
+    for (int clickBlock = 0; clickBlock < blocksPerFrame; ++clickBlock)
+    {
+        NimbReverbAudioProcessor processor;
+        processor.prepareToPlay (rate, smallBlock);
+        setParameter (processor, "mix", 0.0f); // the output is the dry signal
+
+        juce::AudioBuffer<float> audio (2, smallBlock * blocksPerFrame * frames);
+        audio.clear();
+        const int click = (clickFrame * blocksPerFrame + clickBlock) * smallBlock + 37;
+        audio.setSample (0, click, 0.5f);
+
+        auto& meters = processor.getMeters();
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const int start = frame * blocksPerFrame * smallBlock;
+            juce::AudioBuffer<float> span (audio.getArrayOfWritePointers(), 2, start, blocksPerFrame * smallBlock);
+            processInBlocks (processor, span, smallBlock);
+
+            const float expected = frame == clickFrame ? -6.02f : -100.0f;
+            EXPECT_NEAR (meters.inPeakDb.take(), expected, 0.01f) << "click in block " << clickBlock << ", frame " << frame;
+            EXPECT_NEAR (meters.outPeakDb.take(), expected, 0.01f) << "click in block " << clickBlock << ", frame " << frame;
+        }
+    }
+}
+
+// The RMS levels cover the latest 0.3 s of audio (299 to 309 ms), whatever the block size and
+// whenever they are read: a 50 ms burst followed by 100 ms of silence still counts, diluted over
+// the window, and is gone once the window has passed it.
+TEST (Publishing, RmsLevelsCoverTheLatestThirdOfASecond)
+{
+    constexpr int silenceBefore = 48000, burst = 2400, silenceAfter = 4800, gone = 15000;
+    // Mean square 0.25 over the burst, spread over 299 to 309 ms of samples.
+    const double loudestDb = 10.0 * std::log10 (0.25 * burst / (0.2985 * rate));
+    const double quietestDb = 10.0 * std::log10 (0.25 * burst / (0.3095 * rate));
+
+    for (int blockSize : { 128, 1000, 4096 })
+    {
+        NimbReverbAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> audio (2, silenceBefore + burst + silenceAfter);
+        audio.clear();
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (channel, silenceBefore), 0.5f, burst);
+        processInBlocks (processor, audio, blockSize);
+
+        const float inRms = processor.getMeters().inRmsDb.load();
+        EXPECT_GE (inRms, quietestDb - 0.01) << blockSize;
+        EXPECT_LE (inRms, loudestDb + 0.01) << blockSize;
+
+        juce::AudioBuffer<float> silence (2, gone);
+        silence.clear();
+        processInBlocks (processor, silence, blockSize);
+        EXPECT_EQ (processor.getMeters().inRmsDb.load(), -100.0f) << blockSize;
+    }
 }
 
 TEST (TailLength, FollowsDecayTheLongestBandAndThePredelay)

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "engine/publishing/PeakSinceRead.h"
+
 #include <atomic>
 
 namespace nimb::dsp
 {
 
-// Levels the audio thread publishes once per block (once per control period
-// of audio when the host's blocks are shorter) for the editor; each value
-// is a single relaxed atomic, so a reader never blocks and never sees a torn value.
+// Levels the audio thread publishes for the editor, once per block (once per
+// control period of audio when the host's blocks are shorter). The peaks
+// hold the highest level since the editor's last look, so that no block's
+// transient goes unseen; the RMS levels cover the latest 0.3 s of audio, so
+// they do not depend on the block size or on when they are read. Every value
+// is lock-free: a reader never blocks and never sees a torn value.
 struct Meters
 {
     static constexpr float floorDb = -100.0f;
 
-    std::atomic<float> inPeakDb { floorDb };
+    PeakSinceRead inPeakDb { floorDb };
     std::atomic<float> inRmsDb { floorDb };
-    std::atomic<float> outPeakDb { floorDb };
+    PeakSinceRead outPeakDb { floorDb };
     std::atomic<float> outRmsDb { floorDb };
     std::atomic<float> wetRmsDb { floorDb };
     std::atomic<float> duckDb { 0.0f };
