@@ -2,6 +2,8 @@
 #include "UrlPolicy.h"
 #include "Version.h"
 
+#include <string>
+
 namespace kalder::updates
 {
 namespace
@@ -25,29 +27,61 @@ namespace
 
         return {};
     }
+
+    // JUCE's number parser adds up the whole digits in a 64-bit signed integer and the exponent's in a 32-bit
+    // one, both without a check: 19 whole digits or 10 exponent digits overflow. Anything a service sends
+    // has far fewer; a larger exponent than these allow only ever meant infinity or zero.
+    constexpr int kMostWholeDigits = 18;
+    constexpr int kMostExponentDigits = 4;
+
+    // The text with the contents of its strings left out, the quotes kept: the structure and the numbers
+    // that JUCE's parser reads. JUCE takes single-quoted strings as well, so a '"' inside one hides nothing.
+    std::u32string outsideStrings (const juce::String& json)
+    {
+        std::u32string outline;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
+
+        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (quote != 0)
+            {
+                if (escaped)          escaped = false;
+                else if (c == '\\')   escaped = true;
+                else if (c == quote)  { quote = 0; outline += (char32_t) c; }
+                continue;
+            }
+
+            if (c == '"' || c == '\'')
+                quote = c;
+
+            outline += (char32_t) c;
+        }
+
+        return outline;
+    }
+
+    bool isDigit (char32_t c) { return c >= '0' && c <= '9'; }
+
+    // Counts the digits from `at` on and moves it past them.
+    int digitsFrom (const std::u32string& text, std::size_t& at)
+    {
+        const auto start = at;
+        while (at < text.size() && isDigit (text[at]))
+            ++at;
+        return (int) (at - start);
+    }
 }
 
 bool nestsDeeperThan (const juce::String& json, int maxDepth)
 {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
 
-    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    for (const auto c : outsideStrings (json))
     {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)            escaped = false;
-            else if (c == '\\')     escaped = true;
-            else if (c == '"')      inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
+        if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)
                 return true;
@@ -61,10 +95,56 @@ bool nestsDeeperThan (const juce::String& json, int maxDepth)
     return false;
 }
 
+bool hasUnreadableNumber (const juce::String& json)
+{
+    const auto text = outsideStrings (json);
+    const auto end = text.size();
+
+    for (std::size_t i = 0; i < end;)
+    {
+        if (text[i] != '-' && ! isDigit (text[i]))
+        {
+            ++i;
+            continue;
+        }
+
+        auto at = i;
+
+        if (text[at] == '-')
+        {
+            // JUCE allows space after the sign, then takes whatever comes as the first digit.
+            for (++at; at < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[at]);)
+                ++at;
+
+            if (at == end || ! isDigit (text[at]))
+                return true;
+        }
+
+        if (digitsFrom (text, at) > kMostWholeDigits)
+            return true;
+
+        if (at < end && text[at] == '.')
+            digitsFrom (text, ++at);
+
+        if (at < end && (text[at] == 'e' || text[at] == 'E'))
+        {
+            if (++at < end && (text[at] == '+' || text[at] == '-'))
+                ++at;
+
+            if (digitsFrom (text, at) > kMostExponentDigits)
+                return true;
+        }
+
+        i = at;
+    }
+
+    return false;
+}
+
 std::optional<Answer> parseAnswer (const juce::String& body, const Platform& platform,
                                    const juce::StringArray& downloadHosts)
 {
-    if (body.trim().isEmpty() || nestsDeeperThan (body, kMaxNesting))
+    if (body.trim().isEmpty() || nestsDeeperThan (body, kMaxNesting) || hasUnreadableNumber (body))
         return std::nullopt;
 
     const auto json = juce::JSON::parse (body);

@@ -53,6 +53,15 @@ TEST (ServiceAnswer, ChoosesThePlatformsFields)
         { "linux", "{\"latest\":\"1.2.0\",\"x\":" + nested (32, "") + "}", nullptr, "" },
         { "linux", "{\"latest\":\"1.2.0\",\"x\":\"" + juce::String::repeatedString ("[{", 40) + "\\\"\"}", "1.2.0", "" },
         { "linux", nested (16384, ""), nullptr, "" },
+        // JUCE reads single-quoted strings too: a double quote inside one hides no nesting.
+        { "linux", "{\"latest\":\"1.2.0\",\"a\":'\"',\"x\":" + nested (40, "") + ",\"b\":'\"'}", nullptr, "" },
+        // Numbers whose digits JUCE's parser would add up past its integers' range are refused with the
+        // whole answer, wherever they stand; inside strings they are only text.
+        { "linux", R"({"latest":1e99999999999999999999999})", nullptr, "" },
+        { "linux", R"({"latest":"1.2.0","size":12345678901234567890})", nullptr, "" },
+        { "linux", R"({"latest":"1.2.0","ratio":-0.5E+12345678901})", nullptr, "" },
+        { "linux", R"({"latest":"1.2.0","size":123456789012345678,"ratio":-0.125e-300,"big":1E+9999})", "1.2.0", "" },
+        { "linux", R"({"latest":"1.2.0","note":"1e99999999999999999999999"})", "1.2.0", "" },
     };
 
     for (const auto& c : cases)
