@@ -67,8 +67,8 @@ public:
     void slotsCopied();
     void restore (const Shown& active, const Shown& inactive);
 
-    // Counts accepted session restores; the editor compares it with the count it
-    // last saw to know it must show the recorded preset again. Read without a lock.
+    // Counts accepted session restores, so a caller can tell that a block was
+    // taken. Read without a lock.
     int getRestoreCount() const noexcept { return restoreCount.load (std::memory_order_acquire); }
     void noteRestore() noexcept { restoreCount.fetch_add (1, std::memory_order_acq_rel); }
 

@@ -254,6 +254,11 @@ TEST_F (PresetBox, ARestoredSessionShowsWhatEachSlotShowedWhenSaved)
 
     juce::MemoryBlock session;
     processor.getStateInformation (session);
+
+    // Restored while the window is open, too.
+    choose (lateItem);
+    processor.setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_EQ (shown(), "u one");
     editor.reset();
 
     NimbReverbAudioProcessor restarted;
