@@ -1,6 +1,7 @@
 #include "SessionState.h"
 
 #include "FactoryPresets.h"
+#include "toolkit/ui/XmlPreScan.h"
 
 namespace nimb::session
 {
@@ -18,50 +19,10 @@ const juce::Identifier otherPresetAttribute { "kldrOtherSlotPreset" };
 const juce::Identifier otherUserPresetAttribute { "kldrOtherSlotUserPreset" };
 const juce::Identifier otherModifiedAttribute { "kldrOtherSlotModified" };
 
-// The parser recurses once per nesting level and interns every attribute name
-// in a process-wide pool, so deep nesting can overflow the host's stack and
-// thousands of distinct names take quadratic time. A session holds about 80
-// tags and 140 attributes; these bounds are far above that and far below harm.
-constexpr int mostTagOpenings = 1024;
-constexpr int mostAttributes = 4096;
-
-bool startsWithIgnoringAsciiCase (const char* text, int bytes, const char* word)
-{
-    for (int i = 0; word[i] != 0; ++i)
-        if (i >= bytes || text[i] == 0 || (text[i] | 0x20) != (word[i] | 0x20))
-            return false;
-    return true;
-}
-
-// One pass over the raw text, up to its first zero byte as JUCE reads it: the
-// markup budget above, and nothing but elements after the XML declaration.
-// A session is written as that declaration and elements only, and JUCE's
-// parser has no bounds on the rest: it expands nested entities without limit
-// (a few hundred bytes of DOCTYPE can exhaust memory), and a few hundred bytes
-// of stray processing instructions ("<?...?>") among elements can keep it
-// looping for ever. So any "<!" (DOCTYPE, ENTITY, comment, CDATA) and any "<?"
-// but a leading declaration refuse the block.
-bool isAcceptableMarkup (const char* text, int bytes)
-{
-    int openings = 0, attributes = 0;
-    int start = 0;
-    while (start < bytes && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
-        ++start;
-
-    for (int i = start; i < bytes && text[i] != 0; ++i)
-    {
-        if (text[i] == '=' && ++attributes > mostAttributes)
-            return false;
-        if (text[i] != '<')
-            continue;
-        if (++openings > mostTagOpenings)
-            return false;
-        const char next = i + 1 < bytes ? text[i + 1] : 0;
-        if (next == '!' || (next == '?' && (i != start || ! startsWithIgnoringAsciiCase (text + i + 2, bytes - i - 2, "xml "))))
-            return false;
-    }
-    return true;
-}
+// A session holds about 80 tags and 140 attributes and nests three deep; these
+// bounds are far above that and far below harm to the parser or the host's
+// thread.
+constexpr plexa::XmlLimits sessionMarkup { 1024, 4096, 32 };
 
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
 {
@@ -75,10 +36,9 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     if (textLength <= 0)
         return {};
 
-    // Malformed UTF-8 sends JUCE's character iteration past the end of the text.
     const auto* bytes = static_cast<const char*> (data) + headerBytes;
     const int byteCount = juce::jmin (sizeInBytes - headerBytes, textLength);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, byteCount) || ! isAcceptableMarkup (bytes, byteCount))
+    if (! plexa::isSafeToParseAsXml (bytes, byteCount, sessionMarkup))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (bytes, byteCount));

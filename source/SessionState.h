@@ -47,8 +47,9 @@ struct Restored
 
 // Reads a block from a host. A block that is too large, is not binary XML or
 // not UTF-8, carries any markup but elements after its XML declaration (a
-// DOCTYPE, entities, comments, CDATA, processing instructions), carries more
-// markup than a session ever needs, does not parse, or has any other layout
+// DOCTYPE, entities, comments, CDATA, processing instructions), a character
+// reference cut short or naming no character, more markup or deeper nesting
+// than a session ever needs, does not parse, or has any other layout
 // gives neither form. Every parameter set that comes back has been rebuilt by
 // `rebuilder`, its stored numbers read strictly.
 Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& rebuilder);

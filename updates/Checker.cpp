@@ -131,19 +131,12 @@ juce::String Checker::key (const juce::String& name) const
 
 juce::String Checker::readText (const juce::String& name, const juce::String& fallback) const
 {
-    if (auto* file = settings.userSettings())
-        return file->getValue (key (name), fallback);
-
-    return fallback;
+    return settings.getText (key (name), fallback);
 }
 
 void Checker::writeText (const juce::String& name, const juce::String& value)
 {
-    if (auto* file = settings.userSettings())
-    {
-        file->setValue (key (name), value);
-        file->saveIfNeeded();
-    }
+    settings.setValue (key (name), value);
 }
 
 bool Checker::preferenceAllowsChecks() const
@@ -381,10 +374,13 @@ bool Checker::run()
         cached = { product, version, answer->latest, answer->page, answer->download, checkedAt };
     }
 
-    writeText ("latest", answer->latest);
-    writeText ("page", answer->page);
-    writeText ("download", answer->download);
-    writeText ("checkedAt", juce::String (checkedAt));
+    // One step, so that another process sees the whole answer or none of it.
+    juce::StringPairArray stored (false);
+    stored.set (key ("latest"), answer->latest);
+    stored.set (key ("page"), answer->page);
+    stored.set (key ("download"), answer->download);
+    stored.set (key ("checkedAt"), juce::String (checkedAt));
+    settings.setValues (stored);
 
     sendChangeMessage();
     return true;

@@ -19,9 +19,7 @@ using nimb::ui::UpdateNoticePill;
 
 void storeSetting (const juce::String& key, const juce::var& value)
 {
-    plexa::ui::Settings settings;
-    settings.userSettings()->setValue (key, value);
-    settings.userSettings()->saveIfNeeded();
+    plexa::ui::Settings().setValue (key, value);
 }
 
 // A checker whose cache says `latest` was found a moment ago, for a product of the test's own.

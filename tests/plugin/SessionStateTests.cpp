@@ -464,6 +464,11 @@ TEST (SessionState, BlocksThatAreNotASessionChangeNothing)
         { "stray processing instructions", blockOf ("<?\?><e t=\"\"><?\?>s") },
         { "a processing instruction among elements", blockOf ("<?xml version=\"1.0\"?>" + session (slot + "<?\?>" + slot)) },
         { "a comment", blockOf (session (slot + "<!-- note -->" + slot)) },
+        // On a reference cut short JUCE's reader steps over the end of the text and reads memory never
+        // written (valgrind) before it refuses the block; one naming no character it takes in.
+        { "a reference cut short by the end of the text", blockOf ("<NimbReverbState kldrShownUserPreset=\"&#x") },
+        { "a reference without digits", blockOf (session (slot + slot, " kldrShownUserPreset=\"&#x;\"")) },
+        { "a reference to a surrogate", blockOf (session (slot + slot, " kldrShownUserPreset=\"&#xD800;\"")) },
     };
 
     FullSession untouched;
@@ -673,4 +678,17 @@ TEST (CompareSlots, AHostAskingForTheStateWhileItIsToldNeverWaits)
         host.asker.join();
         EXPECT_TRUE (host.answeredInTime) << "the state waited for the notifying thread";
     }
+}
+
+TEST (SessionState, ARecordedNameThatNeedsEscapingRestores)
+{
+    const auto name = juce::String::fromUTF8 ("Rock & Roll's \"Room\" <2> \xc3\xa9");
+    NimbReverbAudioProcessor original;
+    original.getRecordedPreset().set ({ -1, name });
+    ASSERT_TRUE (textOf (saved (original)).contains ("&amp;"));
+
+    NimbReverbAudioProcessor restored;
+    restore (restored, saved (original));
+    EXPECT_EQ (restored.getRecordedPreset().get().userPreset, name);
+    EXPECT_EQ (restored.getRecordedPreset().getRestoreCount(), 1);
 }

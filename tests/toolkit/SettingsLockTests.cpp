@@ -1,6 +1,7 @@
 // The shared settings file between processes: a DAW and its sandboxed plug-in
 // scanner, or two DAWs, each hold their own copy of the file in memory.
 
+#include "common/ChildTestRun.h"
 #include "toolkit/ui/Settings.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,30 @@ TEST (SharedSettingsFileLock, TwoProcessesKeepEachOthersChanges)
     for (const auto& prefix : prefixes)
         for (int i = 0; i < keysPerWriter; ++i)
             EXPECT_TRUE (stored.contains (prefix + juce::String (i))) << prefix << i << " was overwritten";
+}
+
+// A DAW keeps its copy for as long as a window is open; what the user chose meanwhile in another process
+// shows at the next read, and the next write keeps it.
+TEST (SharedSettingsFileLock, AHolderReadsAnotherProcessesSaveAndKeepsIt)
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    plexa::ui::Settings settings;
+    settings.setBool ("mine", true);
+    ASSERT_FALSE (settings.getBool ("elsewhere0", false));
+
+    juce::StringPairArray child;
+    child.set (writerPrefixVariable, "elsewhere");
+    child.set (writerFolderVariable, configHome);
+    nimb::testing::runChildTest ("SharedSettingsFileLock.DISABLED_ChildWriter", child);
+
+    EXPECT_TRUE (settings.getBool ("elsewhere0", false));
+    settings.setBool ("mineAgain", true);
+
+    const auto xml = juce::parseXML (juce::File (configHome).getChildFile ("Kalder Audio/KalderUI.settings"));
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray stored;
+    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        stored.add (value->getStringAttribute ("name"));
+    for (const auto* key : { "mine", "mineAgain", "elsewhere0", "elsewhere29" })
+        EXPECT_TRUE (stored.contains (key)) << key;
 }

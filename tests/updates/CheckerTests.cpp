@@ -10,9 +10,7 @@ namespace
 {
     void storeSetting (const juce::String& key, const juce::String& value)
     {
-        plexa::ui::Settings settings;
-        settings.userSettings()->setValue (key, value);
-        settings.userSettings()->saveIfNeeded();
+        plexa::ui::Settings().setValue (key, value);
     }
 
     constexpr juce::int64 kMinute = 60000;

@@ -132,10 +132,10 @@ void writePresetAndUpdatePictures (Snapshotter& shots, NimbReverbAudioProcessor&
 {
     const nimb::test::ScopedStandInDisplay screen;
     {
-        plexa::ui::Settings settings;
-        settings.userSettings()->setValue ("updates.Nrv1.latest", "1.2.0");
-        settings.userSettings()->setValue ("updates.Nrv1.checkedAt", juce::String (juce::Time::currentTimeMillis()));
-        settings.userSettings()->saveIfNeeded();
+        juce::StringPairArray answer (false);
+        answer.set ("updates.Nrv1.latest", "1.2.0");
+        answer.set ("updates.Nrv1.checkedAt", juce::String (juce::Time::currentTimeMillis()));
+        plexa::ui::Settings().setValues (answer);
     }
 
     NimbReverbAudioProcessorEditor editor (processor);
