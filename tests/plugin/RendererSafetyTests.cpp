@@ -7,17 +7,21 @@
 #include "PluginProcessor.h"
 #include "render/RenderAudio.h"
 #include "render/RenderJob.h"
+#include "render/SincResampler.h"
 #include "plugin/RendererTestKit.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -42,17 +46,30 @@ struct Outcome
     bool finished = false;  // false: killed after the time limit
     int exitCode = -1;      // when it exited
     int signal = 0;         // when a signal ended it
-    std::string err;
+    std::string out, err;
     long maxRssKilobytes = 0;
 
     bool succeeded() const { return finished && signal == 0 && exitCode == 0; }
 };
 
-// nimb-render in a child process, its standard error captured.
+// What a child gets besides its arguments.
+struct ChildSetup
+{
+    std::optional<rlim_t> fileSizeLimit;  // bytes
+    std::optional<rlim_t> cpuSeconds;     // the soft limit; the hard one is a few seconds above
+    std::vector<std::string> environment; // NAME=VALUE, over the test's own
+};
+
+// nimb-render in a child process, its standard output and error captured.
 class RendererProcess
 {
 public:
     explicit RendererProcess (const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = {})
+        : RendererProcess (args, ChildSetup { fileSizeLimit, {}, {} })
+    {
+    }
+
+    RendererProcess (const std::vector<std::string>& args, const ChildSetup& setup)
     {
         std::vector<std::string> all { rendererExecutable() };
         all.insert (all.end(), args.begin(), args.end());
@@ -61,29 +78,51 @@ public:
             argv.push_back (arg.data());
         argv.push_back (nullptr);
 
-        int pipeFds[2];
-        if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
+        auto environment = environmentWith (setup.environment);
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back (entry.data());
+        envp.push_back (nullptr);
+
+        int errPipe[2], outPipe[2];
+        if (::pipe2 (errPipe, O_CLOEXEC) != 0)
             return;
+        if (::pipe2 (outPipe, O_CLOEXEC) != 0)
+        {
+            ::close (errPipe[0]);
+            ::close (errPipe[1]);
+            return;
+        }
 
         pid = ::fork();
         if (pid == 0)
         {
             // Only async-signal-safe calls between fork and exec.
-            ::dup2 (pipeFds[1], STDERR_FILENO);
-            const int devNull = ::open ("/dev/null", O_WRONLY);
-            ::dup2 (devNull, STDOUT_FILENO);
-            if (fileSizeLimit)
+            ::dup2 (errPipe[1], STDERR_FILENO);
+            ::dup2 (outPipe[1], STDOUT_FILENO);
+            // No core files from the signals that kill it.
+            rlimit noCore { 0, 0 };
+            ::setrlimit (RLIMIT_CORE, &noCore);
+            if (setup.fileSizeLimit)
             {
-                rlimit limit { *fileSizeLimit, *fileSizeLimit };
+                rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
                 ::setrlimit (RLIMIT_FSIZE, &limit);
             }
-            ::execv (argv[0], argv.data());
+            if (setup.cpuSeconds)
+            {
+                rlimit limit { *setup.cpuSeconds, *setup.cpuSeconds + 5 };
+                ::setrlimit (RLIMIT_CPU, &limit);
+            }
+            ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);
         }
 
-        ::close (pipeFds[1]);
-        errFd = pipeFds[0];
+        ::close (errPipe[1]);
+        ::close (outPipe[1]);
+        errFd = errPipe[0];
+        outFd = outPipe[0];
         ::fcntl (errFd, F_SETFL, O_NONBLOCK);
+        ::fcntl (outFd, F_SETFL, O_NONBLOCK);
     }
 
     ~RendererProcess()
@@ -93,11 +132,35 @@ public:
             ::kill (pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
-        if (errFd >= 0)
-            ::close (errFd);
+        for (const int fd : { errFd, outFd })
+            if (fd >= 0)
+                ::close (fd);
     }
 
     void sendSignal (int signalNumber) const { ::kill (pid, signalNumber); }
+
+    // Whether it holds a file in `folder` open other than `except`; an
+    // unnamed temporary file shows as "<folder>/#123 (deleted)".
+    bool holdsFileIn (const juce::File& folder, const juce::File& except) const
+    {
+        const auto prefix = folder.getFullPathName().toStdString() + "/";
+        const auto descriptors = "/proc/" + std::to_string (pid) + "/fd";
+        DIR* listing = ::opendir (descriptors.c_str());
+        if (listing == nullptr)
+            return false;
+        bool found = false;
+        while (auto* entry = ::readdir (listing))
+        {
+            char target[4096];
+            const auto length = ::readlinkat (::dirfd (listing), entry->d_name, target, sizeof (target) - 1);
+            if (length <= 0)
+                continue;
+            const std::string path (target, static_cast<std::size_t> (length));
+            found = found || (path.rfind (prefix, 0) == 0 && path != except.getFullPathName().toStdString());
+        }
+        ::closedir (listing);
+        return found;
+    }
 
     Outcome wait (std::chrono::milliseconds limit = 60s)
     {
@@ -117,6 +180,7 @@ public:
                 ::wait4 (pid, &status, 0, &usage);
                 reaped = true;
                 drain();
+                outcome.out = out;
                 outcome.err = err;
                 return outcome;
             }
@@ -127,23 +191,42 @@ public:
         outcome.finished = true;
         outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+        outcome.out = out;
         outcome.err = err;
         outcome.maxRssKilobytes = usage.ru_maxrss;
         return outcome;
     }
 
 private:
+    static std::vector<std::string> environmentWith (const std::vector<std::string>& overrides)
+    {
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+            const auto name = text.substr (0, text.find ('=') + 1);
+            const bool replaced = std::any_of (overrides.begin(), overrides.end(),
+                                               [&name] (const std::string& o) { return o.rfind (name, 0) == 0; });
+            if (! replaced)
+                entries.push_back (text);
+        }
+        entries.insert (entries.end(), overrides.begin(), overrides.end());
+        return entries;
+    }
+
     void drain()
     {
-        char buffer[4096];
+        char buffer[65536];
         for (ssize_t n; (n = ::read (errFd, buffer, sizeof (buffer))) > 0;)
             err.append (buffer, static_cast<std::size_t> (n));
+        for (ssize_t n; (n = ::read (outFd, buffer, sizeof (buffer))) > 0;)
+            out.append (buffer, static_cast<std::size_t> (n));
     }
 
     pid_t pid = -1;
-    int errFd = -1;
+    int errFd = -1, outFd = -1;
     bool reaped = false;
-    std::string err;
+    std::string out, err;
 };
 
 // Reads a FIFO from another thread the way a listening program would, until
@@ -228,6 +311,35 @@ std::string wavHeader (int channels, int rate, int bits, std::uint64_t declaredF
          + littleEndian (static_cast<std::uint64_t> (bits), 2) + "data" + littleEndian (dataBytes, 4);
 }
 
+// A PCM WAV of these samples, with the sample size and frame size as given
+// (a 20-bit sample takes three bytes, a frame of two of them six).
+std::string pcmWav (int channels, int rate, int bits, int blockAlign, const std::string& samples)
+{
+    const auto size = static_cast<std::uint64_t> (samples.size());
+    return "RIFF" + littleEndian (36 + size, 4) + "WAVEfmt " + littleEndian (16, 4) + littleEndian (1, 2)
+         + littleEndian (static_cast<std::uint64_t> (channels), 2) + littleEndian (static_cast<std::uint64_t> (rate), 4)
+         + littleEndian (static_cast<std::uint64_t> (rate * blockAlign), 4) + littleEndian (static_cast<std::uint64_t> (blockAlign), 2)
+         + littleEndian (static_cast<std::uint64_t> (bits), 2) + "data" + littleEndian (size, 4) + samples;
+}
+
+std::string bigEndian (std::uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char> ((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// An AIFF at 48 kHz of these big-endian samples (an even number of bytes).
+std::string aiffFile (int channels, int frames, int bits, const std::string& samples)
+{
+    const std::string rate48k ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10);
+    const auto comm = "COMM" + bigEndian (18, 4) + bigEndian (static_cast<std::uint64_t> (channels), 2)
+                    + bigEndian (static_cast<std::uint64_t> (frames), 4) + bigEndian (static_cast<std::uint64_t> (bits), 2) + rate48k;
+    const auto ssnd = "SSND" + bigEndian (8 + samples.size(), 4) + bigEndian (0, 4) + bigEndian (0, 4) + samples;
+    return "FORM" + bigEndian (4 + comm.size() + ssnd.size(), 4) + "AIFF" + comm + ssnd;
+}
+
 std::string fileBytes (const juce::File& file)
 {
     std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
@@ -294,7 +406,7 @@ protected:
 };
 } // namespace
 
-// Item 1: OUT is IN under another name.
+// OUT is IN under another name.
 TEST_F (RendererSafety, NeverWritesOverTheInputUnderAnotherName)
 {
     const auto original = fileBytes (input);
@@ -334,7 +446,7 @@ TEST_F (RendererSafety, NeverWritesOverTheInputUnderAnotherName)
     EXPECT_EQ (state.getSize(), (juce::int64) block.getSize());
 }
 
-// Item 1: a link to another file stays a link; the file it names gets the render.
+// A link to another file stays a link; the file it names gets the render.
 TEST_F (RendererSafety, ReplacesTheFileALinkNamesAndKeepsTheLink)
 {
     const auto target = folder.getChildFile ("target.wav");
@@ -350,7 +462,7 @@ TEST_F (RendererSafety, ReplacesTheFileALinkNamesAndKeepsTheLink)
     EXPECT_EQ (reader->lengthInSamples, 4800);
 }
 
-// Item 2: a FIFO or a device is written into, never replaced; a folder is refused.
+// A FIFO or a device is written into, never replaced; a folder is refused.
 TEST_F (RendererSafety, WritesIntoAFifoAndRefusesAFolder)
 {
     const auto fifo = folder.getChildFile ("listen.wav");
@@ -416,28 +528,61 @@ TEST_F (RendererSafety, WritesIntoACharacterDeviceWithoutReplacingIt)
     EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
 }
 
-// Item 3: a signal or a file size limit leaves no temporary file behind.
+// No way the renderer can die leaves a file behind, not even SIGKILL: OUT is
+// written unnamed until it is complete. An OUT that was there keeps its content.
 TEST_F (RendererSafety, ASignalLeavesNoTemporaryFileBehind)
 {
     const auto out = folder.getChildFile ("long.wav");
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    const struct
     {
-        SCOPED_TRACE (signalNumber);
-        // Ten minutes of tail keep the renderer busy long enough to be interrupted.
-        RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "600" });
+        int signal;
+        bool outWasThere;
+        std::optional<rlim_t> cpuSeconds; // set: the kernel sends the signal at this CPU time
+    } deaths[] = {
+        { SIGINT, false, {} },   { SIGTERM, true, {} },  { SIGHUP, false, {} },    { SIGQUIT, true, {} },
+        { SIGKILL, false, {} },  { SIGKILL, true, {} },  { SIGSEGV, false, {} },   { SIGUSR1, true, {} },
+        { SIGUSR2, false, {} },  { SIGALRM, true, {} },  { SIGVTALRM, false, {} }, { SIGPROF, true, {} },
+        { SIGXCPU, false, 1 },
+    };
 
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (temporaryFilesIn (folder).isEmpty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (5ms);
-        ASSERT_FALSE (temporaryFilesIn (folder).isEmpty()) << "the render never started writing";
-        std::this_thread::sleep_for (200ms);
+    for (const auto& death : deaths)
+    {
+        SCOPED_TRACE (::strsignal (death.signal) + std::string (death.outWasThere ? ", over an earlier OUT" : ""));
+        out.deleteFile();
+        if (death.outWasThere)
+        {
+            ASSERT_TRUE (out.replaceWithText ("earlier render"));
+        }
 
-        renderer.sendSignal (signalNumber);
-        const auto outcome = renderer.wait (30s);
+        // Ten minutes of frozen tail keep the renderer busy long enough to be
+        // interrupted, at the full cost of the reverb (a tail that has died away
+        // would be rendered in a moment).
+        RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "600",
+                                    "--set", "freeze=on" },
+                                  ChildSetup { {}, death.cpuSeconds, {} });
+        if (! death.cpuSeconds)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (! renderer.holdsFileIn (folder, input) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (5ms);
+            ASSERT_TRUE (renderer.holdsFileIn (folder, input)) << "the render never started writing";
+            std::this_thread::sleep_for (200ms);
+            renderer.sendSignal (death.signal);
+        }
+
+        const auto outcome = renderer.wait (60s);
         ASSERT_TRUE (outcome.finished) << outcome.err;
-        EXPECT_EQ (outcome.signal, signalNumber) << "exit code " << outcome.exitCode;
-        EXPECT_EQ (temporaryFilesIn (folder).joinIntoString (", "), "");
-        EXPECT_FALSE (out.exists());
+        EXPECT_EQ (outcome.signal, death.signal) << "exit code " << outcome.exitCode << ": " << outcome.err;
+
+        juce::StringArray left;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            left.add (entry.getFile().getFileName());
+        left.sort (false);
+        EXPECT_EQ (left.joinIntoString (", "), death.outWasThere ? "in.wav, long.wav" : "in.wav");
+        if (death.outWasThere)
+        {
+            EXPECT_EQ (out.loadFileAsString(), "earlier render");
+        }
     }
 }
 
@@ -474,7 +619,7 @@ TEST_F (RendererSafety, AFileSizeLimitIsAWriteErrorThatCleansUp)
     EXPECT_FALSE (presetFolder.getChildFile ("Too Big To Keep.kdpreset").exists());
 }
 
-// Item 4: --save-preset stores nothing when the render fails.
+// --save-preset stores nothing when the render fails.
 TEST_F (RendererSafety, SavesThePresetOnlyOnceTheRenderHasSucceeded)
 {
     const auto presetFile = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
@@ -498,7 +643,7 @@ TEST_F (RendererSafety, SavesThePresetOnlyOnceTheRenderHasSucceeded)
     presetFile.deleteFile();
 }
 
-// Item 5: a header that claims more than the file holds.
+// A header that claims more than the file holds.
 TEST_F (RendererSafety, BelievesNoHeaderBeyondTheFileSize)
 {
     // 244 bytes that declare about 2 GB of 16-bit stereo samples.
@@ -522,7 +667,7 @@ TEST_F (RendererSafety, BelievesNoHeaderBeyondTheFileSize)
     EXPECT_EQ (reader->lengthInSamples, 50);
 }
 
-// Item 5: memory stays the same however long the input.
+// Memory stays the same however long the input.
 TEST_F (RendererSafety, MemoryDoesNotGrowWithTheInput)
 {
     const auto measure = [this] (int seconds) {
@@ -542,7 +687,7 @@ TEST_F (RendererSafety, MemoryDoesNotGrowWithTheInput)
     EXPECT_LT (longInput - shortInput, 8 * 1024) << shortInput << " kB for 5 s, " << longInput << " kB for 90 s";
 }
 
-// Item 6: frame counts past 32 bits.
+// Frame counts past 32 bits.
 TEST (RendererLengths, ResampledLengthsNeedSixtyFourBits)
 {
     EXPECT_EQ (nimb::render::resampledLength (30000000, 8000.0, 768000.0), 2880000000LL);
@@ -554,37 +699,49 @@ TEST (RendererLengths, ResampledLengthsNeedSixtyFourBits)
 TEST_F (RendererSafety, StreamedResamplingMatchesResamplingTheWholeInput)
 {
     // The renderer resamples in pieces as it goes; the result is the same,
-    // frame for frame, as resampling the whole input at once.
-    const auto wav = folder.getChildFile ("odd-rate.wav");
-    writeWav (wav, 2, 10007, 44100.0);
-    juce::String error;
-    auto input = nimb::render::InputAudio::open (wav, error);
-    ASSERT_NE (input, nullptr) << error;
-    ASSERT_EQ (input->getLength(), 10007);
-
-    juce::AudioBuffer<float> whole (2, 10007);
-    readerFor (wav)->read (&whole, 0, 10007, 0, true, true);
-    const double ratio = 44100.0 / 96000.0;
-    const auto length = (int) nimb::render::resampledLength (10007, 44100.0, 96000.0);
-    juce::AudioBuffer<float> expected (2, length);
-    for (int channel = 0; channel < 2; ++channel)
+    // frame for frame, as resampling the whole input at once, through the
+    // ringing past its end and into the silence after it.
+    const auto wav = folder.getChildFile ("odd-length.wav");
+    constexpr int frames = 10007;
+    const struct
     {
-        std::vector<float> padded ((std::size_t) whole.getNumSamples() + 64, 0.0f);
-        std::copy_n (whole.getReadPointer (channel), whole.getNumSamples(), padded.begin());
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, padded.data(), expected.getWritePointer (channel), length);
-    }
+        double from, to;
+    } cases[] = { { 44100.0, 96000.0 }, { 96000.0, 44100.0 }, { 192000.0, 8000.0 } };
 
-    nimb::render::DrySignal dry (*input, 96000.0);
-    ASSERT_EQ (dry.getLength(), length);
-    juce::AudioBuffer<float> block (2, 333);
-    for (int start = 0; start < length + 1000; start += 333)
+    for (const auto& c : cases)
     {
-        dry.readNext (block, 333);
+        SCOPED_TRACE (std::to_string (c.from) + " Hz to " + std::to_string (c.to) + " Hz");
+        wav.deleteFile();
+        writeWav (wav, 2, frames, c.from);
+        juce::String error;
+        auto input = nimb::render::InputAudio::open (wav, error);
+        ASSERT_NE (input, nullptr) << error;
+        ASSERT_EQ (input->getLength(), frames);
+
+        const nimb::render::SincResampler resampler (c.from, c.to);
+        const auto length = static_cast<int> (nimb::render::resampledLength (frames, c.from, c.to));
+        const int rendered = length + 1000;
+        const auto firstHeld = resampler.firstInputFor (0);
+        const auto lastHeld = resampler.lastInputFor (rendered);
+        juce::AudioBuffer<float> whole (2, static_cast<int> (lastHeld - firstHeld + 1));
+        whole.clear();
+        juce::AudioBuffer<float> written (2, frames);
+        readerFor (wav)->read (&written, 0, frames, 0, true, true);
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < 333; ++i)
-                ASSERT_EQ (block.getSample (channel, i), start + i < length ? expected.getSample (channel, start + i) : 0.0f)
-                    << channel << ":" << start + i;
+            whole.copyFrom (channel, static_cast<int> (-firstHeld), written, channel, 0, frames);
+
+        nimb::render::DrySignal dry (*input, c.to);
+        ASSERT_EQ (dry.getLength(), length);
+        juce::AudioBuffer<float> block (2, 333);
+        for (int start = 0; start < rendered; start += 333)
+        {
+            dry.readNext (block, 333);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 333 && start + i <= rendered; ++i)
+                    ASSERT_EQ (block.getSample (channel, i), resampler.outputAt (start + i, whole.getReadPointer (channel), firstHeld))
+                        << channel << ":" << start + i;
+        }
+        EXPECT_EQ (block.getMagnitude (0, 333), 0.0f) << "still ringing 1000 frames past the end";
     }
 }
 
@@ -616,7 +773,7 @@ TEST_F (RendererSafety, ALongInputUpsampledDeclaresItsWholeLength)
     EXPECT_NE (outcome.exitCode, 0) << "a render whose listener left cannot have succeeded";
 }
 
-// Item 7: audio the file does not hold is never made up.
+// Audio the file does not hold is never made up.
 TEST_F (RendererSafety, RendersWhatAShortFileHoldsAndSaysSo)
 {
     const auto cut = folder.getChildFile ("cut.wav");
@@ -629,13 +786,14 @@ TEST_F (RendererSafety, RendersWhatAShortFileHoldsAndSaysSo)
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_NE (result.err.find ("warning"), std::string::npos) << result.err;
     EXPECT_NE (result.err.find ("declares 48000 frames but holds only 4800"), std::string::npos) << result.err;
-    EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    // The warning, then the closing "wrote OUT".
+    EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 2) << result.err;
     auto reader = readerFor (out);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 4800);
 }
 
-// Item 8: FIFOs, devices and huge files as inputs.
+// FIFOs, devices and huge files as inputs.
 TEST_F (RendererSafety, RefusesInputsThatAreNotRegularFilesWithoutReadingThem)
 {
     const auto fifo = folder.getChildFile ("x.wav");
@@ -655,7 +813,7 @@ TEST_F (RendererSafety, RefusesInputsThatAreNotRegularFilesWithoutReadingThem)
         { { in, out, "--state", fifo.getFullPathName().toStdString() }, "not a regular file" },
         { { in, out, "--state", "/dev/zero" }, "not a regular file" },
         { { in, out, "--state", sparse.getFullPathName().toStdString() }, "larger than any session" },
-        { { in, out, "--preset-file", fifo.getFullPathName().toStdString() }, "missing" },
+        { { in, out, "--preset-file", fifo.getFullPathName().toStdString() }, "is a FIFO, not a regular file" },
     };
 
     for (const auto& c : cases)
@@ -670,7 +828,7 @@ TEST_F (RendererSafety, RefusesInputsThatAreNotRegularFilesWithoutReadingThem)
     }
 }
 
-// Item 9: names echoed in errors stay on one line and cannot drive a terminal.
+// Names echoed in errors stay on one line and cannot drive a terminal.
 TEST_F (RendererSafety, EscapesControlCharactersInWhatItEchoes)
 {
     const auto strangeName = folder.getChildFile (juce::String ("a\nb\x1b[2Jc.wav"));
@@ -694,7 +852,7 @@ TEST_F (RendererSafety, EscapesControlCharactersInWhatItEchoes)
     EXPECT_EQ (nimb::render::escapeControlCharacters (text), juce::String ("a\\nb\\tc\\x1b[0m\\u009b") + juce::String::charToString (0xe9));
 }
 
-// Item 15: the endless tail of FREEZE gets a finite render and a note.
+// The endless tail of FREEZE gets a finite render and a note.
 TEST_F (RendererSafety, AFrozenTailRendersForTheLongestTailAllowedWithANote)
 {
     const auto out = folder.getChildFile ("out.wav");
@@ -704,4 +862,349 @@ TEST_F (RendererSafety, AFrozenTailRendersForTheLongestTailAllowedWithANote)
     auto reader = readerFor (out);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 800 + 600 * 8000);
+}
+
+// A FLAC stream ends where its frames end, whatever its header declares: a
+// count of 2^36 - 1 over one second of audio, or a file cut to a third. The
+// frames rendered are the stream's own, and the shortfall is named.
+TEST_F (RendererSafety, AFlacEndsWhereItsFramesEnd)
+{
+    constexpr int frames = 48000;
+    juce::AudioBuffer<float> noise (2, frames);
+    nimb::test::fillNoise (noise, 7, 0.25f);
+    const auto flac = folder.getChildFile ("take.flac");
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (flac.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (noise, 0, frames);
+    }
+    juce::AudioBuffer<float> written (2, frames);
+    readerFor (flac)->read (&written, 0, frames, 0, true, true);
+
+    const auto bytes = fileBytes (flac);
+    ASSERT_EQ (bytes.substr (0, 4), "fLaC");
+    ASSERT_EQ (bytes[4] & 0x7f, 0) << "the stream information comes first";
+    auto endless = bytes;
+    endless[21] = static_cast<char> (endless[21] | 0x0f); // the frame count's 36 bits, all set
+    endless.replace (22, 4, "\xff\xff\xff\xff");
+    const auto endlessFile = folder.getChildFile ("endless.flac");
+    writeBytes (endlessFile, endless);
+    const auto cutFile = folder.getChildFile ("cut.flac");
+    writeBytes (cutFile, bytes.substr (0, bytes.size() / 3));
+
+    const struct
+    {
+        juce::File file;
+        const char* declaration;
+        juce::int64 fewest, most; // frames the stream holds
+    } cases[] = {
+        { endlessFile, "declares 68719476735 frames", frames, frames },
+        // A third of the bytes holds about a third of the frames, in whole FLAC frames.
+        { cutFile, "declares 48000 frames", frames / 3 - 8192, frames / 3 + 1024 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        const auto out = folder.getChildFile ("out.wav");
+        out.deleteFile();
+        // The limit stops a renderer that believed the header long before it filled the disk.
+        RendererProcess renderer ({ c.file.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0",
+                                    "--float", "--set", "bypass=on" },
+                                  rlim_t (16 << 20));
+        const auto outcome = renderer.wait (60s);
+        EXPECT_TRUE (outcome.succeeded()) << outcome.err;
+        if (! outcome.succeeded())
+            continue;
+        auto reader = readerFor (out);
+        ASSERT_NE (reader, nullptr);
+        const auto length = reader->lengthInSamples;
+        EXPECT_GE (length, c.fewest);
+        EXPECT_LE (length, c.most);
+        EXPECT_NE (outcome.err.find (c.declaration + std::string (" but holds only ") + std::to_string (length)), std::string::npos)
+            << outcome.err;
+
+        juce::AudioBuffer<float> rendered (2, static_cast<int> (length));
+        reader->read (&rendered, 0, static_cast<int> (length), 0, true, true);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < static_cast<int> (length); ++i)
+                ASSERT_EQ (rendered.getSample (channel, i), written.getSample (channel, i)) << channel << ":" << i;
+    }
+}
+
+// PCM whose samples do not fill their bytes (20 bits in three, 12 in two, the
+// sound in the top bits) is read as the samples it holds, padding bits
+// ignored; samples packed across bytes are refused with one line.
+TEST_F (RendererSafety, ReadsPcmWhoseSamplesDoNotFillTheirBytes)
+{
+    constexpr int frames = 4800;
+    const struct
+    {
+        const char* name;
+        bool aiff;
+        int channels, bits, bytesPerSample;
+        bool noiseInPadding;
+    } cases[] = {
+        { "20-bit stereo WAV", false, 2, 20, 3, false },
+        { "12-bit mono WAV", false, 1, 12, 2, false },
+        { "20-bit stereo WAV, noise in the padding bits", false, 2, 20, 3, true },
+        { "20-bit stereo AIFF", true, 2, 20, 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Random random (42);
+        std::string samples;
+        std::vector<std::vector<float>> expected (static_cast<std::size_t> (c.channels));
+        const int paddingBits = 8 * c.bytesPerSample - c.bits;
+        for (int i = 0; i < frames; ++i)
+        {
+            for (int channel = 0; channel < c.channels; ++channel)
+            {
+                const int value = random.nextInt (juce::Range<int> (-(1 << (c.bits - 1)), 1 << (c.bits - 1)));
+                const int padding = c.noiseInPadding ? random.nextInt (1 << paddingBits) : 0;
+                const auto stored = (static_cast<std::uint32_t> (value) << paddingBits) | static_cast<std::uint32_t> (padding);
+                samples += c.aiff ? bigEndian (stored, c.bytesPerSample) : littleEndian (stored, c.bytesPerSample);
+                // As the reader turns a left-justified 32-bit sample into a float.
+                const auto wide = static_cast<int> (static_cast<std::uint32_t> (value) << (32 - c.bits));
+                expected[static_cast<std::size_t> (channel)].push_back (static_cast<float> (wide) * (1.0f / static_cast<float> (0x7fffffff)));
+            }
+        }
+
+        const auto file = folder.getChildFile (c.aiff ? "odd.aiff" : "odd.wav");
+        writeBytes (file, c.aiff ? aiffFile (c.channels, frames, c.bits, samples)
+                                 : pcmWav (c.channels, 48000, c.bits, c.channels * c.bytesPerSample, samples));
+        const auto out = folder.getChildFile ("out.wav");
+        out.deleteFile();
+        RendererProcess renderer ({ file.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0", "--float",
+                                    "--set", "bypass=on" });
+        const auto outcome = renderer.wait (60s);
+        EXPECT_TRUE (outcome.succeeded()) << outcome.err;
+        auto reader = readerFor (out);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        if (reader->lengthInSamples != frames)
+            continue;
+        juce::AudioBuffer<float> rendered (2, frames);
+        reader->read (&rendered, 0, frames, 0, true, true);
+        int wrong = 0, firstWrong = -1;
+        for (int channel = 0; channel < c.channels; ++channel)
+            for (int i = 0; i < frames; ++i)
+                if (rendered.getSample (channel, i) != expected[static_cast<std::size_t> (channel)][static_cast<std::size_t> (i)])
+                    firstWrong = (wrong++ == 0 ? i : firstWrong);
+        EXPECT_EQ (wrong, 0) << "first at frame " << firstWrong << ": " << rendered.getSample (0, std::max (0, firstWrong)) << " for "
+                             << expected[0][static_cast<std::size_t> (std::max (0, firstWrong))];
+    }
+
+    // Two 20-bit samples in five bytes: nothing here reads that.
+    const auto packed = folder.getChildFile ("packed.wav");
+    writeBytes (packed, pcmWav (2, 48000, 20, 5, std::string (5 * 4800, '\x11')));
+    const auto out = folder.getChildFile ("packed-out.wav");
+    RendererProcess renderer ({ packed.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0" });
+    const auto outcome = renderer.wait (60s);
+    ASSERT_TRUE (outcome.finished);
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE (outcome.err.find ("not supported"), std::string::npos) << outcome.err;
+    EXPECT_EQ (std::count (outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_FALSE (out.exists());
+}
+
+// Resampling keeps time: an impulse on the first, the middle and the last
+// input frame lands within one output frame of its time, at every rate the
+// renderer offers, up and down; a file of one frame keeps its one impulse.
+TEST_F (RendererSafety, ResamplingKeepsImpulsesOnTheirTime)
+{
+    const struct
+    {
+        int from, to, frames;
+    } cases[] = {
+        { 44100, 8000, 4410 },  { 44100, 8000, 1 },     { 48000, 44100, 4800 }, { 44100, 48000, 4410 },   { 44100, 96000, 4410 },
+        { 48000, 192000, 4800 }, { 44100, 768000, 4410 }, { 44100, 768000, 1 },  { 768000, 8000, 76800 }, { 8000, 768000, 800 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.from) + " Hz to " + std::to_string (c.to) + " Hz, " + std::to_string (c.frames) + " frames");
+        const std::vector<int> impulses { 0, c.frames / 2, c.frames - 1 };
+        juce::AudioBuffer<float> clicks (1, c.frames);
+        clicks.clear();
+        for (const int at : impulses)
+            clicks.setSample (0, at, 1.0f);
+        const auto wav = folder.getChildFile ("clicks.wav");
+        wav.deleteFile();
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (wav.createOutputStream().release(), c.from, 1, 32, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (clicks, 0, c.frames);
+        }
+
+        const auto out = folder.getChildFile ("out.wav");
+        out.deleteFile();
+        RendererProcess renderer ({ wav.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--rate", std::to_string (c.to),
+                                    "--tail", "0", "--float", "--set", "bypass=on" });
+        const auto outcome = renderer.wait (120s);
+        ASSERT_TRUE (outcome.succeeded()) << outcome.err;
+        auto reader = readerFor (out);
+        ASSERT_NE (reader, nullptr);
+        const auto length = static_cast<int> (reader->lengthInSamples);
+        EXPECT_EQ (length, static_cast<int> (std::ceil (static_cast<double> (c.frames) * c.to / c.from)));
+        juce::AudioBuffer<float> rendered (1, length);
+        reader->read (&rendered, 0, length, 0, true, false);
+
+        const double scale = static_cast<double> (c.to) / c.from;
+        const int searchReach = std::max (4, static_cast<int> (0.25 * c.frames / 2 * scale));
+        for (const int at : impulses)
+        {
+            const double expected = at * scale;
+            const int from = std::max (0, static_cast<int> (expected) - searchReach);
+            const int to = std::min (length, static_cast<int> (expected) + searchReach + 1);
+            int peak = from;
+            for (int i = from; i < to; ++i)
+                if (std::abs (rendered.getSample (0, i)) > std::abs (rendered.getSample (0, peak)))
+                    peak = i;
+            EXPECT_LE (std::abs (peak - expected), 1.0) << "the impulse on frame " << at << " landed on " << peak << " for " << expected;
+            // Going down in rate, the last input frame's time may lie past the
+            // last output frame (by less than one): only its leading edge shows.
+            const double fullPeak = 0.4 * std::min (1.0, scale);
+            EXPECT_GT (std::abs (rendered.getSample (0, peak)), expected <= length - 1 ? fullPeak : 0.02 * fullPeak)
+                << "the impulse on frame " << at;
+        }
+    }
+}
+
+// OUT may be standard output: only the WAV goes there, every word to standard error.
+TEST_F (RendererSafety, WritesNothingButTheWavToStandardOutput)
+{
+    RendererProcess renderer ({ input.getFullPathName().toStdString(), "/dev/stdout", "--tail", "0.1" });
+    const auto outcome = renderer.wait (60s);
+    ASSERT_TRUE (outcome.succeeded()) << outcome.err;
+    EXPECT_NE (outcome.err.find ("wrote /dev/stdout"), std::string::npos) << outcome.err;
+
+    constexpr int frames = 4800 + 4800;
+    EXPECT_EQ (outcome.out.size(), 44u + frames * 2 * 3) << "the WAV is followed by: " << outcome.out.substr (std::min<std::size_t> (outcome.out.size(), 44u + frames * 6));
+    const auto copy = folder.getChildFile ("streamed.wav");
+    writeBytes (copy, outcome.out);
+    auto reader = readerFor (copy);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+}
+
+// Every limit a "outside its range" message offers is a value --set takes,
+// for every parameter (0.1 read as a double lies below 0.1 as a float).
+TEST_F (RendererSafety, TakesEveryLimitItsRangeMessageOffers)
+{
+    const auto in = input.getFullPathName().toStdString();
+    const auto out = folder.getChildFile ("out.wav").getFullPathName().toStdString();
+    std::vector<std::string> withLimits { in, out, "--tail", "0" };
+    std::vector<std::pair<std::string, std::string>> limits;
+
+    NimbReverbAudioProcessor processor;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+        const auto refused = run ({ input.getFullPathName(), juce::String (out), "--set", id + "=1e30" });
+        const std::string marker = "is outside its range ";
+        const auto at = refused.err.find (marker);
+        ASSERT_NE (at, std::string::npos) << id << ": " << refused.err;
+        std::istringstream range (refused.err.substr (at + marker.size()));
+        std::string lowest, word, highest;
+        range >> lowest >> word >> highest;
+        ASSERT_EQ (word, "to") << refused.err;
+        for (const auto& limit : { lowest, highest })
+        {
+            limits.emplace_back (id.toStdString(), limit);
+            withLimits.insert (withLimits.end(), { "--set", id.toStdString() + "=" + limit });
+        }
+    }
+    ASSERT_EQ (limits.size(), 2 * static_cast<std::size_t> (processor.getParameters().size()));
+
+    RendererProcess all (withLimits);
+    const auto outcome = all.wait (60s);
+    if (outcome.succeeded())
+        return;
+
+    // Names every limit refused, not just the first.
+    std::string refusedLimits;
+    for (const auto& [id, limit] : limits)
+    {
+        RendererProcess one ({ in, out, "--tail", "0", "--set", id + "=" + limit });
+        if (! one.wait (60s).succeeded())
+            refusedLimits += " " + id + "=" + limit;
+    }
+    ADD_FAILURE() << "refused:" << refusedLimits << "\n" << outcome.err;
+}
+
+// A preset file that is not a file is named for what it is; only a missing one is missing.
+TEST_F (RendererSafety, SaysWhatAPresetFileThatIsNotAFileIs)
+{
+    const auto fifo = folder.getChildFile ("fifo.kdpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto subfolder = folder.getChildFile ("folder.kdpreset");
+    ASSERT_TRUE (subfolder.createDirectory());
+
+    const struct
+    {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        { fifo.getFullPathName().toStdString(), "is a FIFO, not a regular file" },
+        { subfolder.getFullPathName().toStdString(), "is a folder, not a regular file" },
+        { "/dev/null", "is a device, not a regular file" },
+        { folder.getChildFile ("missing.kdpreset").getFullPathName().toStdString(), "The preset file is missing." },
+    };
+
+    const auto out = folder.getChildFile ("out.wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--preset-file", c.path });
+        const auto outcome = renderer.wait (20s);
+        ASSERT_TRUE (outcome.finished) << "hung";
+        EXPECT_EQ (outcome.exitCode, 1) << outcome.err;
+        EXPECT_NE (outcome.err.find (c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ (std::count (outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+// A preset folder that cannot take the preset (a link to a file in its place,
+// a file where a folder on its path should be) is refused before anything is
+// rendered, not after the whole render.
+TEST_F (RendererSafety, ChecksThePresetFolderBeforeRendering)
+{
+    const auto dataHome = folder.getChildFile ("data");
+    const auto presets = dataHome.getChildFile ("Kalder Audio/Presets");
+    const auto notAFolder = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+
+    const std::function<void()> breakTheFolder[] = {
+        [&] {
+            ASSERT_TRUE (presets.createDirectory());
+            ASSERT_EQ (::symlink (notAFolder.getFullPathName().toRawUTF8(), presets.getChildFile ("Nimb Reverb").getFullPathName().toRawUTF8()), 0);
+        },
+        [&] {
+            ASSERT_TRUE (presets.getParentDirectory().createDirectory());
+            ASSERT_TRUE (presets.replaceWithText ("a file where the presets folder goes"));
+        },
+    };
+
+    const auto out = folder.getChildFile ("out.wav");
+    for (const auto& breakIt : breakTheFolder)
+    {
+        dataHome.deleteRecursively();
+        breakIt();
+        RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "1",
+                                    "--save-preset", "Take" },
+                                  ChildSetup { {}, {}, { "XDG_DATA_HOME=" + dataHome.getFullPathName().toStdString() } });
+        const auto outcome = renderer.wait (60s);
+        ASSERT_TRUE (outcome.finished);
+        EXPECT_EQ (outcome.exitCode, 1) << outcome.err;
+        EXPECT_NE (outcome.err.find ("cannot save the preset \"Take\""), std::string::npos) << outcome.err;
+        EXPECT_NE (outcome.err.find ("is a file, not a folder"), std::string::npos) << outcome.err;
+        EXPECT_EQ (std::count (outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_FALSE (out.exists()) << "rendered before refusing";
+    }
 }

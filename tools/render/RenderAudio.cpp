@@ -1,5 +1,8 @@
 #include "render/RenderAudio.h"
 
+#include "render/InputHeader.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,11 +14,20 @@ namespace
 // A compressed file can hold at most this many frames per byte (a FLAC frame
 // of 65535 constant samples takes a dozen bytes), so no compressed header may
 // declare more than this bound; the reader makes up silence past the real end.
+// FLAC is counted instead; this bounds the other compressed formats.
 constexpr juce::int64 mostFramesPerCompressedByte = 8192;
 
 bool isUncompressed (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+
+// The sample sizes the WAV and AIFF readers decode; any other they would
+// turn into silence.
+bool decodesSampleSize (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return reader.usesFloatingPointData ? bits == 32 : bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 } // namespace
 
@@ -38,6 +50,15 @@ std::unique_ptr<InputAudio> InputAudio::open (const juce::File& file, juce::Stri
     auto* rawStream = stream.get();
     const auto fileSize = stream->getTotalLength();
 
+    const auto header = inspectInputHeader (*stream);
+    if (header.refusal.isNotEmpty())
+    {
+        error = header.refusal;
+        return {};
+    }
+    if (header.patch)
+        stream->overlay (header.patch->offset, header.patch->bytes);
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
@@ -53,14 +74,31 @@ std::unique_ptr<InputAudio> InputAudio::open (const juce::File& file, juce::Stri
         return {};
     }
 
+    if (isUncompressed (*reader) && ! decodesSampleSize (*reader))
+    {
+        error = "the input's " + juce::String (reader->bitsPerSample) + "-bit " + (reader->usesFloatingPointData ? "floating-point " : "")
+              + "samples are not supported";
+        return {};
+    }
+
     std::unique_ptr<InputAudio> input (new InputAudio());
     input->channels = static_cast<int> (reader->numChannels);
     input->rate = reader->sampleRate;
     input->declared = std::max<juce::int64> (0, reader->lengthInSamples);
     input->stream = rawStream;
     input->reader = std::move (reader);
+    if (header.validBits > 0 && header.validBits < 32)
+        input->paddingMask = static_cast<int> ((1u << (32 - header.validBits)) - 1u);
 
-    if (input->declared > 0 && input->channels > 0)
+    if (header.flacDeclaredFrames && input->reader->getFormatName() == "FLAC file")
+    {
+        // With the header's count hidden, the reader decoded the whole stream
+        // to count its frames; the stream ends where they end.
+        const auto decoded = input->declared;
+        input->declared = *header.flacDeclaredFrames > 0 ? *header.flacDeclaredFrames : decoded;
+        input->length = std::min (input->declared, decoded);
+    }
+    else if (input->declared > 0 && input->channels > 0)
     {
         if (isUncompressed (*input->reader) && input->reader->bitsPerSample >= 8)
         {
@@ -93,7 +131,10 @@ int InputAudio::readNext (juce::AudioBuffer<float>& dest, int frames)
         return 0;
 
     stream->resetMissingBytes();
-    reader->read (&dest, 0, n, position, true, true);
+    if (paddingMask != 0)
+        readPaddedSamples (dest, n);
+    else
+        reader->read (&dest, 0, n, position, true, true);
 
     int valid = n;
     if (stream->hadReadError() || (bytesPerFrame > 0 && stream->missingBytes() > 0))
@@ -109,94 +150,153 @@ int InputAudio::readNext (juce::AudioBuffer<float>& dest, int frames)
     return valid;
 }
 
+// As the reader's own float conversion, with the padding bits below the
+// sample cleared: they are zero by the format's rules, and anything else there
+// is not sound.
+void InputAudio::readPaddedSamples (juce::AudioBuffer<float>& dest, int frames)
+{
+    int* samples[2] = {};
+    for (int channel = 0; channel < channels; ++channel)
+        samples[channel] = reinterpret_cast<int*> (dest.getWritePointer (channel));
+    reader->read (samples, channels, position, frames, true);
+
+    constexpr auto scale = 1.0f / static_cast<float> (0x7fffffff);
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        for (int i = 0; i < frames; ++i)
+            samples[channel][i] &= ~paddingMask;
+        juce::FloatVectorOperations::convertFixedToFloat (dest.getWritePointer (channel), samples[channel], scale, frames);
+    }
+}
+
 //==============================================================================
 DrySignal::DrySignal (InputAudio& inputToUse, double outputRate)
     : input (inputToUse),
-      ratio (inputToUse.getSampleRate() / outputRate),
-      resampling (inputToUse.getSampleRate() != outputRate),
       outputLength (resampledLength (inputToUse.getLength(), inputToUse.getSampleRate(), outputRate))
 {
     const int channels = input.getNumChannels();
     constexpr int readFrames = 8192;
     readBuffer.setSize (channels, readFrames);
 
-    if (resampling)
+    if (input.getSampleRate() != outputRate)
     {
-        interpolators.resize (static_cast<std::size_t> (channels));
-        fifo.setSize (channels, static_cast<int> (std::ceil (chunkFrames * ratio)) + 16 + readFrames);
-        fifo.clear();
-    }
-}
-
-void DrySignal::fillFifo (int wanted)
-{
-    while (fifoFill < wanted)
-    {
-        const int space = std::min (readBuffer.getNumSamples(), fifo.getNumSamples() - fifoFill);
-        const int got = input.readNext (readBuffer, space);
-        for (int channel = 0; channel < fifo.getNumChannels(); ++channel)
-        {
-            if (got > 0)
-                fifo.copyFrom (channel, fifoFill, readBuffer, channel, 0, got);
-            // Past the end of the input the interpolator reads silence.
-            if (got < space)
-                fifo.clear (channel, fifoFill + got, space - got);
-        }
-        fifoFill += space;
+        resampler.emplace (input.getSampleRate(), outputRate);
+        // Output frames per pass: fewer when each reaches far into the input,
+        // so the window of input frames stays a few hundred kB.
+        const double inputPerOutput = input.getSampleRate() / outputRate;
+        chunkFrames = static_cast<int> (std::clamp (65536.0 / inputPerOutput, 1.0, 4096.0));
+        window.setSize (channels, static_cast<int> (std::ceil (chunkFrames * inputPerOutput)) + resampler->span() + 4);
+        windowStart = resampler->firstInputFor (0);
     }
 }
 
 void DrySignal::readNext (juce::AudioBuffer<float>& dest, int n)
 {
+    if (resampler)
+        readResampled (dest, n);
+    else
+        readDirect (dest, n);
+    produced += n;
+}
+
+void DrySignal::readDirect (juce::AudioBuffer<float>& dest, int n)
+{
     const int channels = input.getNumChannels();
     const int real = static_cast<int> (std::clamp<juce::int64> (outputLength - produced, 0, n));
+    if (readBuffer.getNumSamples() < n)
+        readBuffer.setSize (channels, n);
 
-    if (! resampling)
+    int got = 0;
+    while (got < real)
     {
-        if (readBuffer.getNumSamples() < n)
-            readBuffer.setSize (channels, n);
+        juce::AudioBuffer<float> view (readBuffer.getArrayOfWritePointers(), channels, got, real - got);
+        const int frames = input.readNext (view, real - got);
+        if (frames <= 0)
+            break;
+        got += frames;
+    }
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        if (got > 0)
+            dest.copyFrom (channel, 0, readBuffer, channel, 0, got);
+        dest.clear (channel, got, n - got);
+    }
+}
+
+void DrySignal::readResampled (juce::AudioBuffer<float>& dest, int n)
+{
+    const int channels = input.getNumChannels();
+    for (int done = 0; done < n;)
+    {
+        const auto first = produced + done;
+        // Once the kernel has passed the input's last frame, silence for ever.
+        if (resampler->firstInputFor (first) >= input.getLength())
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                dest.clear (channel, done, n - done);
+            return;
+        }
+
+        const int chunk = std::min (chunkFrames, n - done);
+        holdInput (resampler->firstInputFor (first), resampler->lastInputFor (first + chunk - 1));
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* held = window.getReadPointer (channel);
+            auto* out = dest.getWritePointer (channel, done);
+            for (int i = 0; i < chunk; ++i)
+                out[i] = resampler->outputAt (first + i, held, windowStart);
+        }
+        done += chunk;
+    }
+}
+
+// Makes the window hold input frames first to last: drops those before first
+// and reads on, silence standing in before 0 and past the input's end. One
+// chunk's first frame never lies past the last chunk's last (each output
+// frame reaches further than the step between two), so no input is skipped.
+void DrySignal::holdInput (juce::int64 first, juce::int64 last)
+{
+    const int channels = input.getNumChannels();
+    const auto drop = static_cast<int> (std::clamp<juce::int64> (first - windowStart, 0, windowFill));
+    if (drop > 0)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* samples = window.getWritePointer (channel);
+            std::memmove (samples, samples + drop, static_cast<std::size_t> (windowFill - drop) * sizeof (float));
+        }
+        windowFill -= drop;
+        windowStart += drop;
+    }
+
+    while (windowStart + windowFill <= last)
+    {
+        const auto next = windowStart + windowFill;
+        const auto wanted = static_cast<int> (std::min<juce::int64> (last + 1 - next, window.getNumSamples() - windowFill));
+        if (wanted <= 0)
+            break; // cannot happen: the window is sized for a whole chunk's reach
         int got = 0;
-        while (got < real)
+        if (next >= 0 && next == nextInputFrame && next < input.getLength())
         {
-            juce::AudioBuffer<float> view (readBuffer.getArrayOfWritePointers(), channels, got, real - got);
-            const int frames = input.readNext (view, real - got);
-            if (frames <= 0)
-                break;
-            got += frames;
+            const auto frames = static_cast<int> (std::min<juce::int64> ({ wanted, readBuffer.getNumSamples(), input.getLength() - next }));
+            got = std::max (0, input.readNext (readBuffer, frames));
+            for (int channel = 0; channel < channels && got > 0; ++channel)
+                window.copyFrom (channel, windowFill, readBuffer, channel, 0, got);
+            nextInputFrame += got;
         }
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            if (got > 0)
-                dest.copyFrom (channel, 0, readBuffer, channel, 0, got);
-            dest.clear (channel, got, n - got);
-        }
-    }
-    else
-    {
-        for (int done = 0; done < real;)
-        {
-            const int chunk = std::min (chunkFrames, real - done);
-            fillFifo (static_cast<int> (std::ceil (chunk * ratio)) + 4);
 
-            int used = 0;
+        // Before the input starts, and past its end, the input is silent.
+        if (got == 0)
+        {
+            const auto silent = next < 0 ? std::min<juce::int64> (wanted, -next) : wanted;
             for (int channel = 0; channel < channels; ++channel)
-                used = interpolators[static_cast<std::size_t> (channel)].process (ratio, fifo.getReadPointer (channel),
-                                                                                  dest.getWritePointer (channel, done), chunk);
-
-            used = std::min (used, fifoFill);
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                auto* samples = fifo.getWritePointer (channel);
-                std::memmove (samples, samples + used, static_cast<std::size_t> (fifoFill - used) * sizeof (float));
-            }
-            fifoFill -= used;
-            done += chunk;
+                window.clear (channel, windowFill, static_cast<int> (silent));
+            got = static_cast<int> (silent);
+            if (next >= 0)
+                nextInputFrame = std::max (nextInputFrame, next + got);
         }
-        for (int channel = 0; channel < channels; ++channel)
-            dest.clear (channel, real, n - real);
+        windowFill += got;
     }
-
-    produced += real;
 }
 
 //==============================================================================

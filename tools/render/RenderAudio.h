@@ -4,10 +4,12 @@
 // long the input, and every frame count is 64-bit.
 
 #include "render/RenderFiles.h"
+#include "render/SincResampler.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nimb::render
@@ -17,8 +19,11 @@ namespace nimb::render
 juce::int64 resampledLength (juce::int64 frames, double fromRate, double toRate);
 
 // An input file read in blocks. The length is what the file really holds: a
-// header that declares more than the file's size is not believed, and a
-// reader is never asked for frames past the real end (it would make up silence).
+// WAV or AIFF header that declares more than the file's size is not believed,
+// a FLAC stream's frames are counted by decoding it, and a reader is never
+// asked for frames past the real end (it would make up silence). PCM whose
+// samples do not fill their bytes (20 bits in three) is read as the
+// left-justified samples it holds.
 class InputAudio
 {
 public:
@@ -28,7 +33,8 @@ public:
     int getNumChannels() const noexcept { return channels; }
     double getSampleRate() const noexcept { return rate; }
 
-    // The frames the file holds, and the frames its header declares.
+    // The frames the file holds, and the frames its header declares (for a
+    // FLAC stream that declares none, the frames it holds).
     juce::int64 getLength() const noexcept { return length; }
     juce::int64 getDeclaredLength() const noexcept { return declared; }
 
@@ -44,24 +50,29 @@ public:
 private:
     InputAudio() = default;
 
+    void readPaddedSamples (juce::AudioBuffer<float>& dest, int frames);
+
     std::unique_ptr<juce::AudioFormatReader> reader;
     RegularFileInputStream* stream = nullptr; // owned by the reader
     int channels = 0;
     double rate = 0.0;
     juce::int64 length = 0, declared = 0, position = 0;
     int bytesPerFrame = 0; // for uncompressed formats, 0 otherwise
+    int paddingMask = 0;   // the bits of a left-justified 32-bit sample that are padding
     bool cutShort = false;
 };
 
 // The dry signal at the processing rate: the input, resampled when the rates
-// differ (the same windowed-sinc interpolation, frame for frame, as resampling
-// the whole file at once), then silence for ever.
+// differ (SincResampler: in time with the input, and the same frame for frame
+// as resampling the whole file at once), then silence for ever. A resampled
+// signal rings on a little past the input's end, into the tail, as the
+// kernel's reach lets the last input frames through.
 class DrySignal
 {
 public:
     DrySignal (InputAudio& input, double outputRate);
 
-    // Frames of dry signal at the output rate before the silence.
+    // Frames of dry signal at the output rate, the input's length in time.
     juce::int64 getLength() const noexcept { return outputLength; }
 
     // Fills frames [0, n) of dest's first getNumChannels() channels.
@@ -70,17 +81,19 @@ public:
     int getNumChannels() const noexcept { return input.getNumChannels(); }
 
 private:
-    void fillFifo (int wanted);
-
-    static constexpr int chunkFrames = 4096;
+    void readDirect (juce::AudioBuffer<float>& dest, int n);
+    void readResampled (juce::AudioBuffer<float>& dest, int n);
+    void holdInput (juce::int64 first, juce::int64 last);
 
     InputAudio& input;
-    double ratio;
-    bool resampling;
+    std::optional<SincResampler> resampler;
     juce::int64 outputLength, produced = 0;
-    std::vector<juce::WindowedSincInterpolator> interpolators;
-    juce::AudioBuffer<float> fifo, readBuffer;
-    int fifoFill = 0;
+    juce::AudioBuffer<float> readBuffer;
+
+    // Input frames from windowStart on, silence before 0 and past the end.
+    juce::AudioBuffer<float> window;
+    juce::int64 windowStart = 0, nextInputFrame = 0;
+    int windowFill = 0, chunkFrames = 4096;
 };
 
 // Writes a WAV into a stream that cannot seek (a FIFO or a device): the

@@ -1,5 +1,6 @@
 #include "render/RenderFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -62,6 +63,34 @@ extern "C" void removeTemporariesAndDie (int signalNumber)
 
 std::atomic<unsigned> temporarySequence { 0 };
 
+// A name beside the target that no other process uses: it carries this
+// process's ID, so the signal handler may remove it from the moment it is armed.
+std::string temporaryNameFor (const std::string& targetPath)
+{
+    return targetPath + ".tmp-" + std::to_string (::getpid()) + "-" + std::to_string (temporarySequence++);
+}
+
+bool endsTheProcessByDefault (int signalNumber)
+{
+    switch (signalNumber)
+    {
+        case SIGKILL:
+        case SIGSTOP: // cannot be caught
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGWINCH: // ignored by default
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU: // stop the process
+        case SIGXFSZ:
+        case SIGPIPE: // turned into write errors
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool writeAll (int fd, const char* data, std::size_t bytes)
 {
     while (bytes > 0)
@@ -110,6 +139,23 @@ std::optional<FileIdentity> identityOf (const juce::File& file)
     return FileIdentity { info.st_dev, info.st_ino };
 }
 
+juce::String kindOfFileAt (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return ::lstat (path.toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode) ? "a link to nothing" : "";
+    if (S_ISDIR (info.st_mode))
+        return "a folder";
+    if (S_ISFIFO (info.st_mode))
+        return "a FIFO";
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return "a device";
+    if (S_ISSOCK (info.st_mode))
+        return "a socket";
+    return "a file";
+}
+
 OutputTarget classifyOutput (const juce::File& output)
 {
     const auto path = output.getFullPathName();
@@ -147,7 +193,7 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce
     // A FIFO or a device would block or never end: only regular files are read.
     if (! S_ISREG (info.st_mode))
     {
-        error = path + " is not a regular file";
+        error = path + " is " + kindOfFileAt (file) + ", not a regular file";
         return {};
     }
 
@@ -193,7 +239,17 @@ int RegularFileInputStream::read (void* destination, int maxBytesToRead)
     }
 
     missing += maxBytesToRead - got;
+
+    const auto overlayEnd = overlayOffset + static_cast<juce::int64> (overlayBytes.size());
+    for (auto at = std::max (lastStart, overlayOffset); at < std::min (lastStart + got, overlayEnd); ++at)
+        bytes[at - lastStart] = overlayBytes[static_cast<std::size_t> (at - overlayOffset)];
     return got;
+}
+
+void RegularFileInputStream::overlay (juce::int64 offset, std::vector<char> bytes)
+{
+    overlayOffset = offset;
+    overlayBytes = std::move (bytes);
 }
 
 bool RegularFileInputStream::setPosition (juce::int64 newPosition)
@@ -289,14 +345,25 @@ juce::String OutputFile::open (const OutputTarget& target)
             break;
     }
 
-    // The temporary file carries this process's ID, so no other process owns
-    // that name and the signal handler may remove it from the moment it is armed.
+    // Unnamed until the render is complete, so however the process ends it
+    // leaves nothing behind.
+    targetExisted = target.kind == OutputTarget::Kind::regularFile;
     const auto folder = target.path.getParentDirectory().getFullPathName().toStdString();
-    const auto name = target.path.getFileName().toStdString();
+    fd = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+    {
+        unnamed = true;
+        seekable = true;
+        return {};
+    }
+    return openNamedTemporary (target);
+}
+
+juce::String OutputFile::openNamedTemporary (const OutputTarget& target)
+{
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        temporaryPath = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name + ".tmp-"
-                        + std::to_string (::getpid()) + "-" + std::to_string (temporarySequence++);
+        temporaryPath = temporaryNameFor (targetPath);
         cleanupSlot = armCleanup (temporaryPath);
         fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -341,8 +408,13 @@ juce::String OutputFile::commit()
         stored = errno == EINVAL || errno == ENOTSUP;
         break;
     }
-    stored = ::close (fd) == 0 && stored;
-    fd = -1;
+
+    // An unnamed file keeps its descriptor open until it has a name.
+    if (! unnamed)
+    {
+        stored = ::close (fd) == 0 && stored;
+        fd = -1;
+    }
 
     if (! stored)
     {
@@ -350,16 +422,10 @@ juce::String OutputFile::commit()
         return "writing " + target + " failed (disk full?)";
     }
 
-    if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
-    {
-        const int error = errno;
-        discardTemporary();
-        return "cannot move the result into " + target + ": " + systemError (error);
-    }
-
-    temporaryPath.clear();
-    disarmCleanup (cleanupSlot);
-    cleanupSlot = -1;
+    const auto placed = unnamed ? linkIntoPlace() : renameIntoPlace();
+    discardTemporary(); // closes the descriptor and removes a temporary name left over
+    if (placed.isNotEmpty())
+        return placed;
 
     // Makes the new directory entry durable too.
     const auto folder = juce::File (target).getParentDirectory().getFullPathName();
@@ -372,21 +438,95 @@ juce::String OutputFile::commit()
     return {};
 }
 
+juce::String OutputFile::renameIntoPlace()
+{
+    if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
+        return "cannot move the result into " + juce::String::fromUTF8 (targetPath.c_str()) + ": " + systemError (errno);
+    temporaryPath.clear();
+    return {};
+}
+
+bool OutputFile::linkUnnamedAs (const std::string& path, int& error)
+{
+    const auto descriptorPath = "/proc/self/fd/" + std::to_string (fd);
+    if (::linkat (AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    error = errno;
+    if (error != ENOENT)
+        return false;
+
+    // Without /proc: the descriptor itself, which older kernels allow only
+    // with CAP_DAC_READ_SEARCH.
+    if (::linkat (fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+juce::String OutputFile::linkIntoPlace()
+{
+    const auto target = juce::String::fromUTF8 (targetPath.c_str());
+    const auto refusal = [&target] (int error) { return "cannot move the result into " + target + ": " + systemError (error); };
+
+    // A new file gets its name in one step: until then nothing is there.
+    int error = 0;
+    if (! targetExisted)
+    {
+        if (linkUnnamedAs (targetPath, error))
+            return {};
+        if (error != EEXIST)
+            return refusal (error);
+    }
+
+    // No call links a file over an existing name, so replacing one takes a
+    // link to a temporary name and a rename over the target. A signal between
+    // the two removes the temporary name (the handler knows it before it
+    // exists); only SIGKILL or a power cut in that instant leaves it behind.
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        temporaryPath = temporaryNameFor (targetPath);
+        cleanupSlot = armCleanup (temporaryPath);
+        if (linkUnnamedAs (temporaryPath, error))
+        {
+            if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
+                return refusal (errno); // the caller removes the temporary name
+            temporaryPath.clear();
+            return {};
+        }
+
+        disarmCleanup (cleanupSlot);
+        cleanupSlot = -1;
+        temporaryPath.clear();
+        if (error != EEXIST)
+            return refusal (error);
+    }
+    return "cannot move the result into " + target;
+}
+
 void installSignalCleanup()
 {
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
-    {
+    const auto install = [] (int signalNumber) {
+        if (! endsTheProcessByDefault (signalNumber))
+            return;
         struct sigaction previous {};
-        ::sigaction (signalNumber, nullptr, &previous);
-        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-        if (previous.sa_handler == SIG_IGN)
-            continue;
+        if (::sigaction (signalNumber, nullptr, &previous) != 0)
+            return;
+        // Only over the default action: a signal the caller chose to ignore
+        // (nohup, a background job) stays ignored, and a handler someone else
+        // installed (a sanitizer's) stays in place.
+        if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)
+            return;
 
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndDie;
         sigemptyset (&action.sa_mask);
         ::sigaction (signalNumber, &action, nullptr);
-    }
+    };
+
+    for (int signalNumber = 1; signalNumber < SIGRTMIN; ++signalNumber)
+        install (signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        install (signalNumber);
 
     ::signal (SIGXFSZ, SIG_IGN);
     ::signal (SIGPIPE, SIG_IGN);

@@ -1,13 +1,14 @@
 #pragma once
 
 // The renderer's side of the file system: what IN and OUT really are, reading
-// without blocking, writing through a temporary file that a signal cannot
-// leave behind, and text that is safe to echo to a terminal.
+// without blocking, writing through a temporary file that no death of the
+// process leaves behind, and text that is safe to echo to a terminal.
 
 #include <juce_core/juce_core.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace nimb::render
@@ -28,6 +29,11 @@ struct FileIdentity
 };
 
 std::optional<FileIdentity> identityOf (const juce::File& file);
+
+// What stands at the path once links are followed, for a message that refuses
+// it: "a folder", "a FIFO", "a device", "a socket", "a file"; empty when
+// nothing is there.
+juce::String kindOfFileAt (const juce::File& file);
 
 // What OUT names, following links.
 struct OutputTarget
@@ -64,6 +70,10 @@ public:
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64 newPosition) override;
 
+    // Every read shows these bytes in place of the file's own from `offset`
+    // on, so a reader can be shown a header field as it should be.
+    void overlay (juce::int64 offset, std::vector<char> bytes);
+
     juce::int64 lastReadStart() const noexcept { return lastStart; }
     juce::int64 missingBytes() const noexcept { return missing; }
     void resetMissingBytes() noexcept { missing = 0; }
@@ -75,12 +85,16 @@ private:
     int fd;
     juce::int64 size, position = 0, lastStart = 0, missing = 0;
     bool readError = false;
+    juce::int64 overlayOffset = 0;
+    std::vector<char> overlayBytes;
 };
 
-// Where the rendered WAV goes. For a new or regular file that is a temporary
-// file beside the target, moved over it only by commit(); for a FIFO or a
-// device it is the target itself, opened for writing. A SIGINT, SIGTERM or
-// SIGHUP while the temporary file exists removes it (installSignalCleanup).
+// Where the rendered WAV goes. For a new or regular file that is an unnamed
+// temporary file (O_TMPFILE) in the target's folder, which no death of the
+// process can leave behind, linked into place only by commit(); where the
+// file system has no unnamed files, a named temporary file beside the target,
+// which a terminating signal removes (installSignalCleanup) but SIGKILL
+// cannot. For a FIFO or a device it is the target itself, opened for writing.
 class OutputFile
 {
 public:
@@ -107,17 +121,24 @@ public:
 private:
     friend class DescriptorOutputStream;
     void discardTemporary();
+    juce::String openNamedTemporary (const OutputTarget& target);
+    juce::String renameIntoPlace();
+    juce::String linkIntoPlace();
+    bool linkUnnamedAs (const std::string& path, int& error);
 
     int fd = -1;
-    bool streaming = false, seekable = false, failed = false;
+    bool streaming = false, seekable = false, failed = false, unnamed = false, targetExisted = false;
     std::string temporaryPath, targetPath;
     int cleanupSlot = -1;
 };
 
-// Installs the handlers that remove registered temporary files on SIGINT,
-// SIGTERM and SIGHUP before the signal takes its usual course, ignores
-// SIGXFSZ (an oversized write then fails like a full disk and the normal
-// clean-up runs) and SIGPIPE (a FIFO whose reader went away is a write error).
+// Installs the handlers that remove registered temporary files on every
+// signal whose default action ends the process and that can be caught (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV, the real-time
+// signals...) before the signal takes its usual course; a signal the caller
+// ignores stays ignored. Ignores SIGXFSZ (an oversized write then fails like
+// a full disk and the normal clean-up runs) and SIGPIPE (a FIFO whose reader
+// went away is a write error).
 void installSignalCleanup();
 
 } // namespace nimb::render

@@ -14,6 +14,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nimb::render
 {
@@ -160,11 +163,15 @@ juce::String normalisedValueFor (juce::AudioProcessorValueTreeState& tree, const
     if (! number)
         return "value \"" + setting.value + "\" for " + setting.id + " is not a number";
 
-    if (*number < range.start || *number > range.end)
+    // Compared in the parameter's own precision: its limits are floats, and
+    // the decimal text of a limit (0.1) read as a double lies just outside it.
+    const bool fitsAFloat = std::abs (*number) <= std::numeric_limits<float>::max();
+    const auto value = fitsAFloat ? static_cast<float> (*number) : 0.0f;
+    if (! fitsAFloat || value < range.start || value > range.end)
         return "value " + setting.value + " for " + setting.id + " is outside its range "
              + juce::String (range.start) + " to " + juce::String (range.end);
 
-    normalised = range.convertTo0to1 (static_cast<float> (*number));
+    normalised = range.convertTo0to1 (value);
     return {};
 }
 
@@ -181,6 +188,16 @@ juce::String applySettings (NimbReverbAudioProcessor& processor, const std::vect
     return {};
 }
 
+// Why a file that is there could not be read as one: ": it is a FIFO, not a
+// regular file". Empty when nothing is there.
+juce::String notRegularBecause (const juce::File& file)
+{
+    const auto kind = kindOfFileAt (file);
+    if (kind.isEmpty())
+        return {};
+    return ": it is " + kind + ", not a regular file";
+}
+
 juce::String loadState (NimbReverbAudioProcessor& processor, const juce::File& file)
 {
     // Read without blocking on a FIFO or a device, and never more than a
@@ -192,8 +209,7 @@ juce::String loadState (NimbReverbAudioProcessor& processor, const juce::File& f
         case kalder::presets::FileReadStatus::ok:
             break;
         case kalder::presets::FileReadStatus::notRegularFile:
-            return file.exists() ? "cannot read the session state " + path + ": it is not a regular file"
-                                 : "cannot read the session state " + path;
+            return "cannot read the session state " + path + notRegularBecause (file);
         case kalder::presets::FileReadStatus::tooLarge:
             return path + " is not a Nimb Reverb session state (it is larger than any session)";
         case kalder::presets::FileReadStatus::cannotRead:
@@ -214,6 +230,8 @@ juce::String loadUserPreset (NimbReverbAudioProcessor& processor, const juce::Fi
     std::string text;
     const auto status = kalder::presets::readRegularFile (file.getFullPathName().toStdString(),
                                                           kalder::presets::kMaxFileBytes, text);
+    if (status == kalder::presets::FileReadStatus::notRegularFile && kindOfFileAt (file).isNotEmpty())
+        return "cannot read the preset file " + file.getFullPathName() + notRegularBecause (file);
     if (status != kalder::presets::FileReadStatus::ok)
         return file.getFullPathName() + ": "
              + (status == kalder::presets::FileReadStatus::tooLarge ? "That file is too large to be a preset."
@@ -253,9 +271,33 @@ juce::String presetError (const juce::String& name, const kalder::presets::Prese
     return "cannot save the preset \"" + name + "\": " + juce::String::fromUTF8 (result.message.c_str());
 }
 
+// Why the store could not create a preset file in any of its folders, checked
+// before rendering: each folder, or the nearest part of its path that exists,
+// must be a folder that can be written. Empty when one of them can.
+juce::String presetFolderProblem (const std::vector<std::string>& folders)
+{
+    juce::String problem = "there is no place to keep presets";
+    for (const auto& folderText : folders)
+    {
+        auto nearest = juce::File (juce::String::fromUTF8 (folderText.c_str()));
+        struct stat info {};
+        while (::lstat (nearest.getFullPathName().toRawUTF8(), &info) != 0 && nearest.getParentDirectory() != nearest)
+            nearest = nearest.getParentDirectory();
+
+        const auto kind = kindOfFileAt (nearest);
+        if (kind == "a folder" && ::access (nearest.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0)
+            return {};
+        problem = nearest.getFullPathName()
+                + (kind == "a folder" ? juce::String (" cannot be written")
+                   : kind.isEmpty()   ? juce::String (" cannot be reached")
+                                      : " is " + kind + ", not a folder");
+    }
+    return problem;
+}
+
 // The settings a render used, as the user preset --save-preset stores once the
-// render has succeeded. A name that cannot be used or is taken is refused
-// before any audio is rendered.
+// render has succeeded. A name that cannot be used or is taken, or a preset
+// folder that cannot take it, is refused before any audio is rendered.
 juce::String presetToSave (NimbReverbAudioProcessor& processor, const Options& options, std::optional<kalder::presets::Preset>& preset)
 {
     if (! options.savePresetAs)
@@ -267,11 +309,15 @@ juce::String presetToSave (NimbReverbAudioProcessor& processor, const Options& o
         return presetError (*options.savePresetAs, check);
 
     const auto adapter = processor.makeUserPresetAdapter();
+    const auto store = adapter.makeStore();
     kalder::presets::Entry existing;
-    if (adapter.makeStore().existingFor (normalized, existing))
+    if (store.existingFor (normalized, existing))
         return presetError (*options.savePresetAs,
                             kalder::presets::PresetResult::failure (kalder::presets::kAlreadyExists,
                                                                     "A preset called \"" + existing.name + "\" already exists."));
+
+    if (const auto problem = presetFolderProblem (store.directories); problem.isNotEmpty())
+        return "cannot save the preset \"" + *options.savePresetAs + "\": " + problem;
 
     preset = kalder::presets::capturePreset (adapter, name);
     return {};
@@ -591,7 +637,8 @@ int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostre
         return 1;
     }
 
-    out << "wrote " << escapeControlCharacters (parsed.options->output.getFullPathName()) << std::endl;
+    // On standard error like every other word: OUT may be standard output.
+    err << "wrote " << escapeControlCharacters (parsed.options->output.getFullPathName()) << std::endl;
     return 0;
 }
 

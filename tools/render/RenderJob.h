@@ -65,6 +65,8 @@ using WarningCallback = std::function<void (const juce::String&)>;
 juce::String render (const Options& options, const ProgressCallback& progress = {}, const WarningCallback& warn = {});
 
 // The whole command: parse, render, report. Returns the process exit code.
+// Help and the preset list go to out; every other word, the closing "wrote
+// OUT" included, goes to err, so OUT may be standard output.
 int runCommandLine (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress);
 
 } // namespace nimb::render
