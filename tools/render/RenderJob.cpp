@@ -284,13 +284,15 @@ juce::String presetFolderProblem (const std::vector<std::string>& folders)
         while (::lstat (nearest.getFullPathName().toRawUTF8(), &info) != 0 && nearest.getParentDirectory() != nearest)
             nearest = nearest.getParentDirectory();
 
+        if (nearest.isDirectory())
+        {
+            if (::access (nearest.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0)
+                return {};
+            problem = nearest.getFullPathName() + " cannot be written";
+            continue;
+        }
         const auto kind = kindOfFileAt (nearest);
-        if (kind == "a folder" && ::access (nearest.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0)
-            return {};
-        problem = nearest.getFullPathName()
-                + (kind == "a folder" ? juce::String (" cannot be written")
-                   : kind.isEmpty()   ? juce::String (" cannot be reached")
-                                      : " is " + kind + ", not a folder");
+        problem = nearest.getFullPathName() + (kind.isEmpty() ? juce::String (" cannot be reached") : " is " + kind + ", not a folder");
     }
     return problem;
 }
