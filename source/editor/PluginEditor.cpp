@@ -659,7 +659,11 @@ void NimbReverbAudioProcessorEditor::applyWakeVisuals()
 
 void NimbReverbAudioProcessorEditor::resized()
 {
-    if (! endInteractions (nullptr, false, false))
+    // A resize asked for while interactions are ending (a host answering a gesture's end) is laid
+    // out all the same: it comes only once, and the window already has its new size.
+    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
+    endInteractions (nullptr, false, false);
+    if (self == nullptr)
         return;
 
     layout = nimb::ui::EditorLayout::forSize (getWidth(), getHeight());

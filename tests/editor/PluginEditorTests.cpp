@@ -211,7 +211,7 @@ TEST_F (Editor, ReducedEffectsSlowTheTick)
     EXPECT_FALSE (editor.getDisplay().isReducedEffects());
 }
 
-TEST_F (Editor, AResizeEndsAnOpenEntryAndARefusedOneIsNotLaidOut)
+TEST_F (Editor, AResizeEndsAnOpenEntryAndOneAskedForWhileEndingIsLaidOutToo)
 {
     NimbReverbAudioProcessorEditor editor (processor);
     auto& decay = editor.getHeroKnob (2);
@@ -221,7 +221,7 @@ TEST_F (Editor, AResizeEndsAnOpenEntryAndARefusedOneIsNotLaidOut)
     EXPECT_NEAR (editor.getLayout().scale, 620.0f / 740.0f, 1e-4);
 
     // A host that answers the end of a gesture by resizing the window: the resize arrives while
-    // interactions are being ended, and is not laid out until the next one.
+    // interactions are being ended, and no second one follows to lay it out later.
     struct ResizingHost : juce::AudioProcessorParameter::Listener
     {
         NimbReverbAudioProcessorEditor& editor;
@@ -235,6 +235,10 @@ TEST_F (Editor, AResizeEndsAnOpenEntryAndARefusedOneIsNotLaidOut)
     editor.endInteractions (nullptr, false, false);
     decay.getParameter()->removeListener (&host);
     EXPECT_EQ (editor.getWidth(), 1650);
-    EXPECT_NEAR (editor.getLayout().scale, 620.0f / 740.0f, 1e-4);
+    const auto expected = nimb::ui::EditorLayout::forSize (1650, 1110);
+    EXPECT_FLOAT_EQ (editor.getLayout().scale, 1.35f);
+    EXPECT_EQ (editor.getBypassButton().getBounds(), expected.bypass);
+    EXPECT_EQ (editor.getOptionsButton().getBounds(), expected.options);
+    EXPECT_EQ (editor.getDisplay().getBounds(), expected.body);
 }
 } // namespace
