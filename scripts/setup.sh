@@ -24,7 +24,7 @@ ensure_packages \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     locales \
-    jalv lilv-utils jackd2 xvfb xauth x11-utils
+    jalv lilv-utils jackd2 xvfb xauth x11-utils openbox xdotool imagemagick
 $install_only && exit 0
 
 jobs="$(nproc 2>/dev/null || echo 2)"

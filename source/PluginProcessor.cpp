@@ -75,6 +75,17 @@ void NimbReverbAudioProcessor::copyMonoInputToRight (juce::AudioBuffer<float>& b
 
 void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processAudio (buffer, false);
+}
+
+void NimbReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The engine keeps running, so the tail is there when the host enables us again.
+    processAudio (buffer, true);
+}
+
+void NimbReverbAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     copyMonoInputToRight (buffer);
@@ -97,7 +108,11 @@ void NimbReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         hostBpm.store (blockParameters.hostBpm, std::memory_order_relaxed);
     }
 
-    engine.process (blockParameters,
+    // Either bypass crossfades to dry; the user's BYPASS stays as the user left it.
+    auto settings = blockParameters;
+    settings.bypass = settings.bypass || hostBypassed;
+
+    engine.process (settings,
                     buffer.getWritePointer (0),
                     numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
                     numSamples);
@@ -114,6 +129,13 @@ double NimbReverbAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorParameter* NimbReverbAudioProcessor::getBypassParameter() const
 {
+    // JUCE 7.0.5's LV2 wrapper would set a bypass parameter from the host's
+    // enable port on every block and send the host that value each time, so
+    // the user's BYPASS could never stay on; without one it calls
+    // processBlockBypassed while the host has us disabled.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return parameters.getParameter (nimb::param::bypass);
 }
 

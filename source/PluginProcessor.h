@@ -30,6 +30,10 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
+    // A host's own bypass where it has no bypass parameter to set (LV2's
+    // enable port): the same click-free crossfade to dry as BYPASS.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -99,6 +103,7 @@ private:
     double readHostTempo() const noexcept;
     void announceToLv2HostOnce();
     void copyMonoInputToRight (juce::AudioBuffer<float>& buffer) const noexcept;
+    void processAudio (juce::AudioBuffer<float>& buffer, bool hostBypassed);
 
     juce::AudioProcessorValueTreeState parameters;
     nimb::ParameterSnapshot snapshot;

@@ -89,11 +89,7 @@ NimbReverbAudioProcessorEditor::NimbReverbAudioProcessorEditor (NimbReverbAudioP
     setDescription ("Algorithmic reverb: eight spaces and the NIMB regeneration engine");
 
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) nimb::ui::designWidth / (double) nimb::ui::designHeight);
-
+    setConstrainer (&sizeConstrainer);
     setSize (nimb::ui::designWidth, nimb::ui::designHeight);
 
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);

@@ -6,6 +6,7 @@
 #include "CoordinatedComboT.h"
 #include "EditorLayout.h"
 #include "EditorScale.h"
+#include "EditorSizeConstrainer.h"
 #include "EditorLight.h"
 #include "ExactKnob.h"
 #include "KnobDefinitions.h"
@@ -134,6 +135,7 @@ private:
     void paintFooterLogo (juce::Graphics&, float alpha);
 
     NimbReverbAudioProcessor& processor;
+    nimb::ui::EditorSizeConstrainer sizeConstrainer { minWidth, minHeight, maxWidth, maxHeight };
     nimb::ui::NimbLookAndFeel look;
     plexa::RendererPolicyResult rendererResult;
     bool rendererApplied = false;

@@ -1,9 +1,11 @@
 // The editor window's layout, opening and light, checked without a window.
 
+#include "PluginProcessor.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorLight.h"
 #include "editor/EditorShortcuts.h"
 #include "editor/MeterBallistics.h"
+#include "editor/PluginEditor.h"
 #include "editor/SpaceLights.h"
 #include "editor/WakeAnimation.h"
 
@@ -82,6 +84,50 @@ TEST (EditorLayout, ScaleAtTheLimitsAndNothingOverlapsAtTheSmallest)
 }
 
 // An injected clock: every tick is 20 ms.
+// A host's window rarely has the editor's proportions: the editor takes the largest size of its
+// own that fits inside, within its limits.
+TEST (EditorSize, AHostsSizeBecomesTheLargestOfTheRatioInsideIt)
+{
+    const nimb::ui::EditorSizeConstrainer sizes { 922, 620, 1650, 1110 };
+
+    struct Case { int width, height; Rect taken; };
+    const Case cases[] {
+        { 1100, 740, { 1100, 740 } },  { 1400, 975, { 1400, 942 } },  { 1650, 875, { 1301, 875 } },
+        { 1650, 900, { 1338, 900 } },  { 1100, 2000, { 1100, 740 } }, { 2000, 1500, { 1650, 1110 } },
+        { 923, 621, { 923, 621 } },    { 930, 600, { 922, 620 } },   { 800, 500, { 922, 620 } }, // never below the smallest
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (sizes.largestSizeWithin (c.width, c.height).toString(), c.taken.toString()) << c.width << " x " << c.height;
+}
+
+// The LV2 wrapper hands its window's size to the editor with setBoundsConstrained. JUCE's own
+// rule kept the ratio by growing the side that had not changed, past the window's edge.
+TEST (EditorSize, TheEditorStaysInsideTheWindowItIsGivenAndFollowsItsOwnCorner)
+{
+    NimbReverbAudioProcessor processor;
+    juce::Component window;
+    NimbReverbAudioProcessorEditor editor (processor);
+    window.addAndMakeVisible (editor);
+
+    for (const auto& [w, h] : { std::pair { 1400, 975 }, std::pair { 1650, 875 }, std::pair { 1000, 1000 } })
+    {
+        window.setSize (w, h);
+        editor.setBoundsConstrained (window.getLocalBounds());
+        EXPECT_TRUE (window.getLocalBounds().contains (editor.getBounds())) << editor.getBounds().toString() << " in " << w << " x " << h;
+        EXPECT_TRUE (editor.getWidth() == w || editor.getHeight() == h) << editor.getBounds().toString();
+    }
+
+    // Dragging the corner, the user decides and the host's window follows the editor.
+    auto* corner = editor.getConstrainer();
+    ASSERT_NE (corner, nullptr);
+    editor.setSize (1100, 740);
+    corner->resizeStart();
+    corner->setBoundsForComponent (&editor, { 0, 0, 1400, 975 }, false, false, true, true);
+    corner->resizeEnd();
+    EXPECT_EQ (editor.getBounds(), Rect (0, 0, 1449, 975));
+}
+
 TEST (WakeAnimation, StartsOnTheFirstTickRisesInStagesAndEnds)
 {
     nimb::ui::WakeAnimation wake;
