@@ -1,5 +1,6 @@
 #include "presets/PresetAdapter.h"
 
+#include "presets/NearestFloat.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetFormat.h"
 
@@ -56,20 +57,7 @@ PresetResult saveCurrentAs (const Adapter& adapter, const std::string& name, boo
 
 float detail::valueReadingBackAs (float target, const std::function<float (float)>& roundTrip)
 {
-    if (roundTrip (target) == target)
-        return target;
-
-    float up = target, down = target;
-    for (int step = 0; step < 4; ++step)
-    {
-        up = std::nextafter (up, 1.0f);
-        if (roundTrip (up) == target)
-            return up;
-        down = std::nextafter (down, 0.0f);
-        if (roundTrip (down) == target)
-            return down;
-    }
-    return target;
+    return nearestFloatWhere (target, 4, [&] (float v) { return roundTrip (v) == target; }).value_or (target);
 }
 
 PresetResult applyPreset (const Adapter& adapter, const Preset& preset)

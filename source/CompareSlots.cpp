@@ -1,8 +1,7 @@
 #include "CompareSlots.h"
 
+#include "ParameterValues.h"
 #include "Parameters.h"
-
-#include <cmath>
 
 namespace nimb
 {
@@ -11,42 +10,9 @@ namespace
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-// The parameter's value in its own units, as exactly as the parameter keeps it.
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    if (const auto* floating = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
-        return floating->get();
-    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-        return static_cast<float> (choice->getIndex());
-    if (const auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
-        return toggle->get() ? 1.0f : 0.0f;
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
-// The normalised value whose plain value is exactly `plain`: its own
-// normalised form when that survives the trip, else the nearest float within
-// eight steps that does (a skewed range can miss by a rounding step).
-float normalisedReadingBackAs (const juce::RangedAudioParameter& parameter, float plain)
-{
-    const float normalised = juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (plain));
-    if (parameter.convertFrom0to1 (normalised) == plain)
-        return normalised;
-
-    float up = normalised, down = normalised;
-    for (int step = 0; step < 8; ++step)
-    {
-        up = std::nextafter (up, 1.0f);
-        if (parameter.convertFrom0to1 (up) == plain)
-            return up;
-        down = std::nextafter (down, 0.0f);
-        if (parameter.convertFrom0to1 (down) == plain)
-            return down;
-    }
-    return normalised;
-}
 } // namespace
 
-CompareSlots::CompareSlots (juce::AudioProcessorValueTreeState& tree)
+CompareSlots::CompareSlots (juce::AudioProcessorValueTreeState& tree) : pins (tree.copyState().getNumChildren())
 {
     const auto layout = tree.copyState();
     setType = layout.getType();
@@ -63,15 +29,26 @@ CompareSlots::CompareSlots (juce::AudioProcessorValueTreeState& tree)
         }
     }
 
+    // The defaults are the first values set on purpose: a host sending them back
+    // must not move what a fresh instance saves.
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        pins.pin (i, *parameters[i].parameter, plainValueOf (*parameters[i].parameter));
+
     slotA = liveState();
     slotB = slotA.createCopy();
+}
+
+float CompareSlots::liveValue (std::size_t index) const
+{
+    const auto& parameter = *parameters[index].parameter;
+    return pins.read (index, parameter, plainValueOf (parameter));
 }
 
 juce::ValueTree CompareSlots::liveState() const
 {
     juce::ValueTree state (setType);
-    for (const auto& live : parameters)
-        state.appendChild (juce::ValueTree (childType, { { idProperty, live.id }, { valueProperty, plainValueOf (*live.parameter) } }),
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        state.appendChild (juce::ValueTree (childType, { { idProperty, parameters[i].id }, { valueProperty, liveValue (i) } }),
                            nullptr);
     return state;
 }
@@ -90,7 +67,8 @@ void CompareSlots::setLive (const juce::ValueTree& slot, const float* heldMix)
             plain = *heldMix;
 
         // setValue tells no one: the caller announces once the lock is released.
-        parameter.setValue (normalisedReadingBackAs (parameter, plain));
+        parameter.setValue (normalisedHolding (parameter, plain));
+        pins.pin (i, parameter, plain);
     }
 }
 
@@ -112,7 +90,7 @@ bool CompareSlots::setActive (bool useB)
 
     if (isMixLocked() && mixIndex >= 0)
     {
-        const float heldMix = plainValueOf (*parameters[static_cast<std::size_t> (mixIndex)].parameter);
+        const float heldMix = liveValue (static_cast<std::size_t> (mixIndex));
         setLive (storedSlot (useB), &heldMix);
     }
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PinnedValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -81,16 +83,22 @@ private:
 
     juce::ValueTree& storedSlot (bool b) noexcept { return b ? slotB : slotA; }
 
-    // The live parameters as a parameter set, from the parameters' own values.
+    // A live parameter's value: the value it was set to on purpose while it
+    // still holds that (or what hosts sending it back made of it), else its own.
+    float liveValue (std::size_t index) const;
+
+    // The live parameters as a parameter set, each with its liveValue.
     juce::ValueTree liveState() const;
 
     // Sets every parameter to the slot's value (its default where the slot has
-    // none) without notifying anyone; a MIX value to hold overrides the slot's.
+    // none) without notifying anyone, and pins it; a MIX value to hold
+    // overrides the slot's.
     void setLive (const juce::ValueTree& slot, const float* heldMix = nullptr);
 
     juce::Identifier setType, childType;
     std::vector<Live> parameters; // in the parameter tree's own child order
     int mixIndex = -1;
+    PinnedValues pins;            // by index into `parameters`, guarded by slotLock
 
     juce::CriticalSection slotLock;
     juce::ValueTree slotA, slotB;

@@ -34,8 +34,8 @@ float ProcessorPresetParameters::currentValue (std::size_t index) const
 
     const auto value = parameter->getValue();
 
-    if (const auto found = loaded.find (index); found != loaded.end() && found->second.readBack == value)
-        return found->second.stored;
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        return loaded.read (index, *ranged, value);
 
     return value;
 }
@@ -58,7 +58,8 @@ void ProcessorPresetParameters::setLoadedValue (std::size_t index, float stored,
     if (auto* parameter = parameterAt (index))
     {
         parameter->setValueNotifyingHost (value);
-        loaded[index] = { stored, parameter->getValue() };
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            loaded.pin (index, *ranged, stored);
     }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "PinnedValues.h"
 #include "presets/PresetParameterHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <unordered_map>
 
 namespace nimb
 {
@@ -14,7 +13,11 @@ namespace nimb
 class ProcessorPresetParameters : public kalder::presets::ParameterHost
 {
 public:
-    explicit ProcessorPresetParameters (juce::AudioProcessor& owner) noexcept : processor (owner) {}
+    // Build it once the processor's parameters exist.
+    explicit ProcessorPresetParameters (juce::AudioProcessor& owner)
+        : processor (owner), loaded (static_cast<std::size_t> (owner.getParameters().size()))
+    {
+    }
 
     std::vector<Parameter> parameters() const override;
     float currentValue (std::size_t index) const override;
@@ -26,16 +29,11 @@ public:
 private:
     juce::AudioProcessorParameter* parameterAt (std::size_t index) const;
 
-    // A skewed range cannot hold every normalised value: PREDELAY's default, for one, reads back a float
-    // step away. What a preset set is remembered with what the parameter then read, so saving again
-    // writes the preset's own value for as long as nobody has moved the parameter since.
-    struct Loaded
-    {
-        float stored, readBack;
-    };
-
     juce::AudioProcessor& processor;
-    std::unordered_map<std::size_t, Loaded> loaded;
+    // A skewed range cannot hold every normalised value: PREDELAY's default, for one, reads back a float
+    // step away. What a preset set is pinned to the parameter, so saving again writes the preset's own
+    // value for as long as nobody but a host sending it back has moved the parameter since.
+    PinnedValues loaded;
 };
 
 } // namespace nimb

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting, as a host would.
 
 #include "PluginProcessor.h"
+#include "SessionFixtures.h"
 #include "support/BuiltPluginFormats.h"
 #include "support/TestSignals.h"
 
@@ -415,3 +416,59 @@ TEST_P (HostedPlugin, ListsFortyFourProgramsWithDefaultFirst)
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPlugin, ::testing::ValuesIn (builtFormats()),
                           [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_P (HostedPlugin, SaveRestoreSaveKeepsTheSessionBytesInFreshInstances)
+{
+    // Each setting goes in as a session block inside the host's state; then,
+    // three times over, the state is saved, restored into a fresh instance
+    // whose every parameter the host sets to the value it reads back (as hosts
+    // do after a restore), and saved again.
+    const auto settings = nimb::test::settingsToKeep();
+    for (std::size_t s = 0; s < settings.size(); ++s)
+    {
+        SCOPED_TRACE (settings[s].label);
+        const auto slotA = nimb::test::picked (settings[s].pick);
+        const auto slotB = nimb::test::picked (settings[(s + 1) % settings.size()].pick);
+
+        juce::MemoryBlock hostState;
+        instance->getStateInformation (hostState);
+        const auto embedded = EmbeddedSession::findIn (hostState);
+        ASSERT_TRUE (embedded.has_value()) << "no session block in the host's state";
+        auto state = embedded->withSession (nimb::test::sessionWith (slotA, slotB, s % 2 == 1));
+
+        std::optional<juce::MemoryBlock> first;
+        for (int cycle = 0; cycle <= 3; ++cycle)
+        {
+            juce::String error;
+            auto fresh = pluginFormat->createInstanceFromDescription (description, rate, block, error);
+            ASSERT_NE (fresh, nullptr) << error;
+            fresh->prepareToPlay (rate, block);
+            fresh->setStateInformation (state.getData(), (int) state.getSize());
+            // An LV2 host hears of the restored values from the plug-in's audio
+            // thread, so it sends them back once a block has run.
+            juce::AudioBuffer<float> silence (2, block);
+            juce::MidiBuffer midi;
+            silence.clear();
+            fresh->processBlock (silence, midi);
+            for (auto* parameter : fresh->getParameters())
+                parameter->setValueNotifyingHost (parameter->getValue());
+            silence.clear();
+            fresh->processBlock (silence, midi);
+
+            fresh->getStateInformation (state);
+            const auto session = EmbeddedSession::findIn (state);
+            ASSERT_TRUE (session.has_value()) << "cycle " << cycle;
+            if (! first)
+            {
+                first = session->session;
+                EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (*first, 0), slotA), "");
+                EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (*first, 1), slotB), "");
+            }
+            const int active = s % 2 == 1 ? 1 : 0;
+            ASSERT_EQ (nimb::test::differences (nimb::test::storedValues (session->session, active),
+                                                nimb::test::storedValues (*first, active)), "") << "cycle " << cycle;
+            ASSERT_TRUE (session->session == *first) << "cycle " << cycle;
+            fresh->releaseResources();
+        }
+    }
+}

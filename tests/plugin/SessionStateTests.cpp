@@ -1,5 +1,6 @@
 #include "Parameters.h"
 #include "ProcessorTestKit.h"
+#include "SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -691,4 +692,102 @@ TEST (SessionState, ARecordedNameThatNeedsEscapingRestores)
     restore (restored, saved (original));
     EXPECT_EQ (restored.getRecordedPreset().get().userPreset, name);
     EXPECT_EQ (restored.getRecordedPreset().getRestoreCount(), 1);
+}
+
+namespace
+{
+// What a host may do between restoring a session and saving it again: send
+// every parameter the value it was told, as a normalised value (VST3 and AU
+// hosts; float or double is the same number) or, as an LV2 host does, as the
+// plain value the plug-in reported, which the plug-in normalises again.
+enum class HostEcho { none, normalised, plain };
+
+const char* nameOf (HostEcho kind)
+{
+    return kind == HostEcho::none ? "no echo" : kind == HostEcho::normalised ? "normalised echo" : "plain echo";
+}
+
+void echo (NimbReverbAudioProcessor& processor, HostEcho kind)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const float told = ranged->getValue();
+        if (kind == HostEcho::normalised)
+            ranged->setValueNotifyingHost ((float) (double) told);
+
+        // JUCE's LV2 wrapper reports the plain value and sets what comes back
+        // only when its normalised form differs from the parameter's.
+        const float sentBack = ranged->convertTo0to1 (ranged->convertFrom0to1 (told));
+        if (kind == HostEcho::plain && sentBack != told)
+            ranged->setValueNotifyingHost (sentBack);
+    }
+}
+} // namespace
+
+// Values a range cannot hold exactly moved with every echo: the band ratios' 1 became 0.99999994,
+// MOD RATE's 0.6 0.59999996 and PREDELAY's 20 ms 20.0000038, then 20.0000095; values off a step grid
+// or a float step inside a limit snapped at the first restore.
+TEST (SessionState, SaveRestoreSaveKeepsEveryByteWhateverTheHostSendsBack)
+{
+    const auto settings = nimb::test::settingsToKeep();
+    const HostEcho echoes[] = { HostEcho::none, HostEcho::normalised, HostEcho::plain };
+
+    for (std::size_t s = 0; s < settings.size(); ++s)
+    {
+        const auto slotA = nimb::test::picked (settings[s].pick);
+        const auto slotB = nimb::test::picked (settings[(s + 1) % settings.size()].pick);
+        for (const bool usingB : { false, true })
+        {
+            for (const auto kind : echoes)
+            {
+                SCOPED_TRACE (juce::String (settings[s].label) + (usingB ? ", B active, " : ", A active, ") + nameOf (kind));
+                NimbReverbAudioProcessor original;
+                restore (original, nimb::test::sessionWith (slotA, slotB, usingB));
+                echo (original, kind);
+                const auto first = saved (original);
+
+                // Every float written with the digits that bring it back, whatever the host sent back.
+                EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (first, 0), slotA), "");
+                EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (first, 1), slotB), "");
+
+                auto block = first;
+                for (int cycle = 1; cycle <= 3; ++cycle)
+                {
+                    NimbReverbAudioProcessor next;
+                    restore (next, block);
+                    echo (next, kind);
+                    block = saved (next);
+                    ASSERT_EQ (nimb::test::differences (nimb::test::storedValues (block, next.isUsingB() ? 1 : 0),
+                                                        nimb::test::storedValues (first, usingB ? 1 : 0)), "") << "cycle " << cycle;
+                    ASSERT_TRUE (block == first) << "cycle " << cycle;
+                }
+            }
+        }
+    }
+}
+
+TEST (SessionState, AFreshInstanceSavesItsDefaultsExactlyAfterAHostSentThemBack)
+{
+    NimbReverbAudioProcessor untouched;
+    const auto expected = saved (untouched);
+
+    for (const auto kind : { HostEcho::normalised, HostEcho::plain })
+    {
+        NimbReverbAudioProcessor fresh;
+        echo (fresh, kind);
+        echo (fresh, kind);
+        EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (saved (fresh), 0), nimb::test::storedValues (expected, 0)), "")
+            << nameOf (kind);
+        EXPECT_TRUE (saved (fresh) == expected) << nameOf (kind);
+
+        // A switch to B and back stores what A held; the values stay exact.
+        fresh.setActiveSlot (true);
+        echo (fresh, kind);
+        fresh.setActiveSlot (false);
+        echo (fresh, kind);
+        EXPECT_EQ (nimb::test::differences (nimb::test::storedValues (saved (fresh), 0), nimb::test::storedValues (expected, 0)), "")
+            << nameOf (kind);
+        EXPECT_TRUE (saved (fresh) == expected) << nameOf (kind);
+    }
 }
