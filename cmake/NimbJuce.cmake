@@ -62,13 +62,13 @@ function(nimb_add_juce_executable target)
     target_compile_options(${target} PRIVATE ${NIMB_WARNING_FLAGS})
 endfunction()
 
-# JUCE writes the LV2 description's labelled values on a 0-1 scale; a build
-# step after JUCE's own puts them in each parameter's range. It is attached
-# once the whole top-level directory is read, when the LV2 target exists.
-include(${CMAKE_CURRENT_LIST_DIR}/Lv2ScalePoints.cmake)
-function(nimb_fix_lv2_scale_points_if_built)
+# JUCE writes an LV2 description that puts labelled values on the wrong scale
+# and fails validation; a build step after JUCE's own corrects it. It is
+# attached once the whole top-level directory is read, when the LV2 target exists.
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2Description.cmake)
+function(nimb_fix_lv2_description_if_built)
     if(TARGET NimbReverb_LV2)
-        nimb_fix_lv2_scale_points(NimbReverb_LV2)
+        nimb_fix_lv2_description(NimbReverb_LV2)
     endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nimb_fix_lv2_scale_points_if_built)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nimb_fix_lv2_description_if_built)

@@ -1,0 +1,33 @@
+# Validates an LV2 bundle's description against the LV2 specification's own
+# schemas, as Debian's lv2_validate does: sord_validate over every schema file
+# of the installed specification (lv2-dev) and the bundle's Turtle files.
+# (lv2_validate itself breaks on bundle folders with spaces in their names.)
+#
+#   cmake -DBUNDLE=<bundle folder> [-DSPECIFICATION=/usr/lib/lv2] -P ValidateLv2Bundle.cmake
+#
+# Passes on "Found 0 errors"; exits 77 (CTest's skip) when sord_validate or
+# the specification is missing.
+
+if(NOT DEFINED SPECIFICATION)
+    set(SPECIFICATION /usr/lib/lv2)
+endif()
+
+find_program(SORD_VALIDATE sord_validate)
+file(GLOB schemas "${SPECIFICATION}/*.lv2/*.ttl")
+if(NOT SORD_VALIDATE OR NOT EXISTS "${SPECIFICATION}/core.lv2/lv2core.ttl")
+    message("SKIP: sord_validate (sordi) or the LV2 specification (lv2-dev) is not installed; scripts/setup.sh installs both")
+    cmake_language(EXIT 77)
+endif()
+
+file(GLOB description "${BUNDLE}/*.ttl")
+if(NOT description)
+    message(FATAL_ERROR "${BUNDLE} holds no Turtle files")
+endif()
+
+execute_process(COMMAND "${SORD_VALIDATE}" ${schemas} ${description}
+    OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE failed)
+if(failed OR NOT report MATCHES "Found 0 errors")
+    message(FATAL_ERROR "${BUNDLE} does not validate:\n${report}")
+endif()
+string(REGEX MATCH "Found 0 errors[^\n]*" summary "${report}")
+message(STATUS "${BUNDLE}: ${summary}")
