@@ -2,6 +2,7 @@
 
 #include "presets/PresetLimits.h"
 #include "presets/PresetName.h"
+#include "presets/Utf8.h"
 
 namespace kalder::presets::detail
 {
@@ -97,9 +98,13 @@ PresetResult parseHeaderLines (const char* text, std::size_t size, std::size_t& 
 
     if (! nextLine (text, size, pos, line) || ! startsWith (line, kNameKey))
         return damaged();
-    const std::string rawName (line.substr (kNameKey.size()));
+    // A name written in another encoding (a Latin-1 "é", say) still names its
+    // preset, as a text viewer shows it: each byte that is not UTF-8 reads as
+    // U+FFFD. The preset then lists, loads, renames and deletes under a name
+    // the writer accepts, of as many characters as were written.
+    const auto shownName = withMalformedBytesReplaced (line.substr (kNameKey.size()));
     std::string normalized;
-    if (! validateName (rawName, normalized).ok() || normalized != rawName)
+    if (! validateName (shownName, normalized).ok() || normalized != shownName)
         return damaged();
 
     product = std::move (parsedProduct);

@@ -21,7 +21,8 @@ inline constexpr std::size_t kMaxBodyBytes = kMaxFileBytes - 32;
 
 // The listing reads only this much of each file: enough for the three header lines.
 inline constexpr std::size_t kHeaderPrefixBytes = 4096;
-inline constexpr std::size_t kMaxEntriesPerFolder = 2000;
+// The listing stops at this many presets. Only presets count: a folder full of
+// other files must not hide the presets among them.
 inline constexpr std::size_t kMaxListedPresets = 1000;
 
 } // namespace kalder::presets

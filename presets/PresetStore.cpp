@@ -138,7 +138,7 @@ std::vector<Entry> Store::list() const
 
         FolderReader reader (folder);
         std::string fileName;
-        for (std::size_t examined = 0; examined < kMaxEntriesPerFolder && reader.next (fileName); ++examined)
+        while (reader.next (fileName))
         {
             std::string path, fileProduct, name;
             if (! hasPresetExtension (fileName) || ! detail::childPath (folder, fileName, path)
@@ -177,7 +177,7 @@ bool Store::findInFolder (const std::string& folder, const std::string& normaliz
     std::string headerMatch;
     FolderReader reader (folder);
     std::string entryName;
-    for (std::size_t examined = 0; reader.next (entryName); ++examined)
+    while (reader.next (entryName))
     {
         std::string candidate, fileProduct, name;
         if (! hasPresetExtension (entryName) || ! detail::childPath (folder, entryName, candidate))
@@ -187,7 +187,7 @@ bool Store::findInFolder (const std::string& folder, const std::string& normaliz
             out = { headerNameOr (candidate, normalizedName), detail::fromFsPath (candidate) };
             return true;
         }
-        if (headerMatch.empty() && examined < kMaxEntriesPerFolder && readHeader (candidate, fileProduct, name)
+        if (headerMatch.empty() && readHeader (candidate, fileProduct, name)
             && fileProduct == product && equalsIgnoringAsciiCase (name, normalizedName))
             headerMatch = candidate;
     }

@@ -31,8 +31,8 @@ struct Store
     std::vector<std::string> directories;
 
     // This product's presets, sorted by name without regard to ASCII case.
-    // Reads only the header of each file and stops after 2000 directory
-    // entries per folder and 1000 presets, so a huge or foreign folder stays quick.
+    // Reads only the header of each file named like a preset and stops at 1000
+    // presets; other directory entries cost nothing but their names.
     std::vector<Entry> list() const;
 
     // Whether a preset of this name already has a file in any folder.

@@ -74,4 +74,23 @@ bool isValidUtf8 (std::string_view text) noexcept
     return true;
 }
 
+std::string withMalformedBytesReplaced (std::string_view text)
+{
+    std::string replaced;
+    for (std::size_t pos = 0; pos < text.size();)
+    {
+        char32_t codePoint = 0;
+        const auto length = decodeUtf8 (text.data() + pos, text.size() - pos, codePoint);
+        if (length == 0)
+        {
+            replaced += "\xEF\xBF\xBD";
+            ++pos;
+            continue;
+        }
+        replaced.append (text, pos, length);
+        pos += length;
+    }
+    return replaced;
+}
+
 } // namespace kalder::presets

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kalder::presets
@@ -13,5 +14,10 @@ namespace kalder::presets
 std::size_t decodeUtf8 (const char* data, std::size_t size, char32_t& codePoint) noexcept;
 
 bool isValidUtf8 (std::string_view text) noexcept;
+
+// The text with each byte that does not begin a well-formed character
+// replaced by U+FFFD, the replacement character, as text viewers show them:
+// one character for each such byte.
+std::string withMalformedBytesReplaced (std::string_view text);
 
 } // namespace kalder::presets

@@ -2,10 +2,14 @@
 
 #include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
+#include "presets/Fnv1a.h"
+#include "presets/PresetFormat.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetWriter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -168,6 +172,152 @@ TEST_F (PresetStoreTest, ListingStopsAtAThousandPresets)
     for (int i = 0; i < 1005; ++i)
         put (first, "p" + std::to_string (i) + ".kdpreset", presetText ("p" + std::to_string (i)));
     EXPECT_EQ (store.list().size(), 1000u);
+}
+
+// Where a folder's own order puts a file: its index among the entries a directory read returns.
+std::size_t directoryPosition (const std::string& folder, const std::string& fileName)
+{
+    std::size_t position = 0;
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+    {
+        if (entry.path().filename().string() == fileName)
+            return position;
+        ++position;
+    }
+    return position;
+}
+
+// Non-preset files of the kinds a preset folder collects: notes, leftovers of
+// interrupted writes, damaged or foreign presets, folders.
+void addJunk (const std::string& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto n = std::to_string (i);
+        switch (i % 5)
+        {
+            case 0: writeBytes (folder + "/notes " + n + ".txt", "not a preset"); break;
+            case 1: writeBytes (folder + "/Hall.kdpreset.tmp-4242-" + n, presetText ("Hall")); break;
+            case 2: writeBytes (folder + "/damaged " + n + ".kdpreset", "KALDER-PRESET 1\nproduct Tst1\n"); break;
+            case 3: writeBytes (folder + "/foreign " + n + ".kdpreset", presetText ("foreign " + n, "Other")); break;
+            default: std::filesystem::create_directories (folder + "/folder " + n); break;
+        }
+    }
+}
+
+TEST_F (PresetStoreTest, JunkInTheFolderNeverHidesAPreset)
+{
+    const HangGuard guard;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i)
+    {
+        expected.push_back ("Preset " + std::to_string (100 + i));
+        put (first, expected.back() + ".kdpreset", presetText (expected.back()));
+    }
+    put (first, "renamed by hand.kdpreset", presetText ("Tape Room"));
+    expected.push_back ("Tape Room");
+    addJunk (first, 2100);
+
+    // The fault shows only where the folder's order puts a preset past its
+    // first 2000 entries; other file names are tried until it does.
+    std::string late = "renamed by hand.kdpreset";
+    for (int attempt = 0; directoryPosition (first, late) < 2000 && attempt < 5000; ++attempt)
+    {
+        const auto next = "renamed by hand " + std::to_string (attempt) + ".kdpreset";
+        std::filesystem::rename (first + "/" + late, first + "/" + next);
+        late = next;
+    }
+    ASSERT_GE (directoryPosition (first, late), 2000u) << "no file name lands late in this folder's order";
+
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (listedNames(), expected);
+
+    // Saving under the name of a preset whose file was renamed by hand finds
+    // that preset, and so never makes a second file of the same name.
+    const auto refused = store.save (namedPreset ("tape room"), false);
+    EXPECT_EQ (refused.code, kAlreadyExists);
+    EXPECT_EQ (refused.message, "A preset called \"Tape Room\" already exists.");
+    EXPECT_FALSE (std::filesystem::exists (first + "/tape room.kdpreset"));
+}
+
+// A preset file whose name line holds bytes that are not UTF-8 (written in
+// another encoding) with the right checksum.
+std::string presetNamedInBytes (const std::string& rawName)
+{
+    auto text = presetText ("placeholder");
+    text.replace (text.find ("name placeholder\n"), 17, "name " + rawName + "\n");
+    const auto end = text.rfind ("end ");
+    text.resize (end);
+    text += "end ";
+    detail::appendHex (text, fnv1a64 (text.substr (0, end)), 16);
+    return text + "\n";
+}
+
+// What a text viewer shows for a byte that begins no UTF-8 character.
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST_F (PresetStoreTest, ANameThatIsNotUtf8ListsAsWrittenWithReplacementCharacters)
+{
+    // Each byte that begins no UTF-8 character shows as U+FFFD and counts as
+    // one character for the name rules.
+    const auto r = kReplacement;
+    const struct
+    {
+        const char* label;
+        std::string raw;
+        std::string listed; // empty: not listed
+    } cases[] = {
+        { "Latin-1 letters", "Caf\xE9 cr\xE8me", "Caf" + r + " cr" + r + "me" },
+        { "UTF-8 beside them", "\xC3\xA9t\xE9", "\xC3\xA9t" + r },
+        { "a character cut short", "Hall \xE2\x82", "Hall " + r + r },
+        { "an overlong slash", "A\xC0\xAF" "B", "A" + r + r + "B" },
+        { "sixty-four bytes", std::string (64, '\xE9'), [&r] { std::string s; for (int i = 0; i < 64; ++i) s += r; return s; }() },
+        { "sixty-five bytes", std::string (65, '\xE9'), "" },
+        { "a leading space", " \xE9t\xE9", "" },
+        { "a control character", "\xE9\tt\xE9", "" },
+        // Shown alike, these are one name: the first file met keeps it.
+        { "the first name in other bytes", "Caf\xE8 cr\xE9me", "" },
+    };
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+        put (first, "case " + std::to_string (i) + ".kdpreset", presetNamedInBytes (cases[i].raw));
+
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        if (! c.listed.empty())
+            expected.push_back (c.listed);
+    std::sort (expected.begin(), expected.end(), [] (const std::string& a, const std::string& b) {
+        return lowerAscii (a) != lowerAscii (b) ? lowerAscii (a) < lowerAscii (b) : a < b;
+    });
+    EXPECT_EQ (listedNames(), expected);
+}
+
+TEST_F (PresetStoreTest, APresetNamedInOtherBytesLoadsRenamesAndDeletesLikeAnyOther)
+{
+    // Their file names are not UTF-8 either, as an older system may have written them.
+    const auto cafe = put (first, "Caf\xE9.kdpreset", presetNamedInBytes ("Caf\xE9"));
+    const auto creme = put (first, "Cr\xE8me.kdpreset", presetNamedInBytes ("Cr\xE8me"));
+    const auto entries = store.list();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].name, "Caf" + kReplacement);
+    EXPECT_EQ (entries[0].path, cafe);
+    EXPECT_EQ (entries[1].name, "Cr" + kReplacement + "me");
+    EXPECT_EQ (entries[1].path, creme);
+
+    Preset preset;
+    ASSERT_TRUE (store.load (cafe, preset).ok());
+    EXPECT_EQ (preset.name, "Caf" + kReplacement);
+    EXPECT_EQ (preset.params, namedPreset ("x").params);
+
+    // The name it shows is the name the store knows it by.
+    EXPECT_EQ (store.save (namedPreset ("CAF" + kReplacement), false).message,
+               "A preset called \"Caf" + kReplacement + "\" already exists.");
+
+    ASSERT_TRUE (store.rename (entries[0], "Caf\xC3\xA9").ok());
+    EXPECT_FALSE (std::filesystem::exists (cafe));
+    ASSERT_TRUE (store.remove (entries[1]).ok());
+    EXPECT_EQ (filesIn (first), std::vector<std::string> { "Caf\xC3\xA9.kdpreset" });
+    EXPECT_EQ (loaded (first + "/Caf\xC3\xA9.kdpreset"), namedPreset ("Caf\xC3\xA9"));
 }
 
 struct LoadCase
