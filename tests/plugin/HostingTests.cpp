@@ -436,7 +436,7 @@ TEST_P (HostedPlugin, SaveRestoreSaveKeepsTheSessionBytesInFreshInstances)
         ASSERT_TRUE (embedded.has_value()) << "no session block in the host's state";
         auto state = embedded->withSession (nimb::test::sessionWith (slotA, slotB, s % 2 == 1));
 
-        std::optional<juce::MemoryBlock> first;
+        std::optional<juce::MemoryBlock> first, firstHostState;
         for (int cycle = 0; cycle <= 3; ++cycle)
         {
             juce::String error;
@@ -468,6 +468,10 @@ TEST_P (HostedPlugin, SaveRestoreSaveKeepsTheSessionBytesInFreshInstances)
             ASSERT_EQ (nimb::test::differences (nimb::test::storedValues (session->session, active),
                                                 nimb::test::storedValues (*first, active)), "") << "cycle " << cycle;
             ASSERT_TRUE (session->session == *first) << "cycle " << cycle;
+            // What the host keeps around the block comes back the same too.
+            if (! firstHostState)
+                firstHostState = state;
+            EXPECT_TRUE (state == *firstHostState) << "cycle " << cycle;
             fresh->releaseResources();
         }
     }
