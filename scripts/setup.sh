@@ -2,7 +2,8 @@
 # Installs what the build needs on Debian 12 (as root, or through sudo), then
 # configures and builds the project. The tests run jalv (a Debian LV2 host) on
 # a dummy JACK server and a virtual X display to check what the LV2 bundle
-# tells a real host.
+# tells a real host, validate the LV2 description against the LV2 schemas
+# (lv2-dev, sordi), and build and check the Debian package (dpkg-dev, lintian).
 # Usage: scripts/setup.sh [BUILD_DIR] [BUILD_TYPE]   or   scripts/setup.sh --install-only
 set -euo pipefail
 
@@ -24,7 +25,8 @@ ensure_packages \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     locales \
-    jalv lilv-utils jackd2 xvfb xauth x11-utils openbox xdotool imagemagick
+    jalv lilv-utils jackd2 xvfb xauth x11-utils openbox xdotool imagemagick \
+    lv2-dev sordi dpkg-dev lintian
 $install_only && exit 0
 
 jobs="$(nproc 2>/dev/null || echo 2)"

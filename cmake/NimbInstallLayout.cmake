@@ -1,0 +1,88 @@
+# Runs when installing (cmake --install, CPack), after NimbInstall.cmake has
+# named the built artefacts: places them by the prefix of this install.
+#
+# Prefix ~/.local installs for the user who runs it, where hosts look for that
+# user's plug-ins: ~/.vst3, ~/.lv2 and ~/.clap, with the rest under ~/.local.
+# Any other prefix P is a system-wide layout: P/lib/vst3, P/lib/lv2,
+# P/lib/clap (the paths in the VST3, LV2 and CLAP specifications for /usr),
+# P/bin and P/share. DESTDIR is honoured; every file lands in the install
+# manifest, from which scripts/install.sh removes exactly what it installed.
+
+string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
+set(home "$ENV{HOME}")
+string(REGEX REPLACE "/+$" "" home "${home}")
+
+if(home AND prefix STREQUAL "${home}/.local")
+    set(vst3_folder "${home}/.vst3")
+    set(lv2_folder "${home}/.lv2")
+    set(clap_folder "${home}/.clap")
+    message(STATUS "Installing Nimb Reverb for this user (${home})")
+else()
+    set(vst3_folder "${prefix}/lib/vst3")
+    set(lv2_folder "${prefix}/lib/lv2")
+    set(clap_folder "${prefix}/lib/clap")
+    message(STATUS "Installing Nimb Reverb under ${prefix}")
+endif()
+set(bin_folder "${prefix}/bin")
+set(share_folder "${prefix}/share")
+set(doc_folder "${share_folder}/doc/${NIMB_PACKAGE_NAME}")
+
+# Plug-ins are loaded, never run: their libraries need no execute bit.
+set(file_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(folder_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+file(INSTALL "${NIMB_INSTALL_VST3}" DESTINATION "${vst3_folder}"
+     FILE_PERMISSIONS ${file_permissions} DIRECTORY_PERMISSIONS ${folder_permissions})
+file(INSTALL "${NIMB_INSTALL_LV2}" DESTINATION "${lv2_folder}"
+     FILE_PERMISSIONS ${file_permissions} DIRECTORY_PERMISSIONS ${folder_permissions})
+if(NIMB_INSTALL_CLAP)
+    file(INSTALL "${NIMB_INSTALL_CLAP}" DESTINATION "${clap_folder}"
+         FILE_PERMISSIONS ${file_permissions} DIRECTORY_PERMISSIONS ${folder_permissions})
+endif()
+
+# The Standalone as a command with a name a shell can type.
+file(INSTALL DESTINATION "${bin_folder}" TYPE PROGRAM RENAME "${NIMB_PACKAGE_NAME}" FILES "${NIMB_INSTALL_STANDALONE}")
+
+file(INSTALL DESTINATION "${share_folder}/man/man1" TYPE FILE PERMISSIONS ${file_permissions}
+     FILES "${NIMB_INSTALL_ASSETS}/${NIMB_PACKAGE_NAME}.1.gz")
+
+# Its desktop entry names the command by its full path, so the launcher works
+# whether or not the folder is on the desktop session's PATH.
+set(NIMB_DESKTOP_EXEC "${bin_folder}/${NIMB_PACKAGE_NAME}")
+string(RANDOM LENGTH 12 staging_tag)
+set(staged_entry "${NIMB_INSTALL_ASSETS}/staging-${staging_tag}.desktop")
+configure_file("${NIMB_SOURCE_DIR}/packaging/nimb-reverb.desktop.in" "${staged_entry}" @ONLY)
+file(INSTALL DESTINATION "${share_folder}/applications" TYPE FILE RENAME "${NIMB_PACKAGE_NAME}.desktop"
+     PERMISSIONS ${file_permissions} FILES "${staged_entry}")
+file(REMOVE "${staged_entry}")
+
+foreach(size IN LISTS NIMB_ICON_SIZES)
+    file(INSTALL DESTINATION "${share_folder}/icons/hicolor/${size}x${size}/apps" TYPE FILE
+         RENAME "${NIMB_PACKAGE_NAME}.png" PERMISSIONS ${file_permissions}
+         FILES "${NIMB_INSTALL_ASSETS}/icons/${size}.png")
+endforeach()
+
+file(INSTALL DESTINATION "${doc_folder}" TYPE FILE PERMISSIONS ${file_permissions}
+     FILES "${NIMB_SOURCE_DIR}/README.md"
+           "${NIMB_INSTALL_ASSETS}/factory-presets.md"
+           "${NIMB_SOURCE_DIR}/packaging/copyright"
+           "${NIMB_INSTALL_ASSETS}/changelog.gz")
+
+# cmake --install --strip, and the package: the binaries without their symbol tables.
+if(CMAKE_INSTALL_DO_STRIP AND NIMB_STRIP)
+    get_filename_component(vst3_bundle "${NIMB_INSTALL_VST3}" NAME)
+    get_filename_component(lv2_bundle "${NIMB_INSTALL_LV2}" NAME)
+    file(GLOB vst3_binaries "$ENV{DESTDIR}${vst3_folder}/${vst3_bundle}/Contents/*/*.so")
+    file(GLOB lv2_binaries "$ENV{DESTDIR}${lv2_folder}/${lv2_bundle}/*.so")
+    set(binaries ${vst3_binaries} ${lv2_binaries} "$ENV{DESTDIR}${bin_folder}/${NIMB_PACKAGE_NAME}")
+    if(NIMB_INSTALL_CLAP)
+        get_filename_component(clap_module "${NIMB_INSTALL_CLAP}" NAME)
+        list(APPEND binaries "$ENV{DESTDIR}${clap_folder}/${clap_module}")
+    endif()
+    foreach(binary IN LISTS binaries)
+        execute_process(COMMAND "${NIMB_STRIP}" --strip-unneeded "${binary}" RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "Could not strip ${binary}")
+        endif()
+    endforeach()
+endif()

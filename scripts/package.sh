@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Nimb Reverb with CPack:
+# build/nimb-reverb_<version>_<architecture>.deb, with its dependencies worked
+# out by dpkg-shlibdeps, then lists its contents and, where lintian is
+# installed, what lintian says of it.
+#
+#   scripts/package.sh [--build-dir DIR] [--no-build] [--no-lintian]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$here/build"
+build=true
+lint=true
+
+while (($#)); do
+    case "$1" in
+        --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift ;;
+        --no-build) build=false ;;
+        --no-lintian) lint=false ;;
+        *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+if $build; then
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        "$here/scripts/setup.sh" --install-only
+        cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
+    fi
+    cmake --build "$build_dir" --target NimbReverb_All nimb_install_assets --parallel "$(nproc 2>/dev/null || echo 2)"
+fi
+
+cd "$build_dir"
+rm -f nimb-reverb_*.deb
+cpack -G DEB -C Release > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+package="$(ls nimb-reverb_*.deb)"
+
+echo "$build_dir/$package"
+dpkg-deb --field "$package"
+if $lint && command -v lintian > /dev/null; then
+    echo "lintian:"
+    lintian --tag-display-limit 0 "$package" || true
+fi
