@@ -8,6 +8,7 @@ namespace
 thread_local bool counting = false;
 thread_local std::size_t newCount = 0;
 thread_local std::size_t mallocCount = 0;
+thread_local std::size_t byteCount = 0;
 
 void* allocate (std::size_t size);
 void* allocateAligned (std::size_t size, std::align_val_t alignment);
@@ -20,21 +21,30 @@ extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* malloc (std::size_t size) noexcept
 {
     if (counting)
+    {
         ++mallocCount;
+        byteCount += size;
+    }
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (std::size_t n, std::size_t size) noexcept
 {
     if (counting)
+    {
         ++mallocCount;
+        byteCount += n * size;
+    }
     return __libc_calloc (n, size);
 }
 
 extern "C" void* realloc (void* p, std::size_t size) noexcept
 {
     if (counting)
+    {
         ++mallocCount;
+        byteCount += size;
+    }
     return __libc_realloc (p, size);
 }
 
@@ -43,7 +53,10 @@ namespace
 void* allocate (std::size_t size)
 {
     if (counting)
+    {
         ++newCount;
+        byteCount += size;
+    }
     if (void* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -52,7 +65,10 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (counting)
+    {
         ++newCount;
+        byteCount += size;
+    }
     const auto align = static_cast<std::size_t> (alignment);
     if (void* p = std::aligned_alloc (align, (size + align - 1) / align * align))
         return p;
@@ -79,13 +95,13 @@ namespace nimb::bench
 {
 void beginCountingAllocations() noexcept
 {
-    newCount = mallocCount = 0;
+    newCount = mallocCount = byteCount = 0;
     counting = true;
 }
 
 Allocations endCountingAllocations() noexcept
 {
     counting = false;
-    return { newCount, mallocCount };
+    return { newCount, mallocCount, byteCount };
 }
 } // namespace nimb::bench

@@ -10,6 +10,7 @@ namespace nimb::bench
 struct Allocations
 {
     std::size_t news = 0, mallocs = 0;
+    std::size_t bytes = 0; // asked for by all of them together
 
     std::size_t total() const noexcept { return news + mallocs; }
 };

@@ -140,14 +140,35 @@ void paintDisplayLight (juce::Graphics& g, const AtmosphereScene& scene, const L
     paintFloorGlow (g, plot, light);
 }
 
-void paintGrain (juce::Graphics& g, juce::Rectangle<float> window)
-{
-    g.setTiledImageFill (plexa::glass::grainTile(), 0, 0, 0.008f);
-    g.fillRect (window);
-}
-
 // Beyond 3 physical pixels per logical pixel nobody sees a difference, only the cost.
 float imageScaleOf (const AtmosphereScene& scene) { return juce::jlimit (1.0f, 3.0f, scene.pixelScale); }
+
+// The grain tile magnified to the image's pixel scale, as the scaled context would draw it.
+juce::Image grainTileAt (float scale)
+{
+    const auto& tile = plexa::glass::grainTile();
+
+    if (scale == 1.0f)
+        return tile;
+
+    const auto side = juce::jmax (1, juce::roundToInt ((float) tile.getWidth() * scale));
+    juce::Image magnified (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+    juce::Graphics g (magnified);
+    g.addTransform (juce::AffineTransform::scale ((float) side / (float) tile.getWidth()));
+    g.setTiledImageFill (tile, 0, 0, 1.0f);
+    g.fillAll();
+    return magnified;
+}
+
+// Tiling the grain through the scaled context resamples every pixel of the window, which cost
+// more than all the gradients together; a tile magnified once is laid pixel for pixel instead.
+void paintGrain (juce::Image& image, const AtmosphereScene& scene)
+{
+    const auto scale = imageScaleOf (scene);
+    juce::Graphics g (image);
+    g.setTiledImageFill (grainTileAt (scale), 0, 0, 0.008f);
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) scene.width * scale, (float) scene.height * scale));
+}
 } // namespace
 
 juce::Rectangle<int> atmosphereImageBounds (const AtmosphereScene& scene)
@@ -167,31 +188,34 @@ void renderAtmosphere (juce::Image& image, const AtmosphereScene& scene, juce::C
     if (scene.width <= 0 || scene.height <= 0)
         return;
 
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (imageScaleOf (scene)));
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (imageScaleOf (scene)));
 
-    if (g.isClipEmpty())
-        return;
+        if (g.isClipEmpty())
+            return;
 
-    const juce::Rectangle<float> window (0.0f, 0.0f, (float) scene.width, (float) scene.height);
-    const auto light = lightsOf (key);
+        const juce::Rectangle<float> window (0.0f, 0.0f, (float) scene.width, (float) scene.height);
+        const auto light = lightsOf (key);
 
-    plexa::glass::paintGroundV3 (g, window, key, windowGround);
+        plexa::glass::paintGroundV3 (g, window, key, windowGround);
 
-    if (nimb)
-        paintNimbGlow (g, window, glow);
+        if (nimb)
+            paintNimbGlow (g, window, glow);
 
-    if (const auto field = scene.fieldRect.toFloat(); hasArea (field))
-        plexa::glass::paintGroundV3 (g, field, key, panelGround);
+        if (const auto field = scene.fieldRect.toFloat(); hasArea (field))
+            plexa::glass::paintGroundV3 (g, field, key, panelGround);
 
-    if (const auto meters = scene.meterRect.toFloat(); hasArea (meters))
-        plexa::glass::paintGroundV3 (g, meters.withHeight (juce::jmax (0.0f, meters.getHeight() - 196.0f * scene.uiScale)),
-                                     key, meterGround);
+        if (const auto meters = scene.meterRect.toFloat(); hasArea (meters))
+            plexa::glass::paintGroundV3 (g, meters.withHeight (juce::jmax (0.0f, meters.getHeight() - 196.0f * scene.uiScale)),
+                                         key, meterGround);
 
-    if (hasArea (scene.plotRect))
-        paintDisplayLight (g, scene, light);
+        if (hasArea (scene.plotRect))
+            paintDisplayLight (g, scene, light);
 
-    plexa::glass::paintCornerVignette (g, window, 0.14f);
-    paintGrain (g, window);
+        plexa::glass::paintCornerVignette (g, window, 0.14f);
+    }
+
+    paintGrain (image, scene);
 }
 } // namespace nimb::ui

@@ -351,20 +351,17 @@ void LightField::frameTick (double elapsedMs)
         }
     }
 
-    // 2. The selected band's entry.
+    // 2. The selected band's entry follows the decay, the light and its node. A selection stays
+    //    after every click on a node, so this runs on most idle frames: it must cost nothing
+    //    while none of them moves (the entry repaints itself when its value or look changes).
     if (selectedBand >= 0 && entries[(size_t) selectedBand] != nullptr)
     {
-        const auto previous = targetText;
-        updateTargetText();
-
-        if (targetText != previous)
+        if (updateTargetText())
             repaint();
 
         applyEntryLook (selectedBand);
-        auto& entry = *entries[(size_t) selectedBand];
-        entry.repaint();
 
-        if (! entry.isEditing())
+        if (! entries[(size_t) selectedBand]->isEditing())
             positionEntry();
     }
 
@@ -407,42 +404,39 @@ void LightField::frameTick (double elapsedMs)
 
     if (! bypassed && ! isLightStill() && freezeAmount <= 0.9f)
     {
+        const auto wasLit = ! history.getLitBounds().isEmpty();
         const auto rows = history.advance (analysis.displayedLevels(), palette, nimb::ui::nominalFramesIn (elapsedMs));
         rowsScrolled += rows;
-        rowScrolled = rows > 0;
+        // A light dark everywhere scrolls for a while after the window opens; nothing shows it.
+        rowScrolled = rows > 0 && (wasLit || ! history.getLitBounds().isEmpty());
     }
 
     // 8. Repaint gating.
     gateRepaint (rowScrolled);
 }
 
+// Repaints follow what the frame changed. Pointer, wheel and key edits repaint where they happen
+// (a node under a resting pointer or a held drag shows nothing new per frame), and a picture that
+// has not changed is never painted again: an idle display costs nothing.
 void LightField::gateRepaint (bool rowScrolled)
 {
+    auto changed = rowScrolled || silhouetteMoved();
+
+    // The band stepped by the wheel or keys stays lit until its coalesced gesture has ended.
     if (steppingBand >= 0 && ! coalescer.isGestureOpen())
+    {
         steppingBand = -1;
+        changed = true;
+    }
 
     const auto duckThreshold = reducedMode ? 0.05f : 0.003f;
 
-    if (std::abs (decaySeconds - lastDecay) > 0.0005f || std::abs (mixPercent - lastMix) > 0.05f
+    if (changed || std::abs (decaySeconds - lastDecay) > 0.0005f || std::abs (mixPercent - lastMix) > 0.05f
         || std::abs (duckAmount - lastDuck) > duckThreshold || std::abs (freezeAmount - lastFreeze) > 0.003f
-        || bypassed != lastBypassed || rowScrolled || hoveredBand >= 0 || draggedBand >= 0 || steppingBand >= 0
-        || coalescer.isGestureOpen())
+        || bypassed != lastBypassed)
         idleFrames = 0;
 
-    auto paintNow = false;
-
     if (idleFrames < idleThreshold)
-    {
-        paintNow = true;
-        dividerCount = 0;
-    }
-    else if (++dividerCount >= idleRepaintPeriod)
-    {
-        paintNow = true;
-        dividerCount = 0;
-    }
-
-    if (paintNow)
     {
         ++frameRepaints;
         repaint();
@@ -454,6 +448,25 @@ void LightField::gateRepaint (bool rowScrolled)
     lastDuck = duckAmount;
     lastFreeze = freezeAmount;
     lastBypassed = bypassed;
+}
+
+// The silhouette follows the analysis also while the light stands still (frozen, bypassed): a
+// level that moved by a visible step since the last repaint asks for one.
+bool LightField::silhouetteMoved()
+{
+    if (reducedMode)
+        return false;
+
+    const auto& levels = analysis.displayedLevels();
+    auto moved = false;
+
+    for (size_t i = 0; i < levels.size() && ! moved; ++i)
+        moved = std::abs (levels[i] - paintedLevels[i]) > silhouetteStep;
+
+    if (moved)
+        std::copy (levels.begin(), levels.end(), paintedLevels.begin());
+
+    return moved;
 }
 
 void LightField::rebuildFonts()

@@ -157,8 +157,9 @@ private:
     void resetBand (int band);
     void readProcessor();
     void gateRepaint (bool rowScrolled);
+    bool silhouetteMoved();
     void rebuildFonts();
-    void updateTargetText();
+    bool updateTargetText();
     void applyEntryLook (int band);
     float currentValueOf (int band) const;
 
@@ -178,6 +179,8 @@ private:
     juce::Rectangle<int> ratioLabelBox (float ratio) const;
     std::array<juce::Rectangle<int>, 4> axisLabelBoxes() const;
     static float pixelScaleOf (juce::Graphics&);
+    /** `local` moved by less than a device pixel onto one, for images drawn 1:1. */
+    juce::Point<float> onDevicePixel (juce::Point<float> local, float pixelScale) const;
     juce::Colour captionColour() const;
 
     NimbReverbAudioProcessor& processor;
@@ -201,6 +204,7 @@ private:
     std::array<juce::Colour, numBands> entryAccents;
     std::array<float, numBands> entryScales {};
     juce::String targetText;
+    float targetTextSeconds = -1.0f;
 
     juce::Rectangle<float> plot;
     float grabOffset = 0.0f, virtualY = 0.0f, lastY = 0.0f;
@@ -237,8 +241,11 @@ private:
     bool bypassed = false;
 
     // Repaint gating.
-    int idleFrames = 0, dividerCount = 0;
-    static constexpr int idleThreshold = 6, idleRepaintPeriod = 120;
+    int idleFrames = 0;
+    static constexpr int idleThreshold = 6;
+    // About a third of a pixel of silhouette height at the default size.
+    static constexpr float silhouetteStep = 0.004f;
+    std::array<float, nimb::ui::LightFieldAnalysis::numBins> paintedLevels {};
     float lastDecay = -1.0e9f, lastMix = -1.0e9f, lastDuck = -1.0e9f, lastFreeze = -1.0e9f;
     bool lastBypassed = false;
     int frameRepaints = 0;

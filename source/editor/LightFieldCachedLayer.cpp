@@ -33,7 +33,7 @@ void LightFieldCachedLayer::update (juce::Rectangle<int> area, float pixelScale,
     draw (g);
 }
 
-void LightFieldCachedLayer::paint (juce::Graphics& g, const juce::RectangleList<int>* parts) const
+void LightFieldCachedLayer::paint (juce::Graphics& g, juce::Point<float> origin, const juce::RectangleList<int>* parts) const
 {
     if (! valid || ! image.isValid())
         return;
@@ -44,7 +44,6 @@ void LightFieldCachedLayer::paint (juce::Graphics& g, const juce::RectangleList<
         g.reduceClipRegion (*parts);
 
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / madeScale)
-                                       .translated ((float) madeArea.getX(), (float) madeArea.getY()));
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / madeScale).translated (origin));
 }
 } // namespace nimb::ui

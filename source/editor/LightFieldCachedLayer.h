@@ -18,11 +18,15 @@ public:
     void update (juce::Rectangle<int> area, float pixelScale, juce::uint64 key,
                  const std::function<void (juce::Graphics&)>& draw);
 
-    /** Draws the layer back at its area, 1:1 on the device's pixels; only inside `parts` when
-        given (the rest of the area being transparent, that draws the same for less). */
-    void paint (juce::Graphics& g, const juce::RectangleList<int>* parts = nullptr) const;
+    /** Draws the layer back 1:1 on the device's pixels with its top-left corner at `origin` (its
+        area's, or a point less than a device pixel from it that lies on one); only inside `parts`
+        when given (the rest of the area being transparent, that draws the same for less). */
+    void paint (juce::Graphics& g, juce::Point<float> origin, const juce::RectangleList<int>* parts = nullptr) const;
 
     void invalidate() noexcept { valid = false; }
+
+    /** The area the layer was last made for. */
+    juce::Rectangle<int> getArea() const noexcept { return madeArea; }
 
 private:
     juce::Image image;

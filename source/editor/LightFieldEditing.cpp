@@ -224,20 +224,30 @@ void LightField::positionEntry()
         y = node.y - 44.0f * s - h;
     y = juce::jmax (y, py + 6.0f);
 
+    // setBounds repaints only when the entry moves.
     entry.setBounds (juce::Rectangle<float> (x, y, w, h).toNearestInt());
-    entry.repaint();
 }
 
-void LightField::updateTargetText()
+bool LightField::updateTargetText()
 {
     if (selectedBand < 0)
-        return;
+        return false;
 
+    // Made again only when the time it shows moved: the selection outlives every node click, so
+    // this runs on idle frames too.
     const auto seconds = decaySeconds * bands[(size_t) selectedBand].displayedRatio;
+
+    if (seconds == targetTextSeconds)
+        return false;
+
+    targetTextSeconds = seconds;
     auto text = juce::String (seconds, 3) + " s target";
 
-    if (text != targetText)
-        targetText = std::move (text);
+    if (text == targetText)
+        return false;
+
+    targetText = std::move (text);
+    return true;
 }
 
 void LightField::applyEntryLook (int band)

@@ -3,6 +3,7 @@
 #include "LightField.h"
 
 #include "glass/BrandFont.h"
+#include "glass/DevicePixelSnap.h"
 #include "glass/GlassSurfaces.h"
 #include "glass/Palette.h"
 
@@ -103,7 +104,7 @@ void LightField::paintLight (juce::Graphics& g, float glowGain)
 
     plotLight.update (image, 0, image.getWidth(), history.getLitBounds(), history.getGeneration(),
                       device (plot.getWidth()), device (plot.getHeight()), juce::jmin (1.0f, 0.85f * glowGain), pixelScale);
-    drawLightLayer (g, plotLight, plot.getPosition(), pixelScale);
+    drawLightLayer (g, plotLight, onDevicePixel (plot.getPosition(), pixelScale), pixelScale);
 
     // The two right-most columns (110 and 111), stretched over the meter column.
     const juce::Rectangle<float> column (plot.getRight(), plot.getY(), (float) meterReserve, plot.getHeight());
@@ -113,13 +114,19 @@ void LightField::paintLight (juce::Graphics& g, float glowGain)
         columnLight.update (image, image.getWidth() - 2, 2, history.getLitBounds(), history.getGeneration(),
                             device (column.getWidth()), device (column.getHeight()), juce::jmin (1.0f, 0.48f * glowGain),
                             pixelScale);
-        drawLightLayer (g, columnLight, column.getPosition(), pixelScale);
+        drawLightLayer (g, columnLight, onDevicePixel (column.getPosition(), pixelScale), pixelScale);
     }
 }
 
 float LightField::pixelScaleOf (juce::Graphics& g)
 {
     return juce::jlimit (1.0f, 3.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+juce::Point<float> LightField::onDevicePixel (juce::Point<float> local, float pixelScale) const
+{
+    // The display's top at 46 lands on 57.5 device pixels at 125 %.
+    return plexa::glass::onDevicePixel (*this, local, pixelScale);
 }
 
 juce::Rectangle<int> LightField::ratioLabelBox (float ratio) const
@@ -171,7 +178,7 @@ void LightField::paintGrid (juce::Graphics& g)
             if (ratio > 0.26f)
                 cache.drawText (ratioLabel (ratio), ratioLabelBox (ratio), juce::Justification::centredRight, false);
     });
-    ratioLabels.paint (g);
+    ratioLabels.paint (g, onDevicePixel (ratioLabels.getArea().getPosition().toFloat(), pixelScaleOf (g)));
 }
 
 void LightField::paintSilhouette (juce::Graphics& g, float glowGain)
@@ -274,7 +281,7 @@ void LightField::paintAxisLabels (juce::Graphics& g)
         drawOutlinedText (cache, label10k, boxes[2], fonts.axis);
         drawOutlinedText (cache, labelQuarter, boxes[3], fonts.ratio);
     });
-    axisLabels.paint (g, &axisLabelParts);
+    axisLabels.paint (g, onDevicePixel (axisLabels.getArea().getPosition().toFloat(), pixelScaleOf (g)), &axisLabelParts);
 }
 
 void LightField::paintContour (juce::Graphics& g, float glowGain, float strength)

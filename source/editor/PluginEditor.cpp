@@ -513,7 +513,8 @@ void NimbReverbAudioProcessorEditor::advanceFrame (double nowMs)
         repaint();
     }
 
-    atmosphere.advance (dt);
+    if (atmosphere.advance (dt))
+        repaint(); // a resize has rested: its background can be rendered
 
     if (light.advance (dt))
     {

@@ -268,18 +268,25 @@ TEST (AtmosphereLayer, AResizeOrScaleChangeMidwayKeepsCrossfadingToTheNewLight)
     for (const auto& [width, height, scale] : { std::tuple { 922, 620, 1.0f }, std::tuple { 1100, 740, 2.0f } })
     {
         Crossfading fade;
-        fade.layer.advance (140.0f);
+        fade.layer.advance (20.0f);
 
+        // Sized twice in a row, as by a corner drag: the size it rests at is rendered once it
+        // has rested, while the crossfade goes on.
         const auto resized = editorScene (width, height, scale);
         fade.layer.invalidate();
+        fade.layer.prepare (editorScene (width + 8, height + 5, scale));
+        fade.layer.invalidate();
+        fade.layer.prepare (resized);
+        EXPECT_TRUE (fade.layer.advance (AtmosphereLayer::resizeSettleMs));
         fade.layer.prepare (resized);
 
         const auto where = juce::String (width) + " x " + juce::String (height) + " at " + juce::String (scale) + "x";
+        EXPECT_FALSE (fade.layer.isStretching()) << where;
         EXPECT_TRUE (fade.layer.isCrossfading()) << where;
         EXPECT_EQ (differingPixels (fade.layer.fromImage(), render (resized, hall)), 0) << where;
         EXPECT_EQ (differingPixels (fade.layer.toImage(), render (resized, room)), 0) << where;
 
-        fade.layer.advance (140.0f);
+        fade.layer.advance (280.0f);
 
         EXPECT_FALSE (fade.layer.isCrossfading()) << where;
         EXPECT_EQ (differingPixels (composited (fade.layer, resized), onBlack (render (resized, room))), 0) << where;
@@ -295,10 +302,12 @@ TEST (AtmosphereLayer, RendersOnlyWhenTheLightTheLayoutOrTheScaleChanged)
         bool rendered, reallocated;
     };
 
+    // A change of light renders the new light into an image of its own: the one on screen stays
+    // as it is, as the first image of the crossfade.
     const Case cases[] {
         { "nothing", [] (AtmosphereLayer&, AtmosphereScene s) { return s; }, false, false },
         { "a frame of crossfade", [] (AtmosphereLayer& l, AtmosphereScene s) { l.advance (16.7f); return s; }, false, false },
-        { "the light", [] (AtmosphereLayer& l, AtmosphereScene s) { l.relight (hall, room); return s; }, true, false },
+        { "the light", [] (AtmosphereLayer& l, AtmosphereScene s) { l.relight (hall, room); return s; }, true, true },
         { "a resize to the same size", [] (AtmosphereLayer& l, AtmosphereScene s) { l.invalidate(); return s; }, true, false },
         { "the display's plot", [] (AtmosphereLayer&, AtmosphereScene s) { s.plotRect = s.plotRect.reduced (10.0f); return s; }, true, false },
         { "the pixel scale", [] (AtmosphereLayer&, AtmosphereScene s) { s.pixelScale = 2.0f; return s; }, true, true },
@@ -322,6 +331,79 @@ TEST (AtmosphereLayer, RendersOnlyWhenTheLightTheLayoutOrTheScaleChanged)
 
         EXPECT_EQ (layer.toImage().getPixelAt (0, 0) != marker, c.rendered) << c.change;
         EXPECT_EQ (layer.toImage().getPixelData() != pixelsBefore, c.reallocated) << c.change;
+
+        if (layer.isCrossfading())
+        {
+            EXPECT_EQ (layer.fromImage().getPixelAt (0, 0), marker) << c.change << ": the image left is kept, not rendered again";
+        }
     }
+}
+
+TEST (AtmosphereLayer, HoldsASecondImageOnlyWhileCrossfading)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        AtmosphereLayer layer;
+        layer.setFirstLight (hall);
+        const auto scene = editorScene (1100, 740, scale);
+        layer.prepare (scene);
+        EXPECT_TRUE (layer.toImage().isValid());
+        EXPECT_FALSE (layer.fromImage().isValid()) << "at rest, " << scale << "x";
+
+        layer.relight (hall, room);
+        layer.prepare (scene);
+        EXPECT_TRUE (layer.fromImage().isValid()) << "crossfading, " << scale << "x";
+
+        layer.advance (AtmosphereLayer::crossfadeMs);
+        layer.prepare (scene);
+        EXPECT_FALSE (layer.isCrossfading());
+        EXPECT_FALSE (layer.fromImage().isValid()) << "after the crossfade, " << scale << "x";
+        EXPECT_EQ (differingPixels (composited (layer, scene), onBlack (render (scene, room))), 0);
+    }
+}
+
+TEST (AtmosphereLayer, ACornerDragShowsTheLastImageStretchedAndRendersWhereTheSizeRests)
+{
+    AtmosphereLayer layer;
+    layer.setFirstLight (hall);
+    layer.prepare (editorScene (1100, 740, 2.0f));
+    layer.advance (1000.0f);
+
+    // The first size after a rest is rendered at once: a host or a single step sizes the window so.
+    layer.invalidate();
+    layer.prepare (editorScene (1108, 745, 2.0f));
+    EXPECT_FALSE (layer.isStretching());
+    const auto firstStep = layer.toImage();
+    EXPECT_EQ (firstStep.getBounds(), nimb::ui::atmosphereImageBounds (editorScene (1108, 745, 2.0f)));
+
+    // Each further step of the drag, one display frame later, renders and allocates nothing.
+    auto width = 1108;
+    for (int step = 0; step < 12; ++step)
+    {
+        EXPECT_FALSE (layer.advance (16.7f));
+        width += 8;
+        layer.invalidate();
+        layer.prepare (editorScene (width, juce::roundToInt (width * 740.0 / 1100.0), 2.0f));
+        EXPECT_TRUE (layer.isStretching()) << "step " << step;
+        EXPECT_EQ (layer.toImage().getPixelData(), firstStep.getPixelData()) << "step " << step;
+    }
+
+    // Stretched, the last image still covers the whole window.
+    const auto rest = editorScene (width, juce::roundToInt (width * 740.0 / 1100.0), 2.0f);
+    const auto stretched = composited (layer, rest);
+    const auto proper = onBlack (render (rest, hall));
+    const auto edge = juce::Point<int> (stretched.getWidth() - 1, stretched.getHeight() / 2);
+    EXPECT_NE (proper.getPixelAt (edge.x, edge.y), juce::Colours::black);
+    EXPECT_LE (channelDifference (stretched.getPixelAt (edge.x, edge.y), proper.getPixelAt (edge.x, edge.y)), 8);
+
+    // Once the size has rested, the layer asks for one repaint, which renders it.
+    int asked = 0;
+    for (float ms = 0.0f; ms < 2.0f * AtmosphereLayer::resizeSettleMs; ms += 16.7f)
+        asked += layer.advance (16.7f) ? 1 : 0;
+    EXPECT_EQ (asked, 1);
+
+    layer.prepare (rest);
+    EXPECT_FALSE (layer.isStretching());
+    EXPECT_EQ (differingPixels (layer.toImage(), render (rest, hall)), 0);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The decay-contour display drawn into images: where the nodes land, what stays inside the plot,
 // how the light scrolls and stands still, and when the display asks to be repainted.
 
+#include "ImageDrawRecorder.h"
 #include "LightFieldTestKit.h"
 
 #include "editor/LightFieldHistory.h"
@@ -218,6 +219,48 @@ TEST (LightFieldRendering, TheLightLayerMatchesJucesMediumQualityStretch)
     EXPECT_TRUE (other.getLitArea().isEmpty());
 }
 
+TEST (LightFieldRendering, ItsImagesAreBlittedAtEveryHostScaling)
+{
+    // The display where the editor puts it, 46 px below the window's top: at 125 % and 175 % that
+    // edge lies on half a device pixel. Every image it draws (the light over the plot and the
+    // meters, the cached labels) must still be laid pixel for pixel, not resampled.
+    Display display;
+    auto& field = *display.field;
+    juce::Component window;
+    window.setBounds (0, 0, 1100, 46 + 562);
+    window.addAndMakeVisible (field);
+    field.setBounds (0, 46, 1100, 562);
+
+    const auto tone = sine (700.0, 48000.0, 0.05f, 800 * 30);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        display.processor.getLightFifo().push (tone.data() + frame * 800, 800);
+        field.frameTick();
+    }
+
+    for (const auto scale : { 1.0f, 1.25f, 1.75f, 2.0f })
+    {
+        const juce::Image target (juce::Image::ARGB, (int) std::ceil (1100 * scale), (int) std::ceil (608 * scale), true);
+        nimb::test::ImageDrawRecorder recorder (target);
+        {
+            juce::Graphics g (recorder);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            window.paintEntireComponent (g, true);
+        }
+
+        const auto plotLight = juce::Rectangle<int> (juce::roundToInt (1008 * scale), juce::roundToInt (364 * scale));
+        int plotLightDraws = 0;
+
+        for (const auto& draw : recorder.draws)
+        {
+            plotLightDraws += draw.imageBounds == plotLight ? 1 : 0;
+            EXPECT_TRUE (draw.blitted) << "a " << draw.imageBounds.toString() << " image resampled at " << scale;
+        }
+
+        EXPECT_EQ (plotLightDraws, 1) << "at " << scale;
+    }
+}
+
 TEST (LightFieldRendering, ReducedModeStopsTheLightAtOnce)
 {
     Display display;
@@ -253,12 +296,12 @@ TEST (LightFieldRendering, RepaintsAreGatedAfterSixQuietFrames)
 
     for (int i = 0; i < 240; ++i)
         field.frameTick();
-    EXPECT_EQ (field.getFrameRepaintCount() - start, 8) << "then one repaint every 120th frame";
+    EXPECT_EQ (field.getFrameRepaintCount() - start, 6) << "then none while nothing changes";
 
     // A change of the decay wakes it.
     display.setPlain ("decay", 3.0f);
     field.frameTick();
-    EXPECT_EQ (field.getFrameRepaintCount() - start, 9);
+    EXPECT_EQ (field.getFrameRepaintCount() - start, 7);
 
     // So does a fade that moved by more than 0.002.
     for (int i = 0; i < 10; ++i)
@@ -267,6 +310,17 @@ TEST (LightFieldRendering, RepaintsAreGatedAfterSixQuietFrames)
     field.setFade (0.5f, 0.5f);
     field.frameTick();
     EXPECT_EQ (field.getFrameRepaintCount(), before + 1);
+
+    // While the light stands still (bypassed) the silhouette still follows the signal.
+    field.setReducedEffects (false);
+    display.setPlain ("bypass", 1.0f);
+    for (int i = 0; i < 20; ++i)
+        field.frameTick();
+    const auto quiet = field.getFrameRepaintCount();
+    const auto tone = sine (1000.0, 48000.0, 0.05f, 800);
+    display.processor.getLightFifo().push (tone.data(), (int) tone.size());
+    field.frameTick();
+    EXPECT_EQ (field.getFrameRepaintCount(), quiet + 1) << "the silhouette rose";
 }
 
 TEST (LightFieldRendering, HsbMixGoesTheShortWayRound)

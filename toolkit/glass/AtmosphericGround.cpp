@@ -73,7 +73,9 @@ void paintCornerVignette (juce::Graphics& g, juce::Rectangle<float> area, float 
     }
 }
 
-juce::Image grainTile()
+namespace
+{
+juce::Image makeGrainTile()
 {
     constexpr int side = 128;
     juce::Image tile (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
@@ -92,6 +94,15 @@ juce::Image grainTile()
         }
     }
 
+    return tile;
+}
+} // namespace
+
+const juce::Image& grainTile()
+{
+    // Sixteen thousand random draws per call showed up in every background render; the pattern
+    // is fixed, so one tile serves them all.
+    static const juce::Image tile = makeGrainTile();
     return tile;
 }
 

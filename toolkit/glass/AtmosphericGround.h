@@ -30,6 +30,7 @@ void paintCornerVignette (juce::Graphics& g, juce::Rectangle<float> area, float 
     their hue and a richer saturation; cool or grey keys leave it alone. */
 juce::Colour luminousTail (juce::Colour key, juce::Colour tail);
 
-/** A new 128 x 128 tile of black and white noise, the same pattern on every call. */
-juce::Image grainTile();
+/** A 128 x 128 tile of black and white noise, made once and shared by every caller: draw with
+    it, never into it. */
+const juce::Image& grainTile();
 } // namespace plexa::glass

@@ -7,7 +7,9 @@
 namespace plexa::glass
 {
 FlatMeter::FlatMeter (const juce::String& meterName)
-    : name (meterName)
+    : name (meterName),
+      labelFont (brandFont (9.5f, true).withExtraKerningFactor (0.12f)),
+      readoutFont (brandFont (10.0f, false))
 {
     setTitle (meterName + " level meter");
     setDescription ("Peak and RMS level in dB");
@@ -54,6 +56,17 @@ void FlatMeter::paintBar (juce::Graphics& g, juce::Rectangle<float> barArea, flo
     g.fillRoundedRectangle (barArea.getX() + 1.0f, fillTop, juce::jmax (barArea.getWidth() - 2.0f, 0.0f), fillHeight, 2.0f);
 }
 
+const juce::String& FlatMeter::readoutText()
+{
+    if (holdDb != holdTextDb)
+    {
+        holdTextDb = holdDb;
+        holdText = holdDb <= -90.0f ? juce::String ("-inf") : juce::String (holdDb, 1);
+    }
+
+    return holdText;
+}
+
 void FlatMeter::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -62,13 +75,13 @@ void FlatMeter::paint (juce::Graphics& g)
 
     const auto labelH = juce::jmin (juce::jmax (h, 0.0f), 16.0f);
     g.setColour (textDim);
-    g.setFont (brandFont (9.5f, true).withExtraKerningFactor (0.12f));
+    g.setFont (labelFont);
     g.drawText (name, juce::Rectangle<float> (2.0f, 0.0f, innerW, labelH), juce::Justification::centred, true);
 
     const auto readoutH = juce::jmin (h - labelH, 14.0f);
     g.setColour (textFaint);
-    g.setFont (brandFont (10.0f, false));
-    g.drawText (holdDb <= -90.0f ? juce::String ("-inf") : juce::String (holdDb, 1),
+    g.setFont (readoutFont);
+    g.drawText (readoutText(),
                 juce::Rectangle<float> (2.0f, h - readoutH, innerW, readoutH), juce::Justification::centred, true);
 
     const auto barH = juce::jmax (h - labelH - readoutH - 8.0f, 0.0f);

@@ -34,6 +34,12 @@ public:
 private:
     float levelFraction (float levelDb) const;
     void paintBar (juce::Graphics& g, juce::Rectangle<float> barArea, float levelDb, bool isPeak) const;
+    const juce::String& readoutText();
+
+    // Looking a font up by name costs more than the rest of a meter's paint: made once.
+    const juce::Font labelFont, readoutFont;
+    juce::String holdText;
+    float holdTextDb = 1.0e9f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlatMeter)
 };
