@@ -201,8 +201,10 @@ struct AllpassReadLanes
 private:
     // The lanes that moved hand their reader over to the leaving one, which
     // fades out from full weight, and start a new reader on the new pair.
+    // Rare, but it takes lanes, so it is inlined like every stage of a clone:
+    // a real call would pass them by one instruction set's convention.
     template <int Lines>
-    void startCrossings (const DelayLineBank<Lines>& bank, lanes::I8 whole, lanes::F8 eta, lanes::I8 moved) noexcept
+    NIMB_INLINE_IN_CLONES void startCrossings (const DelayLineBank<Lines>& bank, lanes::I8 whole, lanes::F8 eta, lanes::I8 moved) noexcept
     {
         for (int k = 0; k < 8; ++k)
         {
