@@ -109,8 +109,9 @@ ClapModule::~ClapModule()
 {
     if (initialised)
         entry->deinit();
-    // The module stays mapped: JUCE inside it leaves threads and static
-    // objects behind that outlive deinit, as hosts commonly find.
+    // The module stays mapped for the rest of the test run: JUCE inside it
+    // keeps static objects (its message manager, its X connection) that
+    // would outlive the code they belong to if it were unloaded.
 }
 
 //==============================================================================
