@@ -72,8 +72,7 @@ void LateField::clearTanks() noexcept
 
 void LateField::settleLevels() noexcept
 {
-    // Nothing has entered the fields since they were cleared, so the
-    // crossfade can end at once.
+    // Nothing sounds in the fields, so the crossfade can end at once.
     if (pendingSpace >= 0)
         loadTank (1 - activeTank, pendingSpace);
     for (Voice* voice : { static_cast<Voice*> (&tanks[0]), static_cast<Voice*> (&tanks[1]),
@@ -145,15 +144,21 @@ void LateField::loadPendingTankOnceSilent() noexcept
         loadTank (load, pendingSpace);
 }
 
-void LateField::setupBlock (int space, const TankControl& control, float decaySeconds) noexcept
+void LateField::setupBlock (int space, const TankControl& control, float decaySeconds, bool wetPathAtRest) noexcept
 {
+    // With nothing in the fields and no input coming, a switch has no tail to
+    // fade out and no reason to fade the new field in: a space chosen in
+    // silence is there in full for the first note, however it was chosen.
+    // While input comes, a field that starts still fades in, so its input
+    // does not step.
+    const bool nothingSounds = untouchedSinceClear || (wetPathAtRest && isSilent());
     if (space != currentSpace)
     {
         switchTo (space);
         currentSpace = space;
     }
     loadPendingTankOnceSilent();
-    if (untouchedSinceClear)
+    if (nothingSounds)
         settleLevels();
 
     lastControl = control;
@@ -263,6 +268,7 @@ void LateField::runField (FieldVoice& voice, const BlockInput& in, float* outL, 
     {
         if (blockIsSilent (in, n))
         {
+            voice.advanceClocks (n);
             voice.advanceBy (levelIncrement, n);
             return;
         }
@@ -287,7 +293,9 @@ void LateField::runField (FieldVoice& voice, const BlockInput& in, float* outL, 
 
 void LateField::processBlock (const BlockInput& in, float* outL, float* outR, int n) noexcept
 {
-    untouchedSinceClear = false;
+    // Silence leaves cleared fields as empty as it found them.
+    if (untouchedSinceClear && ! blockIsSilent (in, n))
+        untouchedSinceClear = false;
     std::fill (outL, outL + n, 0.0f);
     std::fill (outR, outR + n, 0.0f);
 
@@ -319,10 +327,16 @@ bool LateField::isSilent() const noexcept
 
 void LateField::skipSilentBlock (int n) noexcept
 {
-    for (auto& voice : tanks)
+    // As processBlock() would: an idle field stands still, a sleeping one keeps time.
+    const auto skip = [this, n] (auto& voice) {
+        if (! voice.isIdle())
+            voice.advanceClocks (n);
         voice.advanceBy (levelIncrement, n);
-    plate.advanceBy (levelIncrement, n);
-    nonlin.advanceBy (levelIncrement, n);
+    };
+    for (auto& voice : tanks)
+        skip (voice);
+    skip (plate);
+    skip (nonlin);
 }
 
 } // namespace nimb::dsp

@@ -30,8 +30,10 @@ public:
     void clearTanks() noexcept;
 
     // Block setup: follows a space change and configures the fields that
-    // sound. decaySeconds is the DECAY setting, which sets the multitap's window.
-    void setupBlock (int space, const TankControl& control, float decaySeconds) noexcept;
+    // sound. decaySeconds is the DECAY setting, which sets the multitap's
+    // window. While the wet path rests (silent input, every field quiet) a
+    // space change takes effect at once instead of crossfading.
+    void setupBlock (int space, const TankControl& control, float decaySeconds, bool wetPathAtRest = false) noexcept;
 
     struct BlockInput
     {
@@ -48,7 +50,7 @@ public:
     // True when no field can make a sound before its input returns.
     bool isSilent() const noexcept;
     // Stands in for processBlock on silent input while isSilent(): only the
-    // crossfade levels move.
+    // crossfade levels and the fields' clocks move.
     void skipSilentBlock (int n) noexcept;
 
     int getCurrentSpace() const noexcept { return currentSpace; }
@@ -82,20 +84,29 @@ private:
         }
     };
 
+    // A skipped field still keeps time (advanceClocks): its modulation must
+    // stand where it would have, however long it slept.
     struct TankVoice : Voice
     {
         FdnTank tank;
         int space = 0;
+
+        void advanceClocks (int n) noexcept { tank.advanceClocks (n); }
     };
 
     struct PlateVoice : Voice
     {
         PlateTank engine;
+
+        void advanceClocks (int n) noexcept { engine.advanceClocks (n); }
     };
 
     struct NonlinVoice : Voice
     {
         NonlinEngine engine;
+
+        // Nothing in the multitap moves with time alone.
+        void advanceClocks (int) noexcept {}
     };
 
     // The peaks a field's block took in and gave out, for the sleep decision.
@@ -127,8 +138,8 @@ private:
     int activeTank = 0;
     int currentSpace = 0;
     int pendingSpace = -1; // a network space waiting for its tank to fall silent
-    // Set when the fields are cleared, until they next take input: a space
-    // switch then has no tail to fade out and no reason to fade in.
+    // Set when the fields are cleared, until anything but silence comes in:
+    // a space switch then has no tail to fade out and no reason to fade in.
     bool untouchedSinceClear = true;
     float levelIncrement = 1.0f / 5760.0f;
     int sleepAfterSamples = 48000;

@@ -141,10 +141,17 @@ void NimbEngine::resetState() noexcept
     freezeAmount = 0.0f;
     silentRun = 0;
     wetAtRest = false;
+    heardSinceReset = false;
 }
 
 void NimbEngine::fadeOutAndReset() noexcept
 {
+    // Nothing to clear: the reset would change nothing that sounds, only
+    // restart the wet path's silence watch, and with it when the fields
+    // sleep. A session restored before the first block or in a silent
+    // pre-roll then plays exactly like the same values set one by one.
+    if (! heardSinceReset || wetAtRest)
+        return;
     resetAfterFade = true;
     resetFadeRamp.setTarget (0.0f);
 }
@@ -305,7 +312,7 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
 
     freezeRequested = params.freeze;
     const auto control = makeTankControl (params, freezeAmount);
-    late.setupBlock (params.space, control, params.decay);
+    late.setupBlock (params.space, control, params.decay, wetAtRest);
     if (configuredValid && sameSettings (params, configured))
         return;
 
@@ -320,6 +327,7 @@ void NimbEngine::processChunk (float* left, float* right, int n, int offset, Blo
 {
     const bool monoBuffer = right == nullptr;
     const bool silentChunk = readDry (left, right, n, levels);
+    heardSinceReset = heardSinceReset || ! silentChunk;
     if (wetPathHasEmptied (silentChunk, n))
     {
         restWetPath (left, right, n, offset);

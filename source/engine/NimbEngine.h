@@ -43,7 +43,9 @@ public:
 
     // The same without a step: the wet signal fades out over 5 ms first
     // (the dry signal plays on), then the state is silenced. For A/B
-    // switches and restored sessions while audio runs.
+    // switches and restored sessions while audio runs. Does nothing when
+    // the wet path holds nothing (only silence since the last reset, or
+    // the wet path at rest).
     void fadeOutAndReset() noexcept;
 
     // Processes one non-empty block in place. `right` is null for a
@@ -167,6 +169,9 @@ private:
     int silentRun = 0;
     int wetSettleSamples = 0;
     bool wetAtRest = false;
+    // Whether anything but silence has come in since the last reset: until
+    // then the wet path holds nothing a reset could clear.
+    bool heardSinceReset = false;
 
     Scratch scratch;
     std::vector<float> lightScratch;

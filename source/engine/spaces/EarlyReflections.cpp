@@ -5,6 +5,7 @@
 #include "engine/spaces/SpaceTunings.h"
 #include "engine/primitives/Xorshift.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace nimb::dsp
@@ -212,6 +213,20 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
     if (n <= 0)
         return;
 
+    // Silence leaves cleared lines as empty as it found them, so a space
+    // change after it may still cut to the new pattern.
+    const bool heard = primed || hasSound (inL, n) || hasSound (inR, n);
+    runBlock (inL, inR, outL, outR, n);
+    primed = heard;
+}
+
+bool EarlyReflections::hasSound (const float* x, int n) noexcept
+{
+    return std::any_of (x, x + n, [] (float v) { return v != 0.0f; });
+}
+
+void EarlyReflections::runBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
     const bool still = tapsStandStill();
     if (still && standingTapsKept && n < kLongestBlockAhead && sumTapsAhead (n))
     {
@@ -254,7 +269,6 @@ void EarlyReflections::processBlock (const float* inL, const float* inR, float* 
     xfade = 1.0f;
     lastOut[0] = outL[n - 1];
     lastOut[1] = outR[n - 1];
-    primed = true;
 }
 
 bool EarlyReflections::sumTapsAhead (int n) noexcept
@@ -294,7 +308,6 @@ void EarlyReflections::processAhead (const float* inL, const float* inR, float* 
 
     lastOut[0] = outL[n - 1];
     lastOut[1] = outR[n - 1];
-    primed = true;
 }
 
 } // namespace nimb::dsp

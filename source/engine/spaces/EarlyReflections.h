@@ -31,9 +31,10 @@ public:
     void prepare (double sampleRate);
 
     // Block setup. A size change moves the targets and the taps glide there;
-    // a space change crossfades once a block has been processed since the
-    // last clear (and cuts on cleared lines before that). A space change
-    // asked for during a running crossfade waits until it has finished.
+    // a space change crossfades once anything but silence has come in since
+    // the last clear (and cuts on lines that are still empty before that).
+    // A space change asked for during a running crossfade waits until it
+    // has finished.
     void setupBlock (int space, float sizeFactor) noexcept;
 
     // Target pattern of a space for a size factor (SIZE / 100, 0.5 to 2).
@@ -65,6 +66,8 @@ private:
     };
 
     inline float processSide (int side, float x) noexcept;
+    static bool hasSound (const float* x, int n) noexcept;
+    void runBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void processAhead (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     bool sumTapsAhead (int n) noexcept;
     void forgetSumsAhead() noexcept { aheadCount = aheadUsed = 0; }
@@ -86,6 +89,7 @@ private:
     bool standing = false;
     bool standingTapsKept = false;
     float xfadeInc = 1.0f / (0.03f * 48000.0f);
+    // Something other than silence has come in since the last clear.
     bool primed = false;
     int erSpace = 0;
     float drawnSizeFactor = -1.0f;
@@ -150,7 +154,7 @@ inline void EarlyReflections::process (float inL, float inR, float& outL, float&
     xfade = std::min (1.0f, xfade + xfadeInc);
     lastOut[0] = outL;
     lastOut[1] = outR;
-    primed = true;
+    primed = primed || inL != 0.0f || inR != 0.0f;
 }
 
 } // namespace nimb::dsp

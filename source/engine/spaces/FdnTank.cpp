@@ -134,6 +134,7 @@ void FdnTank::setSpace (int space) noexcept
 
     chooseReadMode();
     clear();
+    regenLayer.restartGrains();
 }
 
 // Zeroing whole buffers costs megabytes of writes at high rates (eight lines
@@ -161,6 +162,26 @@ void FdnTank::clear() noexcept
     regenLayer.clear();
     lastMean = 0.0f;
     snapControls = true;
+}
+
+NIMB_VECTOR_CLONES
+void FdnTank::advanceClocks (int n) noexcept
+{
+    // The steps processSample() takes: the grains whenever the layer runs,
+    // the modulation and the noise unless the lines stand still.
+    regenLayer.advanceGrains (n);
+    if (readMode == ReadMode::frozen)
+        return;
+    const bool chorusing = spaceTuning.modulationKind == ModulationKind::chorus;
+    for (int i = 0; i < n; ++i)
+    {
+        if (chorusing)
+            (void) chorus.step();
+        else
+            wander.advance();
+        if (noiseActive)
+            eraNoise.advance();
+    }
 }
 
 float FdnTank::modulationReach() const noexcept

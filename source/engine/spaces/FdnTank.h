@@ -44,7 +44,14 @@ public:
     void setSpace (int space) noexcept;
     void update (const TankControl& control) noexcept;
     NIMB_INLINE_IN_CLONES void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    // Zeroes what the tank holds; its modulation and the regeneration
+    // grains run on.
     void clear() noexcept;
+    // Stands in for n samples of silence into a tank that holds nothing:
+    // the modulation, the era noise and the regeneration grains move on
+    // exactly as processing them would have moved them, so a tank sounds the
+    // same whether or not it was skipped.
+    void advanceClocks (int n) noexcept;
 
     // Inspection and diagnostics.
     const Cascade& cascade (int line) const noexcept { return cascades[line]; }
@@ -86,6 +93,7 @@ private:
         float phase[kLines] {};
         float increment[kLines] {};
 
+        lanes::F8 step() noexcept;
         lanes::F8 advance() noexcept;
     };
 
@@ -253,12 +261,17 @@ NIMB_INLINE_IN_CLONES void FdnTank::RandomSources::advance() noexcept
     }
 }
 
-NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::step() noexcept
 {
     const lanes::F8 p = lanes::load (phase) + lanes::load (increment);
     const lanes::F8 wrapped = p >= 1.0f ? p - 1.0f : p;
     lanes::store (phase, wrapped);
-    return sineOfTurns (wrapped);
+    return wrapped;
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
+{
+    return sineOfTurns (step());
 }
 
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) noexcept

@@ -126,6 +126,16 @@ void PlateTank::clear() noexcept
     halfOut[0] = halfOut[1] = 0.0f;
 }
 
+void PlateTank::advanceClocks (int n) noexcept
+{
+    // Frozen, the modulated reads stand still and so do the oscillators.
+    if (frozen)
+        return;
+    for (auto& half : halves)
+        for (int i = 0; i < n; ++i)
+            stepOscillator (half);
+}
+
 void PlateTank::update (const TankControl& newControl) noexcept
 {
     control = newControl;

@@ -49,6 +49,11 @@ public:
     // Zeroes the lines and filter states; keeps oscillators and solver state.
     void clear() noexcept;
 
+    // Stands in for n samples of silence into a plate that holds nothing:
+    // the oscillators move on exactly as processing them would have moved
+    // them, so the plate sounds the same whether or not it was skipped.
+    void advanceClocks (int n) noexcept;
+
     const Cascade& cascade (int half) const noexcept { return cascades[half]; }
     const Solution& appliedSolution (int half) const noexcept { return solver.applied (half); }
     float loopLength (int half) const noexcept { return loopSamples[half]; }
@@ -91,6 +96,7 @@ private:
         float gain;
     };
 
+    NIMB_INLINE_IN_CLONES static void stepOscillator (Half& half) noexcept;
     NIMB_INLINE_IN_CLONES float modulatedRead (Half& half) noexcept;
     NIMB_INLINE_IN_CLONES void runHalf (Half& half, float x, float lossAOut) noexcept;
 
@@ -143,13 +149,18 @@ private:
 };
 
 //==============================================================================
+NIMB_INLINE_IN_CLONES void PlateTank::stepOscillator (Half& half) noexcept
+{
+    const float p = half.phase + half.increment;
+    half.phase = p - static_cast<float> (p >= 1.0f);
+}
+
 NIMB_INLINE_IN_CLONES float PlateTank::modulatedRead (Half& half) noexcept
 {
     if (frozen)
         return half.fractionalRead.hold (half.modulated.line.read (half.modulated.length));
 
-    const float p = half.phase + half.increment;
-    half.phase = p - static_cast<float> (p >= 1.0f);
+    stepOscillator (half);
     const float delay = static_cast<float> (half.modulated.length) + sineOfTurns (half.phase) * excursionNow;
     return half.fractionalRead.read (half.modulated.line, std::clamp (delay, 1.0f, half.maxModulatedDelay));
 }

@@ -61,6 +61,7 @@ void RegenerationLayer::prepare (double newSampleRate)
     sendAmount = feedbackAmount = feedbackBound = wholeLoop = 0.0f;
     running = false;
     clear();
+    restartGrains();
 }
 
 void RegenerationLayer::setGrainIncrements (float firstRatio, float secondRatio) noexcept
@@ -73,11 +74,20 @@ void RegenerationLayer::setGrainIncrements (float firstRatio, float secondRatio)
             laneIncrement[v * kGrains + g] = v < voices ? (1.0f - ratios[v]) / grainSpan : 0.0f;
 }
 
-void RegenerationLayer::resetGrains() noexcept
+void RegenerationLayer::restartGrains() noexcept
 {
     for (auto& voice : phase)
         for (int g = 0; g < kGrains; ++g)
             voice[g] = 0.25f * static_cast<float> (g);
+}
+
+void RegenerationLayer::advanceGrains (int n) noexcept
+{
+    // process() moves them only while the layer runs.
+    if (! running)
+        return;
+    for (int i = 0; i < n; ++i)
+        (void) stepGrains();
 }
 
 void RegenerationLayer::clear() noexcept
@@ -87,7 +97,6 @@ void RegenerationLayer::clear() noexcept
         f->clearState();
     dcIn = dcOut = 0.0f;
     regenOut = 0.0f;
-    resetGrains();
 }
 
 void RegenerationLayer::update (const Settings& settings) noexcept

@@ -48,8 +48,17 @@ public:
     // (0, with the state untouched, while the layer is off).
     inline float process (float meanOut) noexcept;
 
-    // Zeroes the shifter, the filter states and the output; restarts the grains.
+    // Zeroes the shifter, the filter states and the output. The grains run
+    // on: where they stand depends on time alone, not on when a reset or a
+    // sleeping tank cleared the layer.
     void clear() noexcept;
+
+    // Puts the grains back to their starting phases (a space loaded afresh).
+    void restartGrains() noexcept;
+
+    // While the owning tank skips n samples of silence: the grains move on
+    // as n calls of process() would have moved them.
+    void advanceGrains (int n) noexcept;
 
     // The last value of the loop, checked for finiteness by the owning tank.
     float output() const noexcept { return regenOut; }
@@ -67,9 +76,9 @@ public:
     static void ratiosOf (int interval, float& first, float& second) noexcept;
 
 private:
+    inline lanes::F8 stepGrains() noexcept;
     inline float shift() noexcept;
     inline float filter (float x) noexcept;
-    void resetGrains() noexcept;
     void setGrainIncrements (float firstRatio, float secondRatio) noexcept;
 
     double sampleRate = 48000.0;
@@ -93,15 +102,21 @@ private:
 };
 
 //==============================================================================
-inline float RegenerationLayer::shift() noexcept
+inline lanes::F8 RegenerationLayer::stepGrains() noexcept
 {
-    // Four grains a quarter period apart: their Hann weights sum to 2 at
-    // every phase, so the voice has unit gain. The grains of both voices
-    // advance together as eight lanes; the lanes of a voice that is off
-    // stand still.
+    // The grains of both voices advance together as eight lanes; the lanes
+    // of a voice that is off stand still.
     lanes::F8 p = lanes::load (&phase[0][0]) + lanes::load (laneIncrement);
     p = p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
     lanes::store (&phase[0][0], p);
+    return p;
+}
+
+inline float RegenerationLayer::shift() noexcept
+{
+    // Four grains a quarter period apart: their Hann weights sum to 2 at
+    // every phase, so the voice has unit gain.
+    const lanes::F8 p = stepGrains();
     const lanes::F8 delay = lanes::maxOf (p * grainSpan + 2.0f, lanes::splat (1.0f));
     const lanes::F8 weight = 0.5f - 0.5f * cosineOfTurns (p);
 
