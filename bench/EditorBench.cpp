@@ -49,7 +49,8 @@ struct RepaintCounter : juce::CachedComponentImage
 };
 
 // An editor that has finished opening and settled, on a processor prepared at 48 kHz. With
-// signal, every tick hands the display 1/60 s of a quiet tone, as the audio thread would.
+// signal, every tick hands the display 1/60 s of quiet noise, as the audio thread would: like a
+// reverb tail it lights the whole width of the display.
 struct SettledEditor
 {
     explicit SettledEditor (bool withSignal = false) : signal (withSignal)
@@ -76,7 +77,7 @@ struct SettledEditor
     {
         float chunk[800];
         for (auto& sample : chunk)
-            sample = 0.05f * (float) std::sin (phase += 2.0 * juce::MathConstants<double>::pi * 700.0 / sampleRate);
+            sample = 0.05f * (2.0f * noise.nextFloat() - 1.0f);
         processor.getLightFifo().push (chunk, 800);
     }
 
@@ -139,7 +140,7 @@ struct SettledEditor
     NimbReverbAudioProcessorEditor editor { processor };
     double nowMs = 1000.0;
     bool signal = false;
-    double phase = 0.0;
+    juce::Random noise { 1 };
 };
 
 float scaleOf (const benchmark::State& state) { return (float) state.range (0) / 100.0f; }
