@@ -79,18 +79,7 @@ ExactKnob::~ExactKnob()
 
 KnobValueFormat ExactKnob::valueFormat() const
 {
-    KnobValueFormat format;
-    format.unit = unit;
-    format.displayCap = displayCap;
-
-    if (parameter != nullptr)
-    {
-        const auto& range = parameter->getNormalisableRange();
-        format.interval = range.interval;
-        format.rangeEnd = range.end;
-    }
-
-    return format;
+    return knobValueFormatFor (parameter, unit, displayCap);
 }
 
 void ExactKnob::installValueTexts()
@@ -257,23 +246,33 @@ void ExactKnob::visibilityChanged()
         endInteraction();
 }
 
-void ExactKnob::paint (juce::Graphics& g)
+ExactKnob::LabelLine ExactKnob::labelLine() const
 {
     auto font = plexa::brandFont (juce::jmax (9.5f, 10.5f * uiScale), true).withExtraKerningFactor (0.075f);
-    auto text = dormant ? label + " / " + dormantMark : label;
 
-    if (font.getStringWidthFloat (text) > (float) labelBounds.getWidth())
-    {
-        if (dormant)
-            text = label + "/" + dormantMark;
+    if (! dormant)
+        return { label, font };
 
-        if (font.getStringWidthFloat (text) > (float) labelBounds.getWidth())
-            font = font.withExtraKerningFactor (0.0f);
-    }
+    // The state word must stay whole: the spacing gives way first, never the word.
+    const auto width = (float) labelBounds.getWidth();
+    const auto dot = juce::String::fromUTF8 ("\xc2\xb7");
+    auto text = label + " " + dot + " " + dormantMark;
 
-    g.setFont (font);
+    if (font.getStringWidthFloat (text) > width)
+        font = font.withExtraKerningFactor (0.0f);
+
+    if (font.getStringWidthFloat (text) > width)
+        text = label + dot + dormantMark;
+
+    return { text, font };
+}
+
+void ExactKnob::paint (juce::Graphics& g)
+{
+    const auto line = labelLine();
+    g.setFont (line.font);
     g.setColour (dormant ? plexa::glass::textDim.withAlpha ((juce::uint8) 0x99) : plexa::glass::textMid);
-    g.drawText (text, labelBounds, compact ? juce::Justification::centredLeft : juce::Justification::centred, false);
+    g.drawText (line.text, labelBounds, compact ? juce::Justification::centredLeft : juce::Justification::centred, false);
 }
 
 void ExactKnob::resized()

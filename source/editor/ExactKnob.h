@@ -72,7 +72,18 @@ public:
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    static constexpr const char* dormantMark = "STORED";
+    /** The label line as painted: the label, and while dormant the mark after it, spaced as
+        tightly as the label's width needs. */
+    struct LabelLine
+    {
+        juce::String text;
+        juce::Font font;
+    };
+
+    LabelLine labelLine() const;
+
+    /** Said after the label of a dormant knob: the value is kept, the sound does not use it now. */
+    static constexpr const char* dormantMark = "UNUSED";
 
 private:
     KnobValueFormat valueFormat() const;

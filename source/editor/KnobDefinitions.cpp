@@ -87,4 +87,21 @@ const std::vector<KnobDefinition>& cardKnobDefinitions()
     };
     return definitions;
 }
+const KnobDefinition* findKnobDefinition (const juce::String& parameterId)
+{
+    for (const auto* definitions : { &heroKnobDefinitions(), &upperStripKnobDefinitions(),
+                                     &bottomStripKnobDefinitions(), &cardKnobDefinitions() })
+        for (const auto& definition : *definitions)
+            if (parameterId == definition.parameterId)
+                return &definition;
+
+    return nullptr;
+}
+
+KnobValueFormat knobValueFormatOf (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                   double displayCap)
+{
+    const auto* definition = findKnobDefinition (parameterId);
+    return knobValueFormatFor (tree.getParameter (parameterId), definition != nullptr ? definition->unit : "", displayCap);
+}
 } // namespace nimb::ui

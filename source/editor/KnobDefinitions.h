@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlTexts.h"
+#include "KnobValueText.h"
 #include "ui/FeelSpec.h"
 
 #include <juce_core/juce_core.h>
@@ -30,4 +31,12 @@ const std::vector<KnobDefinition>& bottomStripKnobDefinitions();
 
 /** DIFFUSION, MOD RATE, DEPTH, EARLY / LATE, then REGEN SEND, REGEN DECAY, REGEN TONE: the space card. */
 const std::vector<KnobDefinition>& cardKnobDefinitions();
+
+/** The knob of `parameterId`; null when no knob shows that parameter. */
+const KnobDefinition* findKnobDefinition (const juce::String& parameterId);
+
+/** How the knob of `parameterId` writes its value, capped at `displayCap` (0: none), for the
+    other places that show the same setting. */
+KnobValueFormat knobValueFormatOf (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                   double displayCap = 0.0);
 } // namespace nimb::ui

@@ -32,6 +32,14 @@ juce::String trimmedDecimal (double value, int decimals)
     return text == "-0" ? juce::String ("0") : text;
 }
 
+// Two decimals below 10 s, one from there on, decided on the rounded value so 9.996 reads 10.0.
+juce::String secondsNumber (double seconds)
+{
+    const auto decimals = std::abs (std::round (seconds * 100.0) / 100.0) < 10.0 ? 2 : 1;
+    const auto halfLastPlace = 0.5 * std::pow (10.0, -decimals);
+    return juce::String (std::abs (seconds) < halfLastPlace ? 0.0 : seconds, decimals, false);
+}
+
 std::optional<float> scaled (std::optional<float> parsed, double factor)
 {
     if (! parsed.has_value())
@@ -70,7 +78,24 @@ std::optional<float> parseInUnit (const juce::String& text, const juce::String& 
 }
 } // namespace
 
-juce::String knobValueToText (double value, const KnobValueFormat& format)
+KnobValueFormat knobValueFormatFor (const juce::RangedAudioParameter* parameter, const juce::String& unit,
+                                    double displayCap)
+{
+    KnobValueFormat format;
+    format.unit = unit.trim();
+    format.displayCap = displayCap;
+
+    if (parameter != nullptr)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        format.interval = range.interval;
+        format.rangeEnd = range.end;
+    }
+
+    return format;
+}
+
+KnobValueParts knobValueParts (double value, const KnobValueFormat& format)
 {
     if (format.displayCap > 0.0 && value > format.displayCap)
         value = format.displayCap;
@@ -78,13 +103,27 @@ juce::String knobValueToText (double value, const KnobValueFormat& format)
     if (format.unit == "Hz")
     {
         if (value >= 1000.0)
-            return trimmedDecimal (value / 1000.0, 3) + " kHz";
+            return { trimmedDecimal (value / 1000.0, 3), "kHz" };
 
-        return trimmedDecimal (value, 2) + " Hz";
+        return { trimmedDecimal (value, 2), "Hz" };
     }
 
-    const auto number = trimmedDecimal (value, decimalsFor (format.interval));
-    return format.unit.isEmpty() ? number : number + " " + format.unit;
+    const auto decimals = decimalsFor (format.interval);
+
+    if (format.unit == "s" && decimals > 1)
+        return { secondsNumber (value), format.unit };
+
+    return { trimmedDecimal (value, decimals), format.unit };
+}
+
+juce::String knobValueToText (double value, const KnobValueFormat& format)
+{
+    return knobValueParts (value, format).joined();
+}
+
+juce::String bandRatioText (double ratio)
+{
+    return "x" + juce::String (ratio, 2, false);
 }
 
 std::optional<float> knobTextToValue (const juce::String& text, const KnobValueFormat& format)

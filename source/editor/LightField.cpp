@@ -94,7 +94,7 @@ LightField::LightField (NimbReverbAudioProcessor& p) : processor (p)
         entry->setName ("decayBand" + juce::String (i) + " exact ratio");
         entry->setFeel (nimb::ui::kRatioFeel);
         entry->setValueTextFunctions (
-            [] (float value) { return "x" + juce::String (value, 3); },
+            [] (float value) { return nimb::ui::bandRatioText (value); },
             [] (const juce::String& text) -> std::optional<float> {
                 const auto trimmed = text.trim();
 

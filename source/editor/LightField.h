@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameTiming.h"
+#include "KnobValueText.h"
 #include "LightFieldAnalysis.h"
 #include "LightFieldCachedLayer.h"
 #include "LightFieldHistory.h"
@@ -112,6 +113,11 @@ public:
     /** Rows the light has scrolled since construction. */
     juce::int64 getRowsScrolled() const noexcept { return rowsScrolled; }
     const juce::String& getTargetText() const noexcept { return targetText; }
+    /** The large readouts, each exactly as the knob of the same setting shows it (WINDOW capped). */
+    nimb::ui::KnobValueParts decayReadout() const;
+    nimb::ui::KnobValueParts mixReadout() const;
+    /** A band's time (the master decay times its ratio) as the DECAY knob would show it. */
+    juce::String bandSecondsText (float seconds) const;
     float getFieldAlpha() const noexcept { return fieldAlpha; }
     float getFrameAlpha() const noexcept { return frameAlpha; }
     plexa::ui::ParameterValueEntry* getEntry (int band) const noexcept;
@@ -233,7 +239,7 @@ private:
         labelContourStored { "CONTOUR STORED / NONLIN USES WINDOW AND SLOPE" };
     Fonts fonts;
     float fontsScale = -1.0f;
-    juce::String decayText, mixText, valueLabelText;
+    juce::String decayText, decayUnit, mixText, mixUnit, valueLabelText;
     float decayTextValue = -1.0f, mixTextValue = -1.0f;
 
     // Values read per frame.

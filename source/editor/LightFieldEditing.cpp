@@ -241,7 +241,7 @@ bool LightField::updateTargetText()
         return false;
 
     targetTextSeconds = seconds;
-    auto text = juce::String (seconds, 3) + " s target";
+    auto text = bandSecondsText (seconds) + " target";
 
     if (text == targetText)
         return false;

@@ -2,6 +2,11 @@
 
 #include "LightField.h"
 
+#include "KnobDefinitions.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "SpaceRelabelling.h"
+
 #include "glass/BrandFont.h"
 #include "glass/DevicePixelSnap.h"
 #include "glass/GlassSurfaces.h"
@@ -26,12 +31,23 @@ juce::String ratioLabel (float ratio)
 }
 
 int truncated (float v) { return (int) v; }
-
-juce::String secondsText (float seconds)
-{
-    return juce::String (seconds, seconds < 10.0f ? 2 : 1);
-}
 } // namespace
+
+nimb::ui::KnobValueParts LightField::decayReadout() const
+{
+    return nimb::ui::knobValueParts (decaySeconds, nimb::ui::knobValueFormatOf (processor.getParameterTree(), nimb::param::decay,
+                                                                                nimb::ui::decayCapIn (cachedSpace)));
+}
+
+nimb::ui::KnobValueParts LightField::mixReadout() const
+{
+    return nimb::ui::knobValueParts (mixPercent, nimb::ui::knobValueFormatOf (processor.getParameterTree(), nimb::param::mix));
+}
+
+juce::String LightField::bandSecondsText (float seconds) const
+{
+    return nimb::ui::knobValueToText (seconds, nimb::ui::knobValueFormatOf (processor.getParameterTree(), nimb::param::decay));
+}
 
 void LightField::paint (juce::Graphics& g)
 {
@@ -358,7 +374,7 @@ void LightField::paintNodes (juce::Graphics& g, float glowGain, float strength)
 
         const auto ratio = bands[(size_t) band].displayedRatio;
         const auto centre = nodeCentre (band);
-        valueLabelText = "x" + juce::String (ratio, 2) + "   " + secondsText (decaySeconds * ratio) + " s";
+        valueLabelText = nimb::ui::bandRatioText (ratio) + "   " + bandSecondsText (decaySeconds * ratio);
         g.setColour (plexa::glass::textHi.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, frameAlpha)));
         g.setFont (fonts.valueLabel);
         g.drawText (valueLabelText,
@@ -414,18 +430,23 @@ void LightField::paintReadouts (juce::Graphics& g)
     const auto caption = captionColour();
 
     // The texts are made again only when the numbers they show change.
-    if (decaySeconds != decayTextValue)
+    const auto decayCap = (float) nimb::ui::decayCapIn (cachedSpace);
+    const auto shownDecay = decayCap > 0.0f ? juce::jmin (decaySeconds, decayCap) : decaySeconds;
+
+    if (shownDecay != decayTextValue)
     {
-        decayTextValue = decaySeconds;
-        decayText = secondsText (decaySeconds);
+        decayTextValue = shownDecay;
+        auto parts = decayReadout();
+        decayText = std::move (parts.number);
+        decayUnit = std::move (parts.unit);
     }
 
-    const auto mixRounded = (float) juce::roundToInt (mixPercent);
-
-    if (mixRounded != mixTextValue)
+    if (mixPercent != mixTextValue)
     {
-        mixTextValue = mixRounded;
-        mixText = juce::String (juce::roundToInt (mixPercent));
+        mixTextValue = mixPercent;
+        auto parts = mixReadout();
+        mixText = std::move (parts.number);
+        mixUnit = std::move (parts.unit);
     }
 
     const juce::Rectangle<float> box (plot.getX() + 18.0f * s, plot.getY() + 12.0f * s, 224.0f * s, 46.0f * s);
@@ -448,7 +469,7 @@ void LightField::paintReadouts (juce::Graphics& g)
     }
     else
     {
-        plexa::glass::drawHeroReadout (g, box, decayText, labelSeconds, valueColour, size);
+        plexa::glass::drawHeroReadout (g, box, decayText, decayUnit, valueColour, size);
     }
 
     g.setColour (caption);
@@ -464,7 +485,7 @@ void LightField::paintReadouts (juce::Graphics& g)
 
     const juce::Rectangle<float> mixBox (plot.getRight() - 18.0f * s - 224.0f * s, plot.getY() + 16.0f * s, 224.0f * s,
                                          0.52f * 46.0f * s);
-    plexa::glass::drawHeroReadout (g, mixBox, mixText, labelPercent, valueColour, 0.52f * size);
+    plexa::glass::drawHeroReadout (g, mixBox, mixText, mixUnit, valueColour, 0.52f * size);
 
     g.setColour (caption);
     g.setFont (fonts.caption);

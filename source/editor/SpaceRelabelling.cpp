@@ -13,6 +13,11 @@ constexpr int nonlinSpace = 6;
 constexpr double nonlinWindowCap = 1.2;
 } // namespace
 
+double decayCapIn (int space) noexcept
+{
+    return space == nonlinSpace ? nonlinWindowCap : 0.0;
+}
+
 SpaceLabels spaceLabelsFor (int space)
 {
     using text::Tip;
@@ -23,7 +28,7 @@ SpaceLabels spaceLabelsFor (int space)
     labels.sizeLabel = plate ? "ER SIZE" : "SIZE";
     labels.decayLabel = nonlin ? "WINDOW" : "DECAY";
     labels.decayTooltip = text::tooltip (nonlin ? Tip::window : Tip::decay);
-    labels.decayCap = nonlin ? nonlinWindowCap : 0.0;
+    labels.decayCap = decayCapIn (space);
     labels.bloomLabel = nonlin ? "SLOPE" : "BLOOM";
     labels.bloomTooltip = text::tooltip (nonlin ? Tip::slope : Tip::bloom);
     labels.bloomDormant = plate;

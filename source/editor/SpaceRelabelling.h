@@ -18,6 +18,9 @@ struct SpaceLabels
 
 SpaceLabels spaceLabelsFor (int space);
 
+/** The most the DECAY knob shows and accepts in `space`; 0 for the full range. */
+double decayCapIn (int space) noexcept;
+
 /** Relabels SIZE, DECAY and BLOOM for `space` (0 to 7; other values are masked to it). */
 void relabelHeroKnobs (int space, ExactKnob& size, ExactKnob& decay, ExactKnob& bloom);
 } // namespace nimb::ui

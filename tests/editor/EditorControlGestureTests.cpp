@@ -170,7 +170,7 @@ TEST_F (EditorControls, RefusedTextKeepsTheEntryOpenWithTheRangeAndChangesNothin
         entry.getTextEditor().setText (typed);
         EXPECT_FALSE (entry.commitEdit()) << typed;
         EXPECT_TRUE (entry.isShowingError());
-        EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.1 s to 60 s");
+        EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.10 s to 60.0 s");
         entry.cancelEdit();
     }
 
@@ -179,7 +179,7 @@ TEST_F (EditorControls, RefusedTextKeepsTheEntryOpenWithTheRangeAndChangesNothin
     entry.beginEdit();
     entry.getTextEditor().setText ("5 s");
     EXPECT_FALSE (entry.commitEdit());
-    EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.1 s to 1.2 s");
+    EXPECT_EQ (entry.getDescription(), "Invalid value. Enter 0.10 s to 1.20 s");
 
     EXPECT_TRUE (host.calls.empty()) << host.calls;
     EXPECT_EQ (value ("decay"), 2.0f);

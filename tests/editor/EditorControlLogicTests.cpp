@@ -36,8 +36,9 @@ TEST (KnobValueText, ShowsUnitsAndReadsTypedUnits)
 
     struct Shown { double value; KnobValueFormat format; const char* text; };
     for (const auto& c : { Shown { 20000.0, hz, "20 kHz" }, Shown { 440.0, hz, "440 Hz" }, Shown { 1250.0, hz, "1.25 kHz" },
-                           Shown { 20.0000038, ms, "20 ms" }, Shown { 2.0, s, "2 s" }, Shown { 0.6, hz, "0.6 Hz" },
-                           Shown { -3.5, db, "-3.5 dB" }, Shown { -0.04, db, "0 dB" }, Shown { -0.0004, s, "0 s" },
+                           Shown { 20.0000038, ms, "20 ms" }, Shown { 2.0, s, "2.00 s" }, Shown { 0.6, hz, "0.6 Hz" },
+                           Shown { 3.607, s, "3.61 s" }, Shown { 9.996, s, "10.0 s" }, Shown { 12.34, s, "12.3 s" },
+                           Shown { -3.5, db, "-3.5 dB" }, Shown { -0.04, db, "0 dB" }, Shown { -0.0004, s, "0.00 s" },
                            Shown { 35.0, percent, "35 %" }, Shown { -35.5, plain, "-35.5" }, Shown { 150.0, whole, "150 %" } })
         EXPECT_EQ (nimb::ui::knobValueToText (c.value, c.format), c.text) << c.text;
 
@@ -56,12 +57,20 @@ TEST (KnobValueText, ShowsUnitsAndReadsTypedUnits)
         EXPECT_FALSE (nimb::ui::knobTextToValue (bad, hz).has_value()) << bad;
 }
 
+TEST (KnobValueText, BandRatiosReadWithTwoDecimalsEverywhere)
+{
+    struct Row { double ratio; const char* text; };
+    for (const auto& row : { Row { 1.0, "x1.00" }, Row { 1.25, "x1.25" }, Row { 1.0404, "x1.04" }, Row { 0.25, "x0.25" },
+                             Row { 4.0, "x4.00" } })
+        EXPECT_EQ (nimb::ui::bandRatioText (row.ratio), row.text);
+}
+
 TEST (KnobValueText, CapLimitsWhatIsShownAndTyped)
 {
     const KnobValueFormat window { "s", 0.0, 1.2, 60.0 };
 
-    EXPECT_EQ (nimb::ui::knobValueToText (5.0, window), "1.2 s");
-    EXPECT_EQ (nimb::ui::knobValueToText (0.4, window), "0.4 s");
+    EXPECT_EQ (nimb::ui::knobValueToText (5.0, window), "1.20 s");
+    EXPECT_EQ (nimb::ui::knobValueToText (0.4, window), "0.40 s");
     EXPECT_FALSE (nimb::ui::knobTextToValue ("5 s", window).has_value());
     EXPECT_FLOAT_EQ (*nimb::ui::knobTextToValue ("900ms", window), 0.9f);
     // Beyond the parameter's own range the entry refuses it with its range message.
@@ -126,15 +135,15 @@ TEST (SpaceRelabelling, EverySpaceAsATable)
     struct Row { int space; const char* size; const char* decay; const char* bloom; bool bloomDormant; bool modDormant;
                  double decayEnd; const char* decayShown; const char* decayTip; const char* bloomTip; };
     const Row rows[] {
-        { 0, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 1, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 2, "ER SIZE", "DECAY", "BLOOM", true, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 3, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 4, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 5, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 6, "SIZE", "WINDOW", "SLOPE", false, true, 1.2, "1.2 s", "WINDOW", "SLOPE" },
-        { 7, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" },
-        { 0, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5 s", "DECAY", "BLOOM" }, // back from Nimb
+        { 0, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 1, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 2, "ER SIZE", "DECAY", "BLOOM", true, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 3, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 4, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 5, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 6, "SIZE", "WINDOW", "SLOPE", false, true, 1.2, "1.20 s", "WINDOW", "SLOPE" },
+        { 7, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" },
+        { 0, "SIZE", "DECAY", "BLOOM", false, false, 60.0, "5.00 s", "DECAY", "BLOOM" }, // back from Nimb
     };
 
     for (const auto& row : rows)

@@ -8,6 +8,7 @@
 #include "editor/ExactKnob.h"
 #include "editor/KnobDefinitions.h"
 #include "editor/NimbLookAndFeel.h"
+#include "editor/PluginEditor.h"
 #include "editor/SpaceCard.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,44 @@ TEST_F (Rendering, DormantKnobShowsItsMarkBesideTheLabel)
         bloom.setDormant (true, "dormant");
         const auto dormant = bloom.createComponentSnapshot (bloom.getLocalBounds(), true, 1.0f);
 
-        // " / STORED" makes the label line reach well to the right of the bare label.
+        // The mark makes the label line reach well to the right of the bare label.
         EXPECT_GT (nimb::test::rightmostInk (dormant, labelRow), nimb::test::rightmostInk (awake, labelRow) + 20);
         bloom.setLookAndFeel (nullptr);
     }
+}
+
+// A dormant knob says in plain words that the sound does not use its value now, and says it in
+// full beside every label that can go dormant, at the smallest, default and largest window.
+TEST_F (Rendering, DormantKnobsSayUnusedInFullAtEveryWindowSize)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> owned (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<NimbReverbAudioProcessorEditor&> (*owned);
+    auto& card = editor.getSpaceCard();
+    nimb::ui::ExactKnob* const dormantOnes[] { &editor.getHeroKnob (0), &editor.getHeroKnob (3),
+                                               &editor.getStripKnob (1), &editor.getStripKnob (2),
+                                               &card.getKnob (nimb::ui::SpaceCard::modRate),
+                                               &card.getKnob (nimb::ui::SpaceCard::depth) };
+
+    for (const auto size : { juce::Point<int> (922, 620), juce::Point<int> (1100, 740), juce::Point<int> (1650, 1110) })
+    {
+        editor.setSize (size.x, size.y);
+
+        for (auto* knob : dormantOnes)
+        {
+            SCOPED_TRACE (knob->getLabel() + " at " + juce::String (size.x) + " x " + juce::String (size.y));
+            knob->setDormant (true, "why");
+            const auto line = knob->labelLine();
+
+            EXPECT_TRUE (line.text.startsWith (knob->getLabel())) << line.text;
+            EXPECT_TRUE (line.text.endsWith (" UNUSED") || line.text.endsWith (juce::String::fromUTF8 ("\xc2\xb7UNUSED")))
+                << line.text;
+            EXPECT_FALSE (line.text.contains ("STORED"));
+            EXPECT_LE (line.font.getStringWidthFloat (line.text), (float) knob->getLabelBounds().getWidth()) << line.text;
+            knob->setDormant (false, {});
+        }
+    }
+
+    processor.editorBeingDeleted (owned.get());
 }
 
 TEST_F (Rendering, TheLitTabFollowsThePage)

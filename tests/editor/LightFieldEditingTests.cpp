@@ -236,7 +236,7 @@ TEST_F (LightFieldEditing, EveryWayOfTypingTwoGivesTwo)
 
     EXPECT_EQ (field.getEntry (2)->getName(), "decayBand2 exact ratio");
     field.frameTick();
-    EXPECT_EQ (field.getTargetText(), "4.000 s target") << "decay 2 s times the ratio 2";
+    EXPECT_EQ (field.getTargetText(), "4.00 s target") << "decay 2 s times the ratio 2";
 }
 
 TEST_F (LightFieldEditing, EndingFromOutsideDropsTheTypingWhileAPressInTheDisplayAppliesIt)
