@@ -1,12 +1,20 @@
 #include "EditorShortcuts.h"
 
+#include "ui/HostModifiers.h"
+
 namespace nimb::ui
 {
 namespace
 {
-void addNote (plexa::ui::ShortcutSet& set, const char* label, const char* description)
+void addNote (plexa::ui::ShortcutSet& set, const juce::String& label, const char* description)
 {
-    set.add ({}, juce::String::fromUTF8 (label), juce::String::fromUTF8 (description), nullptr);
+    set.add ({}, label, juce::String::fromUTF8 (description), nullptr);
+}
+
+// The keys the controls themselves test for, named as this platform's keyboard names them.
+juce::String withModifier (int modifierMask, const char* gesture)
+{
+    return plexa::ui::ShortcutSet::modifierWords (juce::ModifierKeys (modifierMask)) + " + " + gesture;
 }
 } // namespace
 
@@ -15,15 +23,16 @@ void buildEditorShortcuts (plexa::ui::ShortcutSet& set, bool proTools,
                            std::function<void()> toggleFreeze,
                            std::function<void()> toggleBypass)
 {
-    const auto* fineDrag = proTools ? "CMD + drag" : "SHIFT + drag";
+    const auto modifiers = plexa::ui::hostModifiersFor (proTools);
+    const auto fineDrag = withModifier (modifiers.fine, "drag");
 
     set.setSection ("CONTROLS");
     addNote (set, "Drag", "Adjust");
     addNote (set, fineDrag, "Fine adjust, 10x finer");
     addNote (set, "Wheel", "Step on the parameter grid");
     addNote (set, "SHIFT + wheel", "Fine steps");
-    addNote (set, "Double-click", "Reset to default; value box: type an exact value");
-    addNote (set, proTools ? "ALT + click" : "CMD + click", "Reset to default");
+    addNote (set, "Double-click / " + withModifier (modifiers.reset, "click"), "Reset to default");
+    addNote (set, "Click value box", "Type an exact value, e.g. 12k or 800ms");
     addNote (set, "ARROWS", "Nudge one grid step; SHIFT = fine");
 
     set.setSection ("DECAY CONTOUR");

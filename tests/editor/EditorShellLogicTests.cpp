@@ -234,9 +234,11 @@ TEST (EditorShortcuts, TwentyRowsUnderThreeHeadingsAndProToolsModifiers)
             sections.addIfNotAlreadyThere (row.section);
         EXPECT_EQ (sections.joinIntoString ("|"), "CONTROLS|DECAY CONTOUR|NIMB REVERB");
 
-        EXPECT_EQ (set.getRows()[1].keyLabel, proTools ? "CMD + drag" : "SHIFT + drag");
-        EXPECT_EQ (set.getRows()[8].keyLabel, proTools ? "CMD + drag" : "SHIFT + drag");
-        EXPECT_EQ (set.getRows()[5].keyLabel, proTools ? "ALT + click" : "CMD + click");
+        // The command key's name is the platform's: "CTRL" off macOS.
+        const auto command = plexa::ui::ShortcutSet::modifierWords (juce::ModifierKeys::commandModifier);
+        EXPECT_EQ (set.getRows()[1].keyLabel, proTools ? command + " + drag" : "SHIFT + drag");
+        EXPECT_EQ (set.getRows()[8].keyLabel, proTools ? command + " + drag" : "SHIFT + drag");
+        EXPECT_EQ (set.getRows()[4].keyLabel, "Double-click / " + (proTools ? juce::String ("ALT") : command) + " + click");
 
         EXPECT_TRUE (set.dispatch (juce::KeyPress ('a')));
         EXPECT_TRUE (set.dispatch (juce::KeyPress ('F')));

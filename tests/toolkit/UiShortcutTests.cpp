@@ -59,6 +59,10 @@ TEST (UiShortcutSet, LabelsKeysWithModifierWordsThenTheKeyName)
 
     for (const auto& [key, label] : cases)
         EXPECT_EQ (ShortcutSet::keyLabelFor (key), label);
+
+    EXPECT_EQ (ShortcutSet::modifierWords (M (M::commandModifier)), commandWord);
+    EXPECT_EQ (ShortcutSet::modifierWords (M (M::altModifier | M::shiftModifier)), "ALT SHIFT");
+    EXPECT_EQ (ShortcutSet::modifierWords (M()), "");
 }
 
 TEST (UiShortcutSet, DispatchSkipsDocumentationRowsAndIgnoresLetterCase)
@@ -87,12 +91,13 @@ TEST (UiShortcutSheet, SizesTheCardToItsContentWithinTheParent)
     struct Case { int width, height, controls, others; juce::Rectangle<int> card; };
 
     const Case cases[] = {
-        // two sections: 76 + (24 + 2 x 25) + (34 + 25) = 209
-        { 1100, 740, 2, 1, { 240, 265, 620, 209 } },
+        // two sections: 76 + (24 + 2 x 23) + (32 + 23) = 201
+        { 1100, 740, 2, 1, { 240, 269, 620, 201 } },
         { 1100, 740, 0, 0, { 240, 321, 620, 97 } },        // never below 97
-        { 600, 400, 40, 0, { 30, 40, 540, 320 } },         // long lists take 80 % and scroll
-        { 300, 400, 1, 0, { 10, 137, 280, 125 } },         // narrow parents keep a 280 wide card
-        { 200, 400, 1, 0, { -40, 137, 280, 125 } },        // ... overhanging both sides equally
+        { 1100, 740, 24, 0, { 240, 50, 620, 640 } },       // all but 100 pixels once that beats 80 %: shrunk to fit
+        { 600, 400, 40, 0, { 30, 40, 540, 320 } },         // long lists take 80 % and, shrunk to the limit, scroll
+        { 300, 400, 1, 0, { 10, 138, 280, 123 } },         // narrow parents keep a 280 wide card
+        { 200, 400, 1, 0, { -40, 138, 280, 123 } },        // ... overhanging both sides equally
     };
 
     for (const auto& c : cases)
@@ -103,7 +108,9 @@ TEST (UiShortcutSheet, SizesTheCardToItsContentWithinTheParent)
         ShortcutSheet::show (parent, sheet, setWithSections (c.controls, c.others));
 
         EXPECT_EQ (sheet->getCardBounds(), c.card) << c.width << " x " << c.height;
-        EXPECT_EQ (sheet->getList().getHeight(), 4 + ShortcutSheet::rowsHeight (sheet->getList().getRows()));
+        const auto& list = sheet->getList();
+        EXPECT_EQ (list.getHeight(), 4 + ShortcutSheet::rowsHeight (list.getRows(), list.getScale()));
+        EXPECT_EQ (list.getHeight() > sheet->getViewport().getHeight(), c.controls + c.others == 40);
     }
 }
 
@@ -127,7 +134,7 @@ TEST (UiShortcutSheet, DrawsOneHeadingPerSectionWithAGapBeforeTheSecond)
 
     ASSERT_FALSE (ruleRows.empty());
     EXPECT_EQ (ruleRows.front(), 11);
-    EXPECT_EQ (ruleRows.back(), 24 + 2 * 25 + 10 + 12);
+    EXPECT_EQ (ruleRows.back(), 24 + 2 * 23 + 8 + 12);
     const auto rule = image.getPixelAt (390, 11);
     EXPECT_NEAR (rule.getRed(), plexa::glass::lineSoft.getRed(), 2);
     EXPECT_NEAR (rule.getGreen(), plexa::glass::lineSoft.getGreen(), 2);
@@ -136,7 +143,7 @@ TEST (UiShortcutSheet, DrawsOneHeadingPerSectionWithAGapBeforeTheSecond)
 
 TEST (UiShortcutSheet, TellsKeyCapsFromPlainWords)
 {
-    for (const auto* plain : { "", "+", "wheel", "drag", "Double-click" })
+    for (const auto* plain : { "", "+", "/", "wheel", "drag", "Double-click" })
         EXPECT_TRUE (ShortcutSheet::isPlainToken (plain)) << plain;
 
     for (const auto* cap : { "SHIFT", "CMD", "?", "F5", "UP" })

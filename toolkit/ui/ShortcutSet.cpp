@@ -73,9 +73,8 @@ bool ShortcutSet::dispatch (const juce::KeyPress& key) const
     return false;
 }
 
-juce::String ShortcutSet::keyLabelFor (const juce::KeyPress& key)
+juce::String ShortcutSet::modifierWords (const juce::ModifierKeys& mods)
 {
-    const auto mods = key.getModifiers();
     juce::StringArray words;
 
    #if JUCE_MAC
@@ -88,8 +87,13 @@ juce::String ShortcutSet::keyLabelFor (const juce::KeyPress& key)
     if (mods.isAltDown())     words.add ("ALT");
     if (mods.isShiftDown())   words.add ("SHIFT");
 
-    words.add (keyName (key));
     return words.joinIntoString (" ");
+}
+
+juce::String ShortcutSet::keyLabelFor (const juce::KeyPress& key)
+{
+    const auto modifiers = modifierWords (key.getModifiers());
+    return modifiers.isEmpty() ? keyName (key) : modifiers + " " + keyName (key);
 }
 
 bool ShortcutSet::keysMatch (const juce::KeyPress& rowKey, const juce::KeyPress& pressed)

@@ -38,6 +38,10 @@ public:
     /** The label the sheet shows for a key press: modifier words, then the key's name, in capitals. */
     static juce::String keyLabelFor (const juce::KeyPress& key);
 
+    /** The held modifiers as this platform's keyboard names them, e.g. "CMD SHIFT" on macOS and
+        "CTRL SHIFT" elsewhere, where Command is the Control key; empty when none is held. */
+    static juce::String modifierWords (const juce::ModifierKeys& modifiers);
+
     /** True when a pressed key triggers a row's key: same modifiers, compatible characters, and the
         same key code (letters in either case). */
     static bool keysMatch (const juce::KeyPress& rowKey, const juce::KeyPress& pressed);

@@ -8,12 +8,18 @@ namespace plexa::ui
 {
 namespace
 {
-    constexpr int firstHeadingHeight = 24;
-    constexpr int sectionGap = 10;
-    constexpr int rowHeight = 25;
+    constexpr float firstHeadingHeight = 24.0f;
+    constexpr float sectionGap = 8.0f;
+    constexpr float rowHeight = 23.0f;
+    constexpr float keyCapHeight = 17.0f;
 
-    juce::Font plainFont()   { return brandFont (11.5f, false); }
-    juce::Font keyCapFont()  { return brandFont (9.5f, true).withExtraKerningFactor (0.08f); }
+    // The card's title above the list and its footer below take this much of its height.
+    constexpr int cardChrome = 72;
+    constexpr int listPadding = 4;
+
+    juce::Font plainFont (float scale)   { return brandFont (11.5f * scale, false); }
+    juce::Font keyCapFont (float scale)  { return brandFont (9.5f * scale, true).withExtraKerningFactor (0.08f); }
+    juce::Font descriptionFont (float scale) { return brandFont (13.0f * scale, false); }
 
     juce::StringArray tokensOf (const juce::String& keyLabel)
     {
@@ -22,9 +28,14 @@ namespace
         return tokens;
     }
 
-    float keyCapWidth (const juce::String& token)
+    float keyCapWidth (const juce::String& token, float scale)
     {
-        return keyCapFont().getStringWidthFloat (token) + 12.0f;
+        return keyCapFont (scale).getStringWidthFloat (token) + 12.0f * scale;
+    }
+
+    float plainWidth (const juce::String& token, float scale)
+    {
+        return plainFont (scale).getStringWidthFloat (token);
     }
 
     bool startsSection (const std::vector<ShortcutSet::Row>& rows, size_t index)
@@ -40,9 +51,9 @@ namespace
     }
 }
 
-int ShortcutSheet::rowsHeight (const std::vector<ShortcutSet::Row>& rows)
+int ShortcutSheet::rowsHeight (const std::vector<ShortcutSet::Row>& rows, float scale)
 {
-    int height = 0;
+    float height = 0.0f;
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -52,19 +63,39 @@ int ShortcutSheet::rowsHeight (const std::vector<ShortcutSet::Row>& rows)
         height += rowHeight;
     }
 
-    return height;
+    // A hair of tolerance, so 0.81 x 548 does not round up to a pixel the card lacks.
+    return (int) std::ceil (height * scale - 0.001f);
+}
+
+int ShortcutSheet::cardHeightLimit (int height)
+{
+    return juce::jmax ((int) (0.8 * height), height - 100);
+}
+
+float ShortcutSheet::fittingScale (const std::vector<ShortcutSet::Row>& rows, int cardHeight)
+{
+    const auto natural = rowsHeight (rows);
+    const auto room = cardHeight - cardChrome - listPadding;
+
+    if (natural <= 0 || natural <= room)
+        return 1.0f;
+
+    // Thousandths, rounded down, so the scaled rows never need a pixel more than the room.
+    const auto scale = std::floor (1000.0f * (float) room / (float) natural) / 1000.0f;
+    return juce::jlimit (minimumScale, 1.0f, scale);
 }
 
 juce::Rectangle<int> ShortcutSheet::cardBoundsFor (int width, int height, int contentHeight)
 {
     const auto cardWidth = juce::jlimit (340, 680, width) - 60;
-    const auto cardHeight = juce::jmax (juce::jmin (contentHeight, (int) (0.8 * height)), 97);
+    const auto cardHeight = juce::jmax (juce::jmin (contentHeight, cardHeightLimit (height)), 97);
     return { (width - cardWidth) / 2, (height - cardHeight) / 2, cardWidth, cardHeight };
 }
 
 bool ShortcutSheet::isPlainToken (const juce::String& token)
 {
-    if (token.isEmpty() || token == "+")
+    // "/" joins two ways of doing the same thing; it is no key to press.
+    if (token.isEmpty() || token == "+" || token == "/")
         return true;
 
     for (auto p = token.getCharPointer(); ! p.isEmpty(); ++p)
@@ -74,7 +105,7 @@ bool ShortcutSheet::isPlainToken (const juce::String& token)
     return false;
 }
 
-int ShortcutSheet::keyColumnWidthFor (const std::vector<ShortcutSet::Row>& rows)
+int ShortcutSheet::keyColumnWidthFor (const std::vector<ShortcutSet::Row>& rows, float scale)
 {
     float widest = 0.0f;
 
@@ -83,13 +114,13 @@ int ShortcutSheet::keyColumnWidthFor (const std::vector<ShortcutSet::Row>& rows)
         float total = 0.0f;
 
         for (const auto& token : tokensOf (row.keyLabel))
-            total += isPlainToken (token) ? plainFont().getStringWidthFloat (token) + 4.0f
-                                          : keyCapWidth (token);
+            total += isPlainToken (token) ? plainWidth (token, scale) + 4.0f * scale
+                                          : keyCapWidth (token, scale);
 
         widest = juce::jmax (widest, total);
     }
 
-    return juce::jlimit (110, 240, (int) std::ceil (widest));
+    return juce::jlimit (juce::roundToInt (110.0f * scale), juce::roundToInt (240.0f * scale), (int) std::ceil (widest));
 }
 
 ShortcutSheet::ShortcutSheet()
@@ -132,11 +163,14 @@ void ShortcutSheet::show (juce::Component& parent, std::unique_ptr<ShortcutSheet
 void ShortcutSheet::resized()
 {
     const auto& rows = list.getRows();
-    card = cardBoundsFor (getWidth(), getHeight(), 76 + rowsHeight (rows));
-    viewport.setBounds (card.getX() + 22, card.getY() + 40, card.getWidth() - 44, card.getHeight() - 72);
+    const auto scale = fittingScale (rows, cardHeightLimit (getHeight()));
+    const auto listHeight = listPadding + rowsHeight (rows, scale);
+    card = cardBoundsFor (getWidth(), getHeight(), cardChrome + listHeight);
+    viewport.setBounds (card.getX() + 22, card.getY() + 40, card.getWidth() - 44, card.getHeight() - cardChrome);
 
-    list.setKeyColumnWidth (keyColumnWidthFor (rows));
-    list.setSize (juce::jmax (viewport.getWidth() - scrollBarThickness, 52) - 2, 4 + rowsHeight (rows));
+    list.setScale (scale);
+    list.setKeyColumnWidth (keyColumnWidthFor (rows, scale));
+    list.setSize (juce::jmax (viewport.getWidth() - scrollBarThickness, 52) - 2, listHeight);
 }
 
 void ShortcutSheet::parentSizeChanged()
@@ -214,9 +248,31 @@ void ShortcutSheet::ListComponent::setRows (std::vector<ShortcutSet::Row> newRow
     repaint();
 }
 
+void ShortcutSheet::ListComponent::setScale (float newScale)
+{
+    scale = newScale;
+    repaint();
+}
+
+bool ShortcutSheet::ListComponent::descriptionsFit() const
+{
+    const auto room = (float) getWidth() - ((float) keyColumnWidth + 14.0f * scale);
+
+    for (const auto& row : rows)
+        if (descriptionFont (scale).getStringWidthFloat (row.description) > room)
+            return false;
+
+    return true;
+}
+
 void ShortcutSheet::ListComponent::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
+    const auto z = scale;
+    const auto rowH = rowHeight * z;
+    const auto capH = keyCapHeight * z;
+    const auto capTop = (rowH - capH) / 2.0f;
+    const auto corner = 4.0f * z;
     float y = 0.0f;
 
     for (size_t i = 0; i < rows.size(); ++i)
@@ -226,26 +282,27 @@ void ShortcutSheet::ListComponent::paint (juce::Graphics& g)
         if (startsSection (rows, i))
         {
             if (y > 0.0f)
-                y += (float) sectionGap;
+                y += sectionGap * z;
 
-            const auto font = brandFont (9.5f, true).withExtraKerningFactor (0.18f);
+            const auto headingH = firstHeadingHeight * z;
+            const auto font = brandFont (9.5f * z, true).withExtraKerningFactor (0.18f);
             const auto heading = row.section.toUpperCase();
             const auto headingWidth = juce::jmin (width, font.getStringWidthFloat (heading) + 2.0f);
             g.setColour (glass::textDim);
             g.setFont (font);
-            g.drawText (heading, juce::Rectangle<float> (0.0f, y, headingWidth, (float) firstHeadingHeight),
+            g.drawText (heading, juce::Rectangle<float> (0.0f, y, headingWidth, headingH),
                         juce::Justification::centredLeft, true);
 
             const auto rest = width - headingWidth;
-            const auto gap = juce::jmin (rest, 8.0f);
+            const auto gap = juce::jmin (rest, 8.0f * z);
 
             if (rest - gap > 1.0f)
             {
                 g.setColour (glass::lineSoft);
-                g.fillRect (headingWidth + gap, y + 11.5f, rest - gap, 1.0f);
+                g.fillRect (headingWidth + gap, y + headingH / 2.0f - 0.5f, rest - gap, 1.0f);
             }
 
-            y += (float) firstHeadingHeight;
+            y += headingH;
         }
 
         float x = 0.0f;
@@ -254,36 +311,37 @@ void ShortcutSheet::ListComponent::paint (juce::Graphics& g)
         {
             if (isPlainToken (token))
             {
-                const auto tokenWidth = plainFont().getStringWidthFloat (token);
+                const auto tokenWidth = plainWidth (token, z);
                 g.setColour (glass::textDim);
-                g.setFont (plainFont());
-                g.drawText (token, juce::Rectangle<float> (x, y, tokenWidth + 2.0f, (float) rowHeight),
+                g.setFont (plainFont (z));
+                g.drawText (token, juce::Rectangle<float> (x, y, tokenWidth + 2.0f, rowH),
                             juce::Justification::centredLeft, false);
-                x += tokenWidth + 4.0f;
+                x += tokenWidth + 4.0f * z;
             }
             else
             {
-                const auto capWidth = keyCapWidth (token);
+                const auto capWidth = keyCapWidth (token, z);
                 g.setColour (glass::chip);
-                g.fillRoundedRectangle (x, y + 3.5f, capWidth, 17.0f, 4.0f);
+                g.fillRoundedRectangle (x, y + capTop, capWidth, capH, corner);
                 g.setColour (glass::line);
-                g.drawRoundedRectangle (x + 0.5f, y + 4.0f, juce::jmax (capWidth - 1.0f, 0.0f), 16.0f, 4.0f, 1.0f);
+                g.drawRoundedRectangle (x + 0.5f, y + capTop + 0.5f, juce::jmax (capWidth - 1.0f, 0.0f),
+                                        juce::jmax (capH - 1.0f, 0.0f), corner, 1.0f);
                 g.setColour (glass::textMid);
-                g.setFont (keyCapFont());
-                g.drawText (token, juce::Rectangle<float> (x, y + 3.5f, capWidth, 17.0f),
+                g.setFont (keyCapFont (z));
+                g.drawText (token, juce::Rectangle<float> (x, y + capTop, capWidth, capH),
                             juce::Justification::centred, false);
-                x += capWidth + 4.0f;
+                x += capWidth + 4.0f * z;
             }
         }
 
-        const auto descriptionX = (float) keyColumnWidth + 14.0f;
+        const auto descriptionX = (float) keyColumnWidth + 14.0f * z;
         g.setColour (glass::textMid);
-        g.setFont (brandFont (13.0f, false));
+        g.setFont (descriptionFont (z));
         g.drawText (row.description,
-                    juce::Rectangle<float> (descriptionX, y, juce::jmax (width - descriptionX, 0.0f), (float) rowHeight),
+                    juce::Rectangle<float> (descriptionX, y, juce::jmax (width - descriptionX, 0.0f), rowH),
                     juce::Justification::centredLeft, true);
 
-        y += (float) rowHeight;
+        y += rowH;
     }
 }
 } // namespace plexa::ui

@@ -25,11 +25,19 @@ public:
         void setKeyColumnWidth (int width) { keyColumnWidth = width; }
         int getKeyColumnWidth() const noexcept { return keyColumnWidth; }
 
+        /** Sizes of the rows, their key caps and texts relative to the sheet's own (1: as designed). */
+        void setScale (float newScale);
+        float getScale() const noexcept { return scale; }
+
+        /** Whether every description fits beside the key column without being cut short. */
+        bool descriptionsFit() const;
+
         void paint (juce::Graphics&) override;
 
     private:
         std::vector<ShortcutSet::Row> rows;
         int keyColumnWidth = 150;
+        float scale = 1.0f;
     };
 
     ShortcutSheet();
@@ -45,18 +53,29 @@ public:
     const ListComponent& getList() const noexcept { return list; }
     juce::Viewport& getViewport() noexcept { return viewport; }
 
-    /** Height of the rows with their section headings: 24 for the first heading, 34 for each later
-        one (a 10 pixel gap above it), 25 per row. */
-    static int rowsHeight (const std::vector<ShortcutSet::Row>& rows);
+    /** Height of the rows with their section headings at `scale`, rounded up: 24 for the first
+        heading, 32 for each later one (an 8 pixel gap above it), 23 per row. */
+    static int rowsHeight (const std::vector<ShortcutSet::Row>& rows, float scale = 1.0f);
+
+    /** The tallest card a sheet of this height offers: 80 % of it, or all but 100 pixels once
+        that is more, so a full guide stays readable at an editor's usual sizes. */
+    static int cardHeightLimit (int height);
+
+    /** The scale at which the rows fit a card of at most `cardHeight` without scrolling: 1 when
+        they fit as designed, smaller down to `minimumScale`, below which the list scrolls. */
+    static float fittingScale (const std::vector<ShortcutSet::Row>& rows, int cardHeight);
+
+    static constexpr float minimumScale = 0.75f;
 
     /** The card inside a sheet of width x height for content of the given height: 60 pixels
-        narrower than the sheet held within 340..680, at most 80 % of the height, at least 97 tall. */
+        narrower than the sheet held within 340..680, at most cardHeightLimit, at least 97 tall. */
     static juce::Rectangle<int> cardBoundsFor (int width, int height, int contentHeight);
 
-    /** The widest row of key caps and plain words, rounded up and held within 110..240. */
-    static int keyColumnWidthFor (const std::vector<ShortcutSet::Row>& rows);
+    /** The widest row of key caps and plain words at `scale`, rounded up and held within
+        110..240 times the scale. */
+    static int keyColumnWidthFor (const std::vector<ShortcutSet::Row>& rows, float scale = 1.0f);
 
-    /** Plain words ("+", "wheel", "drag") are set as text; anything else is drawn as a key cap. */
+    /** Plain words ("+", "/", "wheel", "drag") are set as text; anything else is drawn as a key cap. */
     static bool isPlainToken (const juce::String& token);
 
     void mouseDown (const juce::MouseEvent&) override;
