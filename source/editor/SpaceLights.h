@@ -7,7 +7,9 @@
 namespace nimb::theme
 {
 /** The three colours that light the whole editor in one space. Only the signature space has a
-    glow apart from its tint (violet against amber). */
+    glow apart from its tint (violet against amber). The key lights sit apart in hue and lightness
+    far enough that no two spaces can be taken for each other at a glance: PLATE is green and ROOM
+    a deeper orange, so the amber stays the signature space's own. */
 struct SpaceLight
 {
     juce::Colour key, tint, glow;
@@ -16,8 +18,8 @@ struct SpaceLight
 inline const std::array<SpaceLight, 8> kSpaceLights { {
     { juce::Colour (0xff6fa8ff), juce::Colour (0xff9cc4ff), juce::Colour (0xff9cc4ff) }, // Hall
     { juce::Colour (0xff4fd8c4), juce::Colour (0xff8beadd), juce::Colour (0xff8beadd) }, // Chamber
-    { juce::Colour (0xffe3c368), juce::Colour (0xfff2dca0), juce::Colour (0xfff2dca0) }, // Plate
-    { juce::Colour (0xffffb86b), juce::Colour (0xffffd2a1), juce::Colour (0xffffd2a1) }, // Room
+    { juce::Colour (0xffa6d66a), juce::Colour (0xffc5e49e), juce::Colour (0xffc5e49e) }, // Plate
+    { juce::Colour (0xffff9a5e), juce::Colour (0xffffbd96), juce::Colour (0xffffbd96) }, // Room
     { juce::Colour (0xff9be8ff), juce::Colour (0xffc8f3ff), juce::Colour (0xffc8f3ff) }, // Ambience
     { juce::Colour (0xff9b7bff), juce::Colour (0xffbca6ff), juce::Colour (0xffbca6ff) }, // Cathedral
     { juce::Colour (0xffff5ba8), juce::Colour (0xffff93c6), juce::Colour (0xffff93c6) }, // Nonlin
