@@ -173,3 +173,40 @@ TEST (UiTooltipHost, MenuActionsDoNothingOnceTheEditorHasGone)
     EXPECT_FALSE (opened);
     EXPECT_FALSE (folder.settingsFile().exists());
 }
+
+namespace
+{
+// The desktop's pointer, where the test puts it.
+struct TooltipsWithPointer : plexa::ui::GlassTooltipWindow
+{
+    using GlassTooltipWindow::GlassTooltipWindow;
+    juce::Point<float> pointerOnScreen() const override { return pointer; }
+    juce::Point<float> pointer { 250.0f, 200.0f };
+};
+} // namespace
+
+// When the host moves the window under a pointer that stays put, what slides under the pointer
+// was never pointed at: no tip until the pointer itself moves.
+TEST (UiTooltip, WaitsAfterTheWindowMovedUnderAStillPointer)
+{
+    juce::Component editor;
+    editor.setBounds (100, 100, 400, 300);
+    TooltipsWithPointer tips (&editor, 700);
+
+    EXPECT_TRUE (tips.tipsMayShow());
+    EXPECT_TRUE (tips.tipsMayShow());                 // resting over a control
+
+    editor.setTopLeftPosition (160, 100);              // the window moves, the pointer stays
+    EXPECT_FALSE (tips.tipsMayShow());
+    EXPECT_FALSE (tips.tipsMayShow());                // and it keeps waiting while the pointer rests
+
+    tips.pointer = { 251.0f, 200.0f };                // the user moves the pointer
+    EXPECT_TRUE (tips.tipsMayShow());
+
+    editor.setTopLeftPosition (200, 140);              // the window dragged by its title: both move
+    tips.pointer = { 291.0f, 240.0f };
+    EXPECT_TRUE (tips.tipsMayShow());
+
+    plexa::ui::GlassTooltipWindow onTheDesktop (nullptr, 700);
+    EXPECT_TRUE (onTheDesktop.tipsMayShow());
+}

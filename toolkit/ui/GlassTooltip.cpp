@@ -82,10 +82,35 @@ GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs)
 {
     setLookAndFeel (&look);
     setOpaque (false);
+
+    if (parent != nullptr)
+        moveWatch.startTimer (100);
 }
 
 GlassTooltipWindow::~GlassTooltipWindow()
 {
+    moveWatch.stopTimer();
     setLookAndFeel (nullptr);
+}
+
+juce::Point<float> GlassTooltipWindow::pointerOnScreen() const
+{
+    return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+}
+
+bool GlassTooltipWindow::tipsMayShow()
+{
+    // A tooltip window on the desktop of its own moves with no window, so it never waits.
+    auto* owner = getParentComponent();
+    return owner == nullptr || moveGuard.update (owner->getScreenPosition(), pointerOnScreen());
+}
+
+juce::String GlassTooltipWindow::getTipFor (juce::Component& c)
+{
+    // An empty tip also takes down one already showing: it belonged to what was under the pointer.
+    if (! tipsMayShow())
+        return {};
+
+    return juce::TooltipWindow::getTipFor (c);
 }
 } // namespace plexa::ui

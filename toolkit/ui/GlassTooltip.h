@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowMoveGuard.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace plexa::ui
@@ -22,15 +24,38 @@ public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 };
 
-/** The tooltip window of one editor, drawn in the glass look, as a child of the editor. */
+/** The tooltip window of one editor, drawn in the glass look, as a child of the editor. A tip
+    shows only for what the pointer moved onto: after the editor's window moved under a resting
+    pointer, tips wait (and a shown one goes) until the pointer moves. */
 class GlassTooltipWindow : public juce::TooltipWindow
 {
 public:
     GlassTooltipWindow (juce::Component* parent, int delayMs);
     ~GlassTooltipWindow() override;
 
+    juce::String getTipFor (juce::Component&) override;
+
+    /** False from the moment the owner's window moved under a resting pointer until the pointer
+        moves; a tooltip window without an owner never waits. */
+    bool tipsMayShow();
+
+protected:
+    /** Where the pointer is on the screen, asked of the system each time. */
+    virtual juce::Point<float> pointerOnScreen() const;
+
 private:
+    /** Follows the window and the pointer between the tooltip window's own checks, so a move
+        while the pointer rests outside the editor is noticed too. */
+    struct MoveWatch : juce::Timer
+    {
+        explicit MoveWatch (GlassTooltipWindow& w) : window (w) {}
+        void timerCallback() override { window.tipsMayShow(); }
+        GlassTooltipWindow& window;
+    };
+
     GlassTooltipLookAndFeel look;
+    WindowMoveGuard moveGuard;
+    MoveWatch moveWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassTooltipWindow)
 };
