@@ -11,9 +11,12 @@ float imageScaleFor (const AtmosphereScene& scene) { return juce::jlimit (1.0f, 
 
 void AtmosphereLayer::noteWindowSize (const AtmosphereScene& asked) noexcept
 {
+    // A drag sizes the window again display frame after display frame. Sizes set one after the
+    // other with no frame between (a host settling its window, a picture taken at several sizes)
+    // are each rendered at once, or the picture would show a stretched background.
     if (asked.width != wanted.width || asked.height != wanted.height)
     {
-        dragging = msSinceResize < resizeSettleMs;
+        dragging = msSinceResize > 0.0f && msSinceResize < resizeSettleMs;
         msSinceResize = 0.0f;
     }
 

@@ -38,8 +38,9 @@ public:
 
     /** Before compositing, in paint: (re)renders the images when they were invalidated, or
         the scene, its size or its pixel scale differ from the ones they show. A size that
-        follows another within resizeSettleMs is left to advance(). Allocates only when the
-        image size changes; does nothing at all when nothing changed. */
+        follows another within resizeSettleMs, with time advanced between them, is left to
+        advance(). Allocates only when the image size changes; does nothing at all when nothing
+        changed. */
     void prepare (const AtmosphereScene& scene);
 
     /** Draws the images over the whole window at opacity alpha (the crossfade when one runs)

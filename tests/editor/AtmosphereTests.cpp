@@ -275,6 +275,7 @@ TEST (AtmosphereLayer, AResizeOrScaleChangeMidwayKeepsCrossfadingToTheNewLight)
         const auto resized = editorScene (width, height, scale);
         fade.layer.invalidate();
         fade.layer.prepare (editorScene (width + 8, height + 5, scale));
+        fade.layer.advance (16.7f);
         fade.layer.invalidate();
         fade.layer.prepare (resized);
         EXPECT_TRUE (fade.layer.advance (AtmosphereLayer::resizeSettleMs));
@@ -386,6 +387,23 @@ TEST (AtmosphereLayer, ACornerDragShowsTheLastImageStretchedAndRendersWhereTheSi
         layer.prepare (editorScene (width, juce::roundToInt (width * 740.0 / 1100.0), 2.0f));
         EXPECT_TRUE (layer.isStretching()) << "step " << step;
         EXPECT_EQ (layer.toImage().getPixelData(), firstStep.getPixelData()) << "step " << step;
+    }
+
+    // Sizes set with no display frame between them are each rendered, as for pictures taken at
+    // several sizes in a row.
+    {
+        AtmosphereLayer burst;
+        burst.setFirstLight (hall);
+        burst.prepare (editorScene (1100, 740, 1.0f));
+        burst.advance (1000.0f);
+        for (const auto w : { 1200, 1300 })
+        {
+            const auto sized = editorScene (w, juce::roundToInt (w * 740.0 / 1100.0), 1.0f);
+            burst.invalidate();
+            burst.prepare (sized);
+            EXPECT_FALSE (burst.isStretching()) << w;
+            EXPECT_EQ (burst.toImage().getBounds(), nimb::ui::atmosphereImageBounds (sized)) << w;
+        }
     }
 
     // Stretched, the last image still covers the whole window.
