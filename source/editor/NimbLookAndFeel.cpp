@@ -1,6 +1,7 @@
 #include "NimbLookAndFeel.h"
 
 #include "glass/BrandFont.h"
+#include "glass/FocusRing.h"
 #include "glass/Palette.h"
 
 #include <cmath>
@@ -116,7 +117,7 @@ void NimbLookAndFeel::drawUtilityKnob (juce::Graphics& g, juce::Rectangle<float>
 
     if (isPointerEngaged (slider))
     {
-        const auto focused = slider.hasKeyboardFocus (true);
+        const auto focused = plexa::glass::showsFocusRing (slider);
         g.setColour (plexa::glass::textHi.withAlpha ((juce::uint8) (focused ? 0xa6 : 0x40)));
         g.drawEllipse (juce::Rectangle<float> (d + 1.0f, d + 1.0f).withCentre (centre), 1.0f);
     }

@@ -1,5 +1,7 @@
 #include "PrecisionSlider.h"
 
+#include "glass/FocusRing.h"
+
 namespace nimb::ui
 {
 PrecisionSlider::PrecisionSlider() = default;
@@ -45,6 +47,9 @@ bool PrecisionSlider::mayStartPointerInteraction (const juce::MouseEvent& e)
 
 void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
 {
+    // A click on a knob that Tab had focused turns its ring off too: the pointer is in use now.
+    plexa::glass::setFocusFromPointer (*this, true);
+
     if (! mayStartPointerInteraction (e))
         return;
 
@@ -86,10 +91,25 @@ void PrecisionSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
 bool PrecisionSlider::keyPressed (const juce::KeyPress& key)
 {
-    if (isEnabled() && isFree() && askBeforeInteraction())
-        return FeelSlider::keyPressed (key);
+    if (! (isEnabled() && isFree()))
+        return false;
 
-    return false;
+    juce::Component::SafePointer<PrecisionSlider> self (this);
+
+    if (! askBeforeInteraction() || ! FeelSlider::keyPressed (key))
+        return false;
+
+    // Keys act on the knob: show which one they reach.
+    if (self != nullptr)
+        plexa::glass::setFocusFromPointer (*this, false);
+
+    return true;
+}
+
+void PrecisionSlider::focusGained (FocusChangeType cause)
+{
+    plexa::glass::setFocusFromPointer (*this, cause == focusChangedByMouseClick);
+    FeelSlider::focusGained (cause);
 }
 
 void PrecisionSlider::visibilityChanged()

@@ -1,6 +1,7 @@
 #include "GlassLookAndFeel.h"
 
 #include "BrandFont.h"
+#include "FocusRing.h"
 #include "GlassSurfaces.h"
 #include "Palette.h"
 #include "TactileCap.h"
@@ -371,7 +372,7 @@ void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
     drawCapSprite (g, juce::jmax (juce::roundToInt (2.0f * capRadius), 10), centre);
 
-    const auto focused = slider.hasKeyboardFocus (true);
+    const auto focused = showsFocusRing (slider);
     if (focused || slider.isMouseOverOrDragging())
     {
         g.setColour (alpha (textHi, focused ? 0xa6 : 0x40));
