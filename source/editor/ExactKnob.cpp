@@ -249,19 +249,15 @@ void ExactKnob::visibilityChanged()
 ExactKnob::LabelLine ExactKnob::labelLine() const
 {
     auto font = plexa::brandFont (juce::jmax (9.5f, 10.5f * uiScale), true).withExtraKerningFactor (0.075f);
-
-    if (! dormant)
-        return { label, font };
-
-    // The state word must stay whole: the spacing gives way first, never the word.
     const auto width = (float) labelBounds.getWidth();
     const auto dot = juce::String::fromUTF8 ("\xc2\xb7");
-    auto text = label + " " + dot + " " + dormantMark;
+    auto text = dormant ? label + " " + dot + " " + dormantMark : label;
 
+    // The words must stay whole: the spacing gives way first, never a word.
     if (font.getStringWidthFloat (text) > width)
         font = font.withExtraKerningFactor (0.0f);
 
-    if (font.getStringWidthFloat (text) > width)
+    if (dormant && font.getStringWidthFloat (text) > width)
         text = label + dot + dormantMark;
 
     return { text, font };
