@@ -69,14 +69,60 @@ void PresetComboBox::setLabelText (const juce::String& text)
 }
 
 //==============================================================================
+namespace
+{
+// Each section of the box's items, a heading with the items under it, becomes a submenu named after the heading,
+// ticked when it holds the ticked item; items above the first heading stay at the top. A long program list so
+// fits on a screen, with the user section below it in reach.
+juce::PopupMenu sectionsAsSubMenus (const juce::PopupMenu& items)
+{
+    juce::PopupMenu grouped, section;
+    juce::String heading;
+    auto inSection = false, sectionTicked = false;
+
+    const auto closeSection = [&]
+    {
+        if (inSection)
+            grouped.addSubMenu (heading, section, true, nullptr, sectionTicked);
+
+        section = {};
+        sectionTicked = false;
+    };
+
+    for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSectionHeader)
+        {
+            closeSection();
+            heading = item.text;
+            inSection = true;
+        }
+        else if (inSection)
+        {
+            sectionTicked = sectionTicked || item.isTicked;
+            section.addItem (item);
+        }
+        else
+        {
+            grouped.addItem (item);
+        }
+    }
+
+    closeSection();
+    return grouped;
+}
+} // namespace
+
 juce::PopupMenu PresetComboBox::buildPopup()
 {
-    juce::PopupMenu popup (*getRootMenu());
+    juce::PopupMenu programs (*getRootMenu());
     const auto selected = getShownItemId();
     const auto showsUserPreset = selected == 0 && menu != nullptr && menu->getCurrentName().isNotEmpty();
     const auto text = getText();
 
-    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (programs, true); it.next();)
     {
         auto& item = it.getItem();
 
@@ -85,6 +131,8 @@ juce::PopupMenu PresetComboBox::buildPopup()
 
         item.isTicked = selected != 0 ? item.itemID == selected : (! showsUserPreset && item.text == text);
     }
+
+    auto popup = sectionsAsSubMenus (programs);
 
     if (menu != nullptr)
         addUserSection (popup);
@@ -103,21 +151,41 @@ void PresetComboBox::addUserSection (juce::PopupMenu& popup)
     if (entries.empty())
         popup.addItem (baseId + UserSectionIds::emptyText, "No saved presets yet", false, false);
 
-    juce::PopupMenu renameMenu, deleteMenu;
+    // A few presets are listed in place; many go into a submenu of their own, so "Save preset..." stays on screen.
+    const auto listInPlace = entries.size() <= (size_t) maxPresetsInPlace;
+    juce::PopupMenu loadMenu, renameMenu, deleteMenu;
+    auto currentListed = false;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto name = juce::String::fromUTF8 (entries[i].name.data(), (int) entries[i].name.size());
-        popup.addItem (baseId + UserSectionIds::load + (int) i, name, true, name == current);
+        const auto isCurrent = name == current;
+        currentListed = currentListed || isCurrent;
+        (listInPlace ? popup : loadMenu).addItem (baseId + UserSectionIds::load + (int) i, name, true, isCurrent);
         renameMenu.addItem (baseId + UserSectionIds::rename + (int) i, name);
         deleteMenu.addItem (baseId + UserSectionIds::remove + (int) i, name);
     }
+
+    if (! listInPlace)
+        popup.addSubMenu ("Load preset", loadMenu, true, nullptr, currentListed);
 
     popup.addSeparator();
     popup.addItem (baseId + UserSectionIds::save, "Save preset...");
     popup.addSubMenu ("Rename preset", renameMenu, ! entries.empty());
     popup.addSubMenu ("Delete preset", deleteMenu, ! entries.empty());
     popup.addItem (baseId + UserSectionIds::showFolder, "Show preset folder");
+}
+
+juce::PopupMenu::Options PresetComboBox::popupOptions()
+{
+    // Long submenus (hundreds of user presets) spread over columns before they scroll.
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return getLookAndFeel().getOptionsForComboBoxPopupMenu (*this, *label).withMaximumNumColumns (maxPopupColumns);
+
+    juce::Label standIn;
+    standIn.setSize (getWidth(), getHeight());
+    return getLookAndFeel().getOptionsForComboBoxPopupMenu (*this, standIn).withMaximumNumColumns (maxPopupColumns);
 }
 
 void PresetComboBox::showPopup()
@@ -131,14 +199,12 @@ void PresetComboBox::showPopup()
     if (! isEnabled())
         return;
 
-    auto options = juce::PopupMenu::Options().withTargetComponent (this);
-
-    for (auto* child : getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            options = getLookAndFeel().getOptionsForComboBoxPopupMenu (*this, *label);
+    // The menu is a window of its own; without the box's look it would be drawn in JUCE's stock one.
+    auto popup = buildPopup();
+    popup.setLookAndFeel (&getLookAndFeel());
 
     juce::Component::SafePointer<PresetComboBox> self (this);
-    buildPopup().showMenuAsync (options, [self] (int result)
+    popup.showMenuAsync (popupOptions(), [self] (int result)
     {
         if (self != nullptr)
             self->handleResult (result);
@@ -151,19 +217,18 @@ void PresetComboBox::handleResult (int result)
     juce::Component::SafePointer<PresetComboBox> self (this);
     hidePopup();
 
-    if (result != 0)
-    {
-        if (menu == nullptr || ! UserSectionIds::contains (baseId, result))
-            choose (result);
-        else
-            actOnUserSection (result);
-    }
-
-    if (self == nullptr)
-        return;
-
+    // The box takes the focus back from its closed menu before it acts: a dialog the action opens then keeps
+    // the focus, and what the user types goes into it.
     if (auto* handler = getAccessibilityHandler())
         handler->grabFocus();
+
+    if (self == nullptr || result == 0)
+        return;
+
+    if (menu == nullptr || ! UserSectionIds::contains (baseId, result))
+        choose (result);
+    else
+        actOnUserSection (result);
 }
 
 void PresetComboBox::actOnUserSection (int result)

@@ -51,8 +51,16 @@ public:
     /** The item shown, with or without a mark; 0 when the box shows a text of no item. */
     int getShownItemId() const noexcept { return getSelectedId() != 0 ? getSelectedId() : shownItemId; }
 
-    /** The popup as it would open now: the program items, then the user section listed afresh. */
+    /** The popup as it would open now: the program items, each section of them as a submenu, then the
+        user section listed afresh. */
     juce::PopupMenu buildPopup();
+
+    /** The options the popup opens with: those of the look for a combo box, with columns for long submenus. */
+    juce::PopupMenu::Options popupOptions();
+
+    /** Up to this many user presets are listed in the popup itself; more go into a "Load preset" submenu. */
+    static constexpr int maxPresetsInPlace = 24;
+    static constexpr int maxPopupColumns = 4;
 
     /** Acts on one result of the popup, as the popup's callback does. */
     void handleResult (int result);

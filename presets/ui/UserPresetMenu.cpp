@@ -53,11 +53,7 @@ UserPresetMenu::~UserPresetMenu()
 
     // A dialog left open must neither act nor outlive its owner; its callback sees the flag and does nothing.
     for (auto& dialog : dialogs)
-        if (auto* window = dialog.getComponent())
-        {
-            window->exitModalState (0);
-            delete window;
-        }
+        delete dialog.getComponent();
 }
 
 //==============================================================================
@@ -243,86 +239,76 @@ void UserPresetMenu::showPresetFolder()
 }
 
 //==============================================================================
-juce::AlertWindow* UserPresetMenu::makeWindow (const juce::String& title, const juce::String& message)
+UserPresetMenu::Dialog* UserPresetMenu::makeWindow (const juce::String& title, const juce::String& message)
 {
     dialogs.erase (std::remove_if (dialogs.begin(), dialogs.end(), [] (const auto& d) { return d == nullptr; }), dialogs.end());
 
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, owner.getComponent());
-
-    if (owner != nullptr)
-        window->setLookAndFeel (&owner->getLookAndFeel());
-
+    auto* window = new Dialog (title, message);
     dialogs.emplace_back (window);
     return window;
 }
 
 // Dialogs open inside the owner rather than as windows of their own: hosts differ in how they treat a plug-in's
-// top-level windows, and a dialog inside the editor goes when the editor goes.
-void UserPresetMenu::open (juce::AlertWindow& window, std::function<void (int result)> onResult)
+// top-level windows, and a dialog inside the editor goes when the editor goes. They hold the owner's input only;
+// JUCE's modal state would hold every window of the process, other instances of the plug-in included.
+UserPresetMenu::Dialog* UserPresetMenu::open (Dialog& window, std::function<void (int result)> onResult)
 {
-    if (owner != nullptr)
+    if (owner == nullptr)
     {
-        window.removeFromDesktop();
-        owner->addAndMakeVisible (window);
-        window.setCentrePosition (owner->getLocalBounds().getCentre());
+        delete &window;
+        return nullptr;
     }
 
     std::weak_ptr<bool> menuAlive = alive;
-    window.enterModalState (true, juce::ModalCallbackFunction::create ([menuAlive, onResult] (int result)
+    window.showOver (*owner, [menuAlive, onResult] (int result)
     {
         if (auto flag = menuAlive.lock(); flag != nullptr && *flag && onResult)
             onResult (result);
-    }), true);
+    });
+    return &window;
 }
 
-juce::AlertWindow* UserPresetMenu::showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
-                                                   const juce::String& buttonText, std::function<void (const juce::String&)> onOk)
+UserPresetMenu::Dialog* UserPresetMenu::showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                                                        const juce::String& buttonText, std::function<void (const juce::String&)> onOk)
 {
     auto* window = makeWindow (title, prompt);
-    window->addTextEditor ("name", initialText);
-
-    if (auto* field = window->getTextEditor ("name"))
-        field->setInputRestrictions (nameLengthLimit);
-
+    window->addTextField ("name", initialText, nameLengthLimit);
     window->addButton (buttonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    open (*window, [safeWindow, onOk] (int result)
+    juce::Component::SafePointer<Dialog> safeWindow (window);
+    return open (*window, [safeWindow, onOk] (int result)
     {
         // The text as it stands, untrimmed: the name rules judge it.
         if (result == 1 && safeWindow != nullptr && onOk)
-            onOk (safeWindow->getTextEditorContents ("name"));
+            onOk (safeWindow->getTextFieldContents ("name"));
     });
-    return window;
 }
 
-juce::AlertWindow* UserPresetMenu::showConfirm (const juce::String& title, const juce::String& message, const juce::String& buttonText,
-                                                std::function<void()> onConfirm)
+UserPresetMenu::Dialog* UserPresetMenu::showConfirm (const juce::String& title, const juce::String& message, const juce::String& buttonText,
+                                                     std::function<void()> onConfirm)
 {
     auto* window = makeWindow (title, message);
     window->addButton (buttonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    open (*window, [onConfirm] (int result)
+    return open (*window, [onConfirm] (int result)
     {
         if (result == 1 && onConfirm)
             onConfirm();
     });
-    return window;
 }
 
-juce::AlertWindow* UserPresetMenu::showNotice (const juce::String& title, const juce::String& message)
+UserPresetMenu::Dialog* UserPresetMenu::showNotice (const juce::String& title, const juce::String& message)
 {
     auto* window = makeWindow (title, message);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    open (*window, {});
-    return window;
+    return open (*window, {});
 }
 
-juce::AlertWindow* UserPresetMenu::getTopDialog() const
+UserPresetMenu::Dialog* UserPresetMenu::getTopDialog() const
 {
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-        if (auto* window = it->getComponent(); window != nullptr && window->isCurrentlyModal (false))
+        if (auto* window = it->getComponent(); window != nullptr && window->isOpen())
             return window;
 
     return nullptr;

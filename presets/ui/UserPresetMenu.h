@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetAdapter.h"
+#include "glass/GlassDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +13,8 @@ namespace kalder::presets
 {
 /** The user-preset side of the preset box: the presets listed by the last popup, the name of the user preset
     shown, and the dialogs through which saving, renaming, deleting and failures reach the user. Dialogs are
-    asynchronous alert windows inside the owner; they do nothing once the menu is gone. Message thread only. */
+    glass cards over the owner that hold only the owner's input, never the whole process's; they answer
+    asynchronously and do nothing once the menu is gone. Message thread only. */
 class UserPresetMenu
 {
 public:
@@ -64,18 +66,20 @@ public:
     void confirmDelete (int index);
     void showPresetFolder();
 
-    juce::AlertWindow* showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
-                                       const juce::String& buttonText, std::function<void (const juce::String&)> onOk);
-    juce::AlertWindow* showConfirm (const juce::String& title, const juce::String& message, const juce::String& buttonText,
-                                    std::function<void()> onConfirm);
-    juce::AlertWindow* showNotice (const juce::String& title, const juce::String& message);
+    using Dialog = plexa::glass::GlassDialog;
+
+    Dialog* showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                            const juce::String& buttonText, std::function<void (const juce::String&)> onOk);
+    Dialog* showConfirm (const juce::String& title, const juce::String& message, const juce::String& buttonText,
+                         std::function<void()> onConfirm);
+    Dialog* showNotice (const juce::String& title, const juce::String& message);
 
     /** The most recently opened dialog still open, or null. */
-    juce::AlertWindow* getTopDialog() const;
+    Dialog* getTopDialog() const;
 
 private:
-    juce::AlertWindow* makeWindow (const juce::String& title, const juce::String& message);
-    void open (juce::AlertWindow& window, std::function<void (int result)> onResult);
+    Dialog* makeWindow (const juce::String& title, const juce::String& message);
+    Dialog* open (Dialog& window, std::function<void (int result)> onResult);
     void noteChanged();
     void show (const juce::String& name);
 
@@ -83,7 +87,7 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     ShownRecord record;
     std::vector<Entry> entries;
-    std::vector<juce::Component::SafePointer<juce::AlertWindow>> dialogs;
+    std::vector<juce::Component::SafePointer<Dialog>> dialogs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (UserPresetMenu)

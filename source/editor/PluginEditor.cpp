@@ -110,6 +110,8 @@ NimbReverbAudioProcessorEditor::~NimbReverbAudioProcessorEditor()
 {
     endInteractions (nullptr, false, false);
     watchdog.stopTimer();
+    // Popups are windows of their own: left open, they would outlive the look that draws them.
+    look.closePopupMenus();
     setLookAndFeel (nullptr);
 }
 
@@ -870,6 +872,7 @@ void NimbReverbAudioProcessorEditor::showOptionsMenu()
         if (self != nullptr && self->endInteractions (nullptr, false, false))
             self->showShortcutSheet();
     });
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton).withMinimumWidth (160));
 }
 

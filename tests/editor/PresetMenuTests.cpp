@@ -123,6 +123,47 @@ TEST_F (PresetMenu, ListsPresetsInNameOrderWithTheShownOneTickedAndNoProgramTick
     }
 }
 
+// The popup must fit on a screen: each section of programs opens as a submenu (ticked when it holds the
+// current program), and past 24 user presets the list moves into a submenu of its own.
+TEST_F (PresetMenu, ProgramSectionsAndLongUserListsOpenAsSubmenus)
+{
+    box.addSectionHeading ("Vocals");
+    box.addItem ("Lead Vocal Plate", 3);
+    box.addSectionHeading ("Drums");
+    box.addItem ("Drum Room", 4);
+    box.setSelectedId (4, juce::dontSendNotification);
+
+    struct Case { int presets; juce::StringArray topLevel; };
+    const Case cases[] = {
+        { 1, { "Default", "Hall Large", "Vocals", "Drums", "", "User", "p00", "", "Save preset...", "Rename preset", "Delete preset", "Show preset folder" } },
+        { 25, { "Default", "Hall Large", "Vocals", "Drums", "", "User", "Load preset", "", "Save preset...", "Rename preset", "Delete preset", "Show preset folder" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < c.presets; ++i)
+            disk.save ("p" + juce::String (i).paddedLeft ('0', 2).toStdString());
+
+        juce::StringArray topLevel;
+        juce::Array<bool> ticked;
+        const auto popup = box.buildPopup();
+
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+        {
+            topLevel.add (it.getItem().text);
+            ticked.add (it.getItem().isTicked);
+        }
+
+        EXPECT_EQ (topLevel, c.topLevel) << c.presets;
+        EXPECT_FALSE (ticked[2]) << c.presets;
+        EXPECT_TRUE (ticked[3]) << c.presets;
+    }
+
+    // Between the two, 24 presets are still listed in place.
+    disk.fileOf ("p24").deleteFile();
+    EXPECT_EQ (userSection().size(), 5u + 24u * 3u);
+}
+
 TEST_F (PresetMenu, ListsTheFirstFourHundredOfMore)
 {
     for (int i = 0; i < 450; ++i)
@@ -250,7 +291,7 @@ TEST_F (PresetMenu, DialogsLeftOpenDoNothingOnceTheMenuHasGone)
     disk.save ("Keep");
     userSection();
     menu->confirmDelete (0);
-    juce::Component::SafePointer<juce::AlertWindow> dialog (menu->getTopDialog());
+    juce::Component::SafePointer<UserPresetMenu::Dialog> dialog (menu->getTopDialog());
     ASSERT_NE (dialog, nullptr);
 
     menu.reset();

@@ -49,10 +49,10 @@ inline bool answerDialog (kalder::presets::UserPresetMenu& menu, int result, con
     if (dialog == nullptr)
         return false;
 
-    if (auto* field = dialog->getTextEditor ("name"); field != nullptr && text.isNotEmpty())
+    if (auto* field = dialog->getTextField ("name"); field != nullptr && text.isNotEmpty())
         field->setText (text, false);
 
-    dialog->exitModalState (result);
+    dialog->dismiss (result);
     pumpMessagesFor (30);
     return true;
 }
@@ -65,12 +65,7 @@ inline juce::String topDialogTitle (const kalder::presets::UserPresetMenu& menu)
 
 inline juce::String topDialogMessage (const kalder::presets::UserPresetMenu& menu)
 {
-    // The alert window keeps "title. message" in a label of its own, for screen readers.
-    if (auto* dialog = menu.getTopDialog())
-        for (auto* child : dialog->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return label->getText().fromFirstOccurrenceOf (dialog->getName() + ". ", false, false);
-
-    return {};
+    auto* dialog = menu.getTopDialog();
+    return dialog != nullptr ? dialog->getMessage() : juce::String();
 }
 } // namespace nimb::test

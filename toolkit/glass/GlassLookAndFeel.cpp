@@ -2,6 +2,7 @@
 
 #include "BrandFont.h"
 #include "FocusRing.h"
+#include "GlassCard.h"
 #include "GlassSurfaces.h"
 #include "Palette.h"
 #include "TactileCap.h"
@@ -285,6 +286,165 @@ juce::Label* GlassLookAndFeel::createSliderTextBox (juce::Slider& slider)
     box->setColour (juce::Label::outlineWhenEditingColourId, alpha (accent, 0x99));
 
     return box;
+}
+
+//==============================================================================
+namespace
+{
+constexpr int popupTextIndent = 26;
+constexpr int popupArrowZone = 22;
+constexpr float popupBandCorner = 5.0f;
+
+juce::Font popupShortcutFont() { return brandFont (11.0f, false); }
+juce::Font popupHeadingFont() { return brandFont (9.5f, true).withExtraKerningFactor (0.16f); }
+
+void drawLitDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
+{
+    g.setColour (alpha (colour, 0x59));
+    g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre (centre));
+    g.setColour (colour);
+    g.fillEllipse (juce::Rectangle<float> (4.2f, 4.2f).withCentre (centre));
+}
+
+void drawChevron (juce::Graphics& g, juce::Point<float> centre, float angle, juce::Colour colour)
+{
+    juce::Path chevron;
+    chevron.startNewSubPath (-2.0f, -4.0f);
+    chevron.lineTo (2.0f, 0.0f);
+    chevron.lineTo (-2.0f, 4.0f);
+    chevron.applyTransform (juce::AffineTransform::rotation (angle).translated (centre));
+    g.setColour (colour);
+    g.strokePath (chevron, roundedStroke (1.5f));
+}
+} // namespace
+
+void GlassLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    drawGlassCard (g, juce::Rectangle<int> (width, height).toFloat(), 0.0f);
+}
+
+void GlassLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                          bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                          const juce::String& text, const juce::String& shortcutKeyText,
+                                          const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        g.setColour (line);
+        g.fillRect (area.getX() + 10, area.getCentreY(), juce::jmax (area.getWidth() - 20, 0), 1);
+        return;
+    }
+
+    const auto lit = isHighlighted && isActive;
+
+    if (lit)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRoundedRectangle (area.toFloat().reduced (4.0f, 1.0f), popupBandCorner);
+    }
+
+    const auto ink = ! isActive ? textFaint
+                   : lit        ? findColour (juce::PopupMenu::highlightedTextColourId)
+                   : textColour != nullptr ? *textColour
+                   : isTicked   ? textHi
+                                : findColour (juce::PopupMenu::textColourId);
+    const auto marker = juce::Point<float> ((float) area.getX() + 15.0f, (float) area.getCentreY());
+
+    if (isTicked)
+        drawLitDot (g, marker, lit ? ink : accentHi);
+    else if (icon != nullptr)
+        icon->drawWithin (g, juce::Rectangle<float> (14.0f, 14.0f).withCentre (marker), juce::RectanglePlacement::centred, isActive ? 1.0f : 0.5f);
+
+    auto textArea = area.withTrimmedLeft (popupTextIndent).withTrimmedRight (hasSubMenu ? popupArrowZone : 12);
+
+    if (hasSubMenu)
+        drawChevron (g, { (float) area.getRight() - 14.0f, (float) area.getCentreY() }, 0.0f, lit ? ink : textDim);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        const auto font = popupShortcutFont();
+        const auto width = juce::roundToInt (std::ceil (font.getStringWidthFloat (shortcutKeyText)));
+        g.setFont (font);
+        g.setColour (lit ? ink : textDim);
+        g.drawText (shortcutKeyText, textArea.removeFromRight (width), juce::Justification::centredRight, false);
+        textArea.removeFromRight (8);
+    }
+
+    g.setFont (getPopupMenuFont());
+    g.setColour (ink);
+    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+}
+
+void GlassLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
+{
+    // JUCE makes a heading half as tall again as a row; the extra space goes above it, apart from the rows before.
+    const auto font = popupHeadingFont();
+    const auto heading = sectionName.toUpperCase();
+    const auto row = area.withTrimmedTop (area.getHeight() / 3);
+    const auto textArea = row.withTrimmedLeft (14).withTrimmedRight (12);
+    const auto headingWidth = juce::jmin (textArea.getWidth(), juce::roundToInt (std::ceil (font.getStringWidthFloat (heading))) + 2);
+
+    g.setFont (font);
+    g.setColour (textDim);
+    g.drawText (heading, textArea.withWidth (headingWidth), juce::Justification::centredLeft, true);
+
+    // A soft rule runs on from the heading, as in the shortcut sheet.
+    const auto ruleStart = textArea.getX() + headingWidth + 8;
+
+    if (textArea.getRight() - ruleStart > 1)
+    {
+        g.setColour (lineSoft);
+        g.fillRect (ruleStart, row.getCentreY(), textArea.getRight() - ruleStart, 1);
+    }
+}
+
+void GlassLookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics& g, int width, int height, bool isScrollUpArrow)
+{
+    const auto area = juce::Rectangle<int> (width, height).toFloat();
+    const auto solid = glassBg, clear = alpha (glassBg, 0x00);
+
+    g.setGradientFill ({ isScrollUpArrow ? solid : clear, 0.0f, area.getY(),
+                         isScrollUpArrow ? clear : solid, 0.0f, area.getBottom(), false });
+    g.fillRect (area);
+    drawChevron (g, area.getCentre(), isScrollUpArrow ? -juce::MathConstants<float>::halfPi : juce::MathConstants<float>::halfPi, textDim);
+}
+
+void GlassLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                  int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = popupSeparatorHeight;
+        return;
+    }
+
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : popupRowHeight;
+    idealWidth = juce::roundToInt (std::ceil (getPopupMenuFont().getStringWidthFloat (text))) + popupTextIndent + popupArrowZone + 12;
+}
+
+int GlassLookAndFeel::getPopupMenuBorderSize() { return 4; }
+
+void GlassLookAndFeel::closePopupMenus()
+{
+    auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+
+    if (modal == nullptr)
+        return;
+
+    // JUCE closes menus only all at once. A menu holds the input of the whole process, so while one drawn
+    // by this look is open, no other window's menu can be: closing them all then closes only ours.
+    for (int i = modal->getNumModalComponents(); --i >= 0;)
+        if (auto* component = modal->getModalComponent (i); component != nullptr && &component->getLookAndFeel() == this)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+}
+
+juce::PopupMenu::Options GlassLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label).withStandardItemHeight (0);
 }
 
 //==============================================================================

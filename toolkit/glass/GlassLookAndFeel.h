@@ -48,6 +48,26 @@ public:
                            juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    // Popup menus: a square glass card (a popup is a window of its own, and its corners would show
+    // the desktop), rows in the brand font, the highlighted row on a lit band, ticks as lit dots and
+    // quiet upper-case section headings. Rows take their height from the font, never from the box
+    // that opened them, so long menus stay within the screen.
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area, const juce::String& sectionName) override;
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    int getPopupMenuBorderSize() override;
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+
+    /** Closes the open popup menus when one of them is drawn by this look, before the look goes. */
+    void closePopupMenus();
+
+    static constexpr int popupRowHeight = 23, popupSeparatorHeight = 9;
     static constexpr float disabledOpacity = 0.38f;
 
 protected:

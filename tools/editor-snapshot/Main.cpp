@@ -1,8 +1,8 @@
 // Builds the real editor on a processor without a display, lets it tick past its opening and
 // renders it to PNG files: every space at the smallest, the default and the largest window size,
 // at 1x and 2x, plus a frame in the middle of the opening, the shortcut sheet and the window
-// with reduced visual effects, the preset menu open with a few user presets, the save dialog and
-// the update notice.
+// with reduced visual effects, the preset menu open with a few user presets (and with a bank's
+// submenu open), the save dialog with a typed name and the update notice.
 //
 //   editor-snapshot [output-directory]     (default: out/editor-snapshot)
 
@@ -12,6 +12,7 @@
 #include "render/DemoSignal.h"
 #include "snapshot/SnapshotOutput.h"
 #include "ui/Settings.h"
+#include "../../tests/editor/EditorTestKit.h"
 #include "../../tests/editor/StandInDisplay.h"
 
 #include <cstdlib>
@@ -67,63 +68,76 @@ void playDemo (NimbReverbAudioProcessor& processor, NimbReverbAudioProcessorEdit
 
 juce::String sizeName (int width, int height) { return juce::String (width) + "x" + juce::String (height); }
 
-// A popup menu drawn item by item with the window's look, as its menu window would draw it: a popup
-// needs a desktop window of its own, which this tool does not have.
-juce::Image renderMenu (const juce::PopupMenu& menu, juce::LookAndFeel& look, int highlightedId, float scale)
+// Highlights the item called `text` of the open menu built from `popup` with the down arrow key, one press
+// per item the key stops at (the pointer of a user is not there to hover), and opens its submenu with the
+// right arrow key when asked.
+void highlightItem (juce::Component& menuWindow, const juce::PopupMenu& popup, const juce::String& text, bool openSubMenu)
 {
-    const juce::PopupMenu::Options options;
-    std::vector<std::pair<const juce::PopupMenu::Item*, int>> rows;
-    int width = 180, height = 0;
+    int presses = 0;
 
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
     {
-        int idealWidth = 0, idealHeight = 0;
-        look.getIdealPopupMenuItemSizeWithOptions (it.getItem().text, it.getItem().isSeparator, -1, idealWidth, idealHeight, options);
-        width = juce::jmax (width, idealWidth + 24);
-        rows.emplace_back (&it.getItem(), idealHeight);
-        height += idealHeight;
+        const auto& item = it.getItem();
+
+        if (item.isSeparator || item.isSectionHeader || ! item.isEnabled || (item.itemID == 0 && item.subMenu == nullptr))
+            continue;
+
+        ++presses;
+
+        if (item.text == text)
+            break;
     }
 
-    const auto border = look.getPopupMenuBorderSizeWithOptions (options);
-    const auto w = width + 2 * border, h = height + 2 * border;
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    look.drawPopupMenuBackgroundWithOptions (g, w, h, options);
-    auto y = border;
+    for (int i = 0; i < presses; ++i)
+        menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 
-    for (const auto& [item, rowHeight] : rows)
-    {
-        const juce::Rectangle<int> area (border, y, width, rowHeight);
-
-        if (item->isSectionHeader)
-            look.drawPopupMenuSectionHeaderWithOptions (g, area, item->text, options);
-        else
-            look.drawPopupMenuItemWithOptions (g, area, item->itemID != 0 && item->itemID == highlightedId, *item, options);
-
-        y += rowHeight;
-    }
-
-    return image;
+    if (openSubMenu)
+        menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
 }
 
-// The window with its preset menu open below the preset box, the canvas grown to hold the whole menu.
-void writeOpenPresetMenu (Snapshotter& shots, NimbReverbAudioProcessorEditor& editor, int highlightedId)
+// The window with its preset menu open below the preset box. The menu is the real one, built by the box and
+// drawn by JUCE with the editor's look, exactly as it opens for a user; only, with no desktop to open a window
+// on, it opens inside a canvas that holds the window and the screen below it.
+void writeOpenPresetMenu (Snapshotter& shots, NimbReverbAudioProcessorEditor& editor, const juce::String& highlighted,
+                          bool openSubMenu, const juce::String& name)
 {
     auto& box = editor.getPresetBox();
+    juce::Component canvas;
+    canvas.setSize (editor.getWidth(), 1080);
+    canvas.addAndMakeVisible (editor);
 
-    for (const auto scale : { 1, 2 })
+    auto popup = box.buildPopup();
+    popup.setLookAndFeel (&box.getLookAndFeel());
+    popup.showMenuAsync (box.popupOptions().withParentComponent (&canvas));
+
+    if (auto* menu = juce::Component::getCurrentlyModalComponent())
     {
-        const auto menu = renderMenu (box.buildPopup(), editor.getLookAndFeel(), highlightedId, (float) scale);
-        const auto window = editor.createComponentSnapshot (editor.getLocalBounds(), true, (float) scale);
-        const auto menuAt = box.getBounds().getBottomLeft() * scale + juce::Point<int> (0, 2 * scale);
-        juce::Image canvas (juce::Image::ARGB, window.getWidth(), juce::jmax (window.getHeight(), menuAt.y + menu.getHeight() + 8 * scale), true);
-        juce::Graphics g (canvas);
-        g.fillAll (juce::Colour (0xff050608));
-        g.drawImageAt (window, 0, 0);
-        g.drawImageAt (menu, menuAt.x, menuAt.y);
-        shots.write (canvas, "preset-menu@" + juce::String (scale) + "x");
+        highlightItem (*menu, popup, highlighted, openSubMenu);
+        nimb::test::pumpMessagesFor (50);
+
+        auto bottom = editor.getBottom();
+
+        for (auto* child : canvas.getChildren())
+            bottom = juce::jmax (bottom, child->getBottom());
+
+        for (const auto scale : { 1, 2 })
+        {
+            const auto area = canvas.getLocalBounds().withHeight (bottom + 8);
+            juce::Image picture (juce::Image::ARGB, area.getWidth() * scale, area.getHeight() * scale, true);
+            juce::Graphics g (picture);
+            g.fillAll (juce::Colour (0xff050608));
+            g.drawImageAt (canvas.createComponentSnapshot (area, true, (float) scale), 0, 0);
+            shots.write (picture, name + "@" + juce::String (scale) + "x");
+        }
     }
+    else
+    {
+        shots.ok = false;
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    nimb::test::pumpMessagesFor (50);
+    canvas.removeChildComponent (&editor);
 }
 
 // The preset box's menu and dialogs, and the update notice, over a preset folder and settings of the
@@ -147,11 +161,18 @@ void writePresetAndUpdatePictures (Snapshotter& shots, NimbReverbAudioProcessor&
     playDemo (processor, editor, nowMs, 7);
     shots.write (editor, "update-notice");
 
-    writeOpenPresetMenu (shots, editor, 10101);
+    writeOpenPresetMenu (shots, editor, "Night Drive", false, "preset-menu");
+    writeOpenPresetMenu (shots, editor, "Vocals", true, "preset-menu-bank");
 
     presets.promptSave();
-    shots.write (editor, "save-dialog");
-    presets.getTopDialog()->exitModalState (0);
+
+    if (auto* dialog = presets.getTopDialog())
+    {
+        dialog->getTextField ("name")->setText ("Wide Keys Dark", false);
+        shots.write (editor, "save-dialog");
+        dialog->dismiss (0);
+        nimb::test::pumpMessagesFor (50);
+    }
 }
 } // namespace
 
