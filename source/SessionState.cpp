@@ -70,6 +70,19 @@ RecordedPreset::Shown readShown (const juce::XmlElement& root, const juce::Ident
     return { readShownProgram (root, program), root.getStringAttribute (userPreset.toString()), readFlag (root, modified) };
 }
 
+// Each attribute only when it says something, so a session without a shown
+// preset reads the same to older versions as it always did.
+void writeShown (juce::XmlElement& root, const RecordedPreset::Shown& shown, const juce::Identifier& program,
+                 const juce::Identifier& userPreset, const juce::Identifier& modified)
+{
+    if (shown.program >= 0)
+        root.setAttribute (program, shown.program);
+    if (shown.userPreset.isNotEmpty())
+        root.setAttribute (userPreset, shown.userPreset);
+    if (shown.modified)
+        root.setAttribute (modified, "1");
+}
+
 std::vector<const juce::XmlElement*> elementChildren (const juce::XmlElement& parent)
 {
     std::vector<const juce::XmlElement*> children;
@@ -86,19 +99,8 @@ void write (const Document& document, juce::MemoryBlock& destination)
     root.setAttribute (usingBAttribute, document.slots.usingB ? "1" : "0");
     root.setAttribute (mixLockAttribute, document.slots.mixLock ? "1" : "0");
 
-    if (document.shown.program >= 0)
-        root.setAttribute (shownPresetAttribute, document.shown.program);
-    if (document.shown.userPreset.isNotEmpty())
-        root.setAttribute (shownUserPresetAttribute, document.shown.userPreset);
-    if (document.shown.modified)
-        root.setAttribute (shownModifiedAttribute, "1");
-
-    if (document.otherShown.program >= 0)
-        root.setAttribute (otherPresetAttribute, document.otherShown.program);
-    if (document.otherShown.userPreset.isNotEmpty())
-        root.setAttribute (otherUserPresetAttribute, document.otherShown.userPreset);
-    if (document.otherShown.modified)
-        root.setAttribute (otherModifiedAttribute, "1");
+    writeShown (root, document.shown, shownPresetAttribute, shownUserPresetAttribute, shownModifiedAttribute);
+    writeShown (root, document.otherShown, otherPresetAttribute, otherUserPresetAttribute, otherModifiedAttribute);
 
     root.addChildElement (document.slots.slotA.createXml().release());
     root.addChildElement (document.slots.slotB.createXml().release());
