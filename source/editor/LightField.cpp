@@ -223,6 +223,10 @@ bool LightField::isLightStill() const noexcept
 //==============================================================================
 juce::String LightField::getTooltip()
 {
+    // While a drag or the wheel shows a band's value, a tip would cover it: none is offered.
+    if (draggedBand >= 0 || steppingBand >= 0)
+        return {};
+
     if (isNonlin())
         return nonlinTooltip;
 
@@ -477,10 +481,12 @@ void LightField::rebuildFonts()
         return;
 
     fontsScale = s;
-    fonts.axis = plexa::brandFont (9.0f * s, false).withExtraKerningFactor (0.08f);
-    fonts.ratio = plexa::brandFont (10.0f * s, false).withExtraKerningFactor (0.06f);
-    fonts.valueLabel = plexa::brandFont (12.0f * s, true);
-    fonts.state = plexa::brandFont (juce::jmax (10.0f, 12.0f * s), true);
-    fonts.caption = plexa::brandFont (11.0f * s, true).withExtraKerningFactor (0.14f);
+    // Texts that carry a value keep a legible size when the window is at its smallest.
+    const auto legible = [s] (float designHeight) { return juce::jmax (plexa::minimumTextHeight, designHeight * s); };
+    fonts.axis = plexa::brandFont (legible (9.0f), false).withExtraKerningFactor (0.04f);
+    fonts.ratio = plexa::brandFont (legible (10.0f), false).withExtraKerningFactor (0.04f);
+    fonts.valueLabel = plexa::brandFont (legible (12.0f), true);
+    fonts.state = plexa::brandFont (legible (12.0f), true);
+    fonts.caption = plexa::brandFont (legible (11.0f), true).withExtraKerningFactor (0.14f);
     fonts.bypassed = plexa::brandFont (13.0f, true).withExtraKerningFactor (0.3f);
 }

@@ -81,6 +81,25 @@ public:
 
     juce::String getTooltip() override;
 
+    /** The contour's centre line through the nodes as they stand now, ends included. */
+    const juce::Path& updateContour();
+    /** Where "BYPASSED" is written while the effect is bypassed. */
+    juce::Rectangle<float> bypassedLabelArea() const;
+    /** The fonts of the display's texts for its current scale. */
+    struct Fonts
+    {
+        juce::Font axis, ratio, valueLabel, state, caption, bypassed;
+    };
+    const Fonts& textFonts()
+    {
+        rebuildFonts();
+        return fonts;
+    }
+    /** The box of a grid ratio's label at the right edge of the plot. */
+    juce::Rectangle<int> ratioLabelBox (float ratio) const;
+    /** A grid ratio as its label reads. */
+    static juce::String ratioLabel (float ratio);
+
     // Editor-facing setters.
     void setLight (juce::Colour key, juce::Colour tint, juce::Colour glow, bool glowFlag);
     void setFade (float newFieldAlpha, float newFrameAlpha);
@@ -147,11 +166,6 @@ private:
         std::unique_ptr<juce::ParameterAttachment> attachment;
     };
 
-    struct Fonts
-    {
-        juce::Font axis, ratio, valueLabel, state, caption, bypassed;
-    };
-
     // Geometry.
     float xOfHz (double hz) const noexcept;
     float yOfRatio (double ratio) const noexcept;
@@ -182,7 +196,6 @@ private:
     void paintReadouts (juce::Graphics&);
     void paintStateFrames (juce::Graphics&);
     void drawOutlinedText (juce::Graphics&, const juce::String&, juce::Rectangle<int>, const juce::Font&);
-    juce::Rectangle<int> ratioLabelBox (float ratio) const;
     std::array<juce::Rectangle<int>, 4> axisLabelBoxes() const;
     static float pixelScaleOf (juce::Graphics&);
     /** `local` moved by less than a device pixel onto one, for images drawn 1:1. */
@@ -231,7 +244,7 @@ private:
     // The light at the device's resolution: over the plot, and its two top columns over the meters.
     nimb::ui::LightFieldLightLayer plotLight, columnLight;
 
-    const juce::String label100 { "100" }, label1k { "1k" }, label10k { "10k" }, labelQuarter { ".25x" },
+    const juce::String label100 { "100" }, label1k { "1k" }, label10k { "10k" }, labelQuarter { ratioLabel (0.25f) },
         labelDecay { "DECAY" }, labelFrozen { "FROZEN" }, labelMix { "MIX" }, labelHold { "HOLD" },
         labelBypassed { "BYPASSED" }, labelSeconds { "S" }, labelPercent { "%" };
     // Texts of the Nonlin state, made once too.

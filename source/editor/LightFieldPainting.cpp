@@ -21,17 +21,14 @@ using nimb::ui::withAlphaClamped;
 constexpr float gridHz[] { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f };
 constexpr float gridRatios[] { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f };
 
-juce::String ratioLabel (float ratio)
-{
-    if (ratio >= 1.0f)
-        return juce::String ((int) ratio) + "x";
-
-    // Two decimals without the leading zero: 0.5 reads .50x.
-    return juce::String (ratio, 2).trimCharactersAtStart ("0") + "x";
-}
-
 int truncated (float v) { return (int) v; }
 } // namespace
+
+// Every grid ratio in one form, as few decimals as it needs: 4x, 1x, 0.5x, 0.25x.
+juce::String LightField::ratioLabel (float ratio)
+{
+    return juce::String (ratio, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + "x";
+}
 
 nimb::ui::KnobValueParts LightField::decayReadout() const
 {
@@ -302,13 +299,26 @@ void LightField::paintAxisLabels (juce::Graphics& g)
 
 void LightField::paintContour (juce::Graphics& g, float glowGain, float strength)
 {
+    updateContour();
+
+    g.setColour (withAlphaClamped (lightKey, 0.15f * glowGain * strength));
+    g.fillPath (contourWide);
+    g.setColour (withAlphaClamped (lightTint, 0.95f * glowGain * strength));
+    g.fillPath (contourThin);
+}
+
+const juce::Path& LightField::updateContour()
+{
+    // The ends run flat from the outer nodes to the grid lines' ends, clear of the ratio labels.
+    const auto left = plot.getX() + 6.0f;
+    const auto right = juce::jmax (left, plot.getRight() - 40.0f * scale() - 6.0f);
     std::array<juce::Point<float>, numBands + 2> points;
-    points[0] = { plot.getX(), nodeCentre (0).y };
+    points[0] = { juce::jmin (left, nodeCentre (0).x), nodeCentre (0).y };
 
     for (int i = 0; i < numBands; ++i)
         points[(size_t) i + 1] = nodeCentre (i);
 
-    points[numBands + 1] = { plot.getRight(), nodeCentre (numBands - 1).y };
+    points[numBands + 1] = { juce::jmax (right, nodeCentre (numBands - 1).x), nodeCentre (numBands - 1).y };
 
     if (! contourMade || points != contourPoints)
     {
@@ -316,34 +326,50 @@ void LightField::paintContour (juce::Graphics& g, float glowGain, float strength
         contourMade = true;
         contour.clear();
         contour.startNewSubPath (points[0]);
-        const auto last = (int) points.size() - 1;
+        contour.lineTo (points[1]);
 
-        for (int segment = 0; segment < last; ++segment)
+        // A monotone cubic through the nodes (Fritsch and Carlson): between two nodes the curve
+        // never rises above the higher nor sinks below the lower, so it cannot swing past the
+        // outer nodes or out of the ratio range. It is level at a peak, a trough and both ends.
+        const auto node = [&] (int i) { return points[(size_t) i + 1]; };
+        const auto secant = [&] (int i) {
+            const auto dx = node (i + 1).x - node (i).x;
+            return dx > 0.0f ? (node (i + 1).y - node (i).y) / dx : 0.0f;
+        };
+
+        std::array<float, numBands> slopes {};
+
+        for (int i = 1; i < numBands - 1; ++i)
         {
-            const auto p0 = points[(size_t) juce::jmax (0, segment - 1)];
-            const auto p1 = points[(size_t) segment];
-            const auto p2 = points[(size_t) segment + 1];
-            const auto p3 = points[(size_t) juce::jmin (last, segment + 2)];
+            const auto before = secant (i - 1), after = secant (i);
+
+            if (before * after > 0.0f)
+                slopes[(size_t) i] = std::copysign (juce::jmin (0.5f * std::abs (before + after),
+                                                                3.0f * std::abs (before), 3.0f * std::abs (after)),
+                                                    before);
+        }
+
+        for (int segment = 0; segment < numBands - 1; ++segment)
+        {
+            const auto p1 = node (segment), p2 = node (segment + 1);
+            const auto dx = p2.x - p1.x;
 
             for (int piece = 1; piece <= 12; ++piece)
             {
                 const auto t = (float) piece / 12.0f;
                 const auto t2 = t * t, t3 = t2 * t;
-                const auto point = (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2
-                                    + (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3)
-                                   * 0.5f;
-                contour.lineTo (point);
+                const auto y = (2.0f * t3 - 3.0f * t2 + 1.0f) * p1.y + (t3 - 2.0f * t2 + t) * dx * slopes[(size_t) segment]
+                               + (3.0f * t2 - 2.0f * t3) * p2.y + (t3 - t2) * dx * slopes[(size_t) segment + 1];
+                contour.lineTo (p1.x + t * dx, y);
             }
         }
 
+        contour.lineTo (points[numBands + 1]);
         juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (contourWide, contour, {}, 3.0f);
         juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (contourThin, contour, {}, 3.0f);
     }
 
-    g.setColour (withAlphaClamped (lightKey, 0.15f * glowGain * strength));
-    g.fillPath (contourWide);
-    g.setColour (withAlphaClamped (lightTint, 0.95f * glowGain * strength));
-    g.fillPath (contourThin);
+    return contour;
 }
 
 void LightField::paintNodes (juce::Graphics& g, float glowGain, float strength)
@@ -510,6 +536,16 @@ void LightField::paintStateFrames (juce::Graphics& g)
     {
         g.setColour (plexa::glass::textDim.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, frameAlpha)));
         g.setFont (fonts.bypassed);
-        g.drawText (labelBypassed, plot, juce::Justification::centred, false);
+        g.drawText (labelBypassed, bypassedLabelArea(), juce::Justification::centred, false);
     }
+}
+
+juce::Rectangle<float> LightField::bypassedLabelArea() const
+{
+    // The strip above the highest ratio a node can take, between the two readouts: no node or
+    // contour reaches into it.
+    const auto s = scale();
+    const auto clear = yOfRatio (4.0) - plot.getY() - 12.0f * s;
+    return { plot.getX() + 250.0f * s, plot.getY() + 4.0f * s, juce::jmax (0.0f, plot.getWidth() - 500.0f * s),
+             juce::jmax (0.0f, clear - 4.0f * s) };
 }

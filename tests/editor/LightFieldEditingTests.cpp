@@ -462,6 +462,18 @@ TEST_F (LightFieldEditing, TooltipsFollowThePointer)
     EXPECT_TRUE (field.getTooltip().startsWith ("DECAY CONTOUR"));
 }
 
+TEST_F (LightFieldEditing, NoTooltipCoversABandsValueWhileTheWheelOrADragShowsIt)
+{
+    const auto centre = field.nodeCentre (2);
+    field.mouseMove (mouseAt (field, centre, 0));
+    field.mouseWheelMove (mouseAt (field, centre, 0), notch (0.42f));
+    EXPECT_EQ (field.getTooltip(), juce::String());
+
+    field.mouseDown (mouseAt (field, field.nodeCentre (4), left));
+    field.mouseDrag (mouseAt (field, field.nodeCentre (4) + juce::Point<float> (0.0f, 30.0f), left));
+    EXPECT_EQ (field.getTooltip(), juce::String());
+}
+
 TEST_F (LightFieldEditing, TinyPlotsAndUnknownRatesAreSafe)
 {
     for (const auto& [w, h] : { std::pair { 0, 0 }, std::pair { 3, 2 }, std::pair { 95, 200 }, std::pair { 1100, 199 } })

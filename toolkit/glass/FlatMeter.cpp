@@ -8,8 +8,8 @@ namespace plexa::glass
 {
 FlatMeter::FlatMeter (const juce::String& meterName)
     : name (meterName),
-      labelFont (brandFont (9.5f, true).withExtraKerningFactor (0.12f)),
-      readoutFont (brandFont (10.0f, false))
+      labelFont (brandFont (minimumTextHeight, true).withExtraKerningFactor (0.1f)),
+      readoutFont (brandFont (minimumTextHeight, false))
 {
     setTitle (meterName + " level meter");
     setDescription ("Peak and RMS level in dB");
@@ -79,7 +79,7 @@ void FlatMeter::paint (juce::Graphics& g)
     g.drawText (name, juce::Rectangle<float> (2.0f, 0.0f, innerW, labelH), juce::Justification::centred, true);
 
     const auto readoutH = juce::jmin (h - labelH, 14.0f);
-    g.setColour (textFaint);
+    g.setColour (textDim);
     g.setFont (readoutFont);
     g.drawText (readoutText(),
                 juce::Rectangle<float> (2.0f, h - readoutH, innerW, readoutH), juce::Justification::centred, true);

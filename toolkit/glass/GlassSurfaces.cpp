@@ -131,7 +131,7 @@ void drawHeroReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce
 {
     const auto s = juce::jmax (scale, 0.05f);
     const auto valueFont = brandFont (52.0f * s, false);
-    const auto unitFont = brandFont (12.0f * s, true).withExtraKerningFactor (0.1f);
+    const auto unitFont = brandFont (juce::jmax (minimumTextHeight, 12.0f * s), true).withExtraKerningFactor (0.1f);
 
     const auto hasUnit = unit.isNotEmpty();
     const auto gap = hasUnit ? 5.0f * s : 0.0f;
@@ -153,7 +153,7 @@ void drawHeroReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce
     {
         juce::GlyphArrangement unitGlyphs;
         unitGlyphs.addLineOfText (unitFont, unit, x + valueWidth + gap, baseline);
-        g.setColour (textDim);
+        g.setColour (textMid.withMultipliedAlpha (colour.getFloatAlpha()));
         unitGlyphs.draw (g);
     }
 }
