@@ -19,12 +19,10 @@ juce::String TabTipSelector::getTooltip()
 
 juce::String TabTipSelector::tooltipAt (juce::Point<int> position)
 {
-    const auto width = getWidth();
-
-    if (labelCount <= 0 || width <= 0 || ! getLocalBounds().contains (position))
+    if (labelCount <= 0 || getWidth() <= 0 || ! getLocalBounds().contains (position))
         return SettableTooltipClient::getTooltip();
 
-    const auto segment = juce::jmin (labelCount - 1, (position.x * labelCount) / juce::jmax (width, 1));
+    const auto segment = juce::jmax (0, segmentAt (position.toFloat()));
 
     if (const auto& tip = tips[segment]; tip.isNotEmpty())
         return tip;

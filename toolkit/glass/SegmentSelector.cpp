@@ -16,7 +16,8 @@ constexpr float captionGap = 2.0f;
 
 SegmentSelector::SegmentSelector (juce::RangedAudioParameter& parameter, const juce::StringArray& segmentLabels,
                                   bool isVertical, const juce::String& captionTitle)
-    : labels (segmentLabels), vertical (isVertical), title (captionTitle)
+    : labels (segmentLabels), vertical (isVertical), title (captionTitle),
+      labelFont (brandFont (10.5f, true).withExtraKerningFactor (0.08f))
 {
     setTitle (title.isEmpty() ? juce::String ("Selector") : title);
 
@@ -59,17 +60,47 @@ juce::Rectangle<float> SegmentSelector::getSegmentArea() const
     return area;
 }
 
-int SegmentSelector::segmentAt (juce::Point<float> position) const
+juce::Rectangle<float> SegmentSelector::getSegmentBounds (int index) const
 {
     const auto area = getSegmentArea();
+    const auto n = getNumSegments();
+    index = clampIndex (index);
 
-    if (! area.contains (position))
+    if (vertical)
+    {
+        const auto segment = area.getHeight() / (float) n;
+        return { area.getX(), area.getY() + (float) index * segment, area.getWidth(), segment };
+    }
+
+    auto textWidth = 0.0f;
+    for (const auto& label : labels)
+        textWidth += labelFont.getStringWidthFloat (label);
+
+    const auto share = (area.getWidth() - textWidth) / (float) n;
+
+    if (labels.size() != n || share <= 0.0f)
+    {
+        const auto segment = area.getWidth() / (float) n;
+        return { area.getX() + (float) index * segment, area.getY(), segment, area.getHeight() };
+    }
+
+    auto x = area.getX();
+    for (int i = 0; i < index; ++i)
+        x += labelFont.getStringWidthFloat (labels[i]) + share;
+
+    return { x, area.getY(), labelFont.getStringWidthFloat (labels[index]) + share, area.getHeight() };
+}
+
+int SegmentSelector::segmentAt (juce::Point<float> position) const
+{
+    if (! getSegmentArea().contains (position))
         return -1;
 
-    const auto n = (float) getNumSegments();
-    const auto fraction = vertical ? (position.y - area.getY()) / area.getHeight()
-                                   : (position.x - area.getX()) / area.getWidth();
-    return clampIndex ((int) (n * fraction));
+    for (int i = 0; i < getNumSegments() - 1; ++i)
+        if (vertical ? position.y < getSegmentBounds (i).getBottom() : position.x < getSegmentBounds (i).getRight())
+            return i;
+
+    return getNumSegments() - 1;
 }
 
 void SegmentSelector::mouseMove (const juce::MouseEvent& event)
@@ -175,21 +206,24 @@ void SegmentSelector::paint (juce::Graphics& g)
                                 corner + 1.4f, 1.2f);
     }
 
-    const auto n = getNumSegments();
-    const auto segment = (vertical ? trackH : w) / (float) n;
-    const auto pill = vertical ? juce::Rectangle<float> (2.5f, top + highlightPos * segment + 2.5f,
-                                                         juce::jmax (w - 5.0f, 0.0f), juce::jmax (segment - 5.0f, 0.0f))
-                               : juce::Rectangle<float> (highlightPos * segment + 2.5f, top + 2.5f,
-                                                         juce::jmax (segment - 5.0f, 0.0f), juce::jmax (trackH - 5.0f, 0.0f));
+    // The sliding pill blends the two cells it is between.
+    const auto from = (int) std::floor (highlightPos);
+    const auto blend = highlightPos - (float) from;
+    const auto a = getSegmentBounds (from), b = getSegmentBounds (from + 1);
+    const auto cellUnder = blend > 0.0f && from + 1 < getNumSegments()
+                               ? juce::Rectangle<float> (a.getX() + blend * (b.getX() - a.getX()), a.getY() + blend * (b.getY() - a.getY()),
+                                                         a.getWidth() + blend * (b.getWidth() - a.getWidth()),
+                                                         a.getHeight() + blend * (b.getHeight() - a.getHeight()))
+                               : a;
+    const auto pill = cellUnder.reduced (2.5f);
     drawWetPill (g, pill, light, lightHi, pill.getHeight() / 2.0f, false);
 
     // The selected label goes dark at once, even while the pill is still sliding toward it.
-    g.setFont (brandFont (10.5f, true).withExtraKerningFactor (0.08f));
+    g.setFont (labelFont);
 
     for (int i = 0; i < labels.size(); ++i)
     {
-        const auto cell = vertical ? juce::Rectangle<float> (0.0f, top + (float) i * segment, w, segment)
-                                   : juce::Rectangle<float> ((float) i * segment, top, segment, trackH);
+        const auto cell = getSegmentBounds (i);
         g.setColour (i == selected ? textOnLight : (i == hovered ? textHi : textDim));
         g.drawText (labels[i], cell, juce::Justification::centred, true);
     }

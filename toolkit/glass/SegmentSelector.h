@@ -30,6 +30,11 @@ public:
     /** The area the segments share: everything below the caption, if there is one. */
     juce::Rectangle<float> getSegmentArea() const;
 
+    /** A segment's cell. Side by side, each cell is its label's width plus an equal share of the
+        rest, so the labels stand evenly apart; when they do not fit, the cells are equal. */
+    juce::Rectangle<float> getSegmentBounds (int index) const;
+    const juce::Font& getLabelFont() const noexcept { return labelFont; }
+
     /** The segment under a point of the segment area, or -1 outside it. */
     int segmentAt (juce::Point<float> position) const;
 
@@ -55,6 +60,7 @@ private:
     void parameterValueChanged (float value);
     int clampIndex (int index) const { return juce::jlimit (0, getNumSegments() - 1, index); }
 
+    const juce::Font labelFont;
     int selected = 0;
     int hovered = -1;
     juce::Colour light { 0xffff4a2b };
