@@ -12,7 +12,7 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/LightField.h"
+#include "editor/display/LightField.h"
 #include "render/DemoSignal.h"
 
 #include "glass/Palette.h"

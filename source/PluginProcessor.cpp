@@ -3,7 +3,7 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "SessionState.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 
 namespace
 {

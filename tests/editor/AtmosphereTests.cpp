@@ -2,9 +2,9 @@
 // the violet glow only with its flag, the light columns over the display's bands) and how the
 // cached layer crossfades between two lights, also across a resize or a change of pixel scale.
 
-#include "editor/AtmosphereLayer.h"
-#include "editor/EditorScale.h"
-#include "editor/SpaceLights.h"
+#include "editor/window/AtmosphereLayer.h"
+#include "editor/window/EditorScale.h"
+#include "editor/window/SpaceLights.h"
 
 #include <gtest/gtest.h>
 

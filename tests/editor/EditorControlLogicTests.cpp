@@ -4,14 +4,14 @@
 
 #include "PluginProcessor.h"
 #include "plugin/ProcessorTestKit.h"
-#include "editor/ControlTexts.h"
-#include "editor/EditorScale.h"
-#include "editor/ExactKnob.h"
-#include "editor/KnobDefinitions.h"
-#include "editor/KnobValueText.h"
-#include "editor/PredelayReadout.h"
-#include "editor/SpaceCard.h"
-#include "editor/SpaceRelabelling.h"
+#include "editor/controls/ControlTexts.h"
+#include "editor/window/EditorScale.h"
+#include "editor/controls/ExactKnob.h"
+#include "editor/controls/KnobDefinitions.h"
+#include "editor/controls/KnobValueText.h"
+#include "editor/controls/PredelayReadout.h"
+#include "editor/controls/SpaceCard.h"
+#include "editor/controls/SpaceRelabelling.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/BarPanel.h"
-#include "editor/ControlTexts.h"
-#include "editor/ExactKnob.h"
-#include "editor/KnobDefinitions.h"
-#include "editor/NimbLookAndFeel.h"
-#include "editor/PluginEditor.h"
-#include "editor/SpaceCard.h"
+#include "editor/controls/BarPanel.h"
+#include "editor/controls/ControlTexts.h"
+#include "editor/controls/ExactKnob.h"
+#include "editor/controls/KnobDefinitions.h"
+#include "editor/window/NimbLookAndFeel.h"
+#include "editor/window/PluginEditor.h"
+#include "editor/controls/SpaceCard.h"
 
 #include <gtest/gtest.h>
 

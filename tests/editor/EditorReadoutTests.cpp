@@ -4,8 +4,8 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/LightField.h"
-#include "editor/PluginEditor.h"
+#include "editor/display/LightField.h"
+#include "editor/window/PluginEditor.h"
 #include "plugin/ProcessorTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The editor window's layout, opening and light, checked without a window.
 
 #include "PluginProcessor.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorLight.h"
-#include "editor/EditorShortcuts.h"
-#include "editor/MeterBallistics.h"
-#include "editor/PluginEditor.h"
-#include "editor/SpaceLights.h"
-#include "editor/WakeAnimation.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/window/EditorLight.h"
+#include "editor/window/EditorShortcuts.h"
+#include "editor/window/MeterBallistics.h"
+#include "editor/window/PluginEditor.h"
+#include "editor/window/SpaceLights.h"
+#include "editor/window/WakeAnimation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/EditorShortcuts.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/EditorShortcuts.h"
+#include "editor/window/PluginEditor.h"
 #include "ui/ShortcutSheet.h"
 
 #include <gtest/gtest.h>

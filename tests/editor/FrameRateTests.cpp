@@ -3,9 +3,9 @@
 
 #include "LightFieldTestKit.h"
 
-#include "editor/LightFieldAnalysis.h"
-#include "editor/MeterBallistics.h"
-#include "editor/PluginEditor.h"
+#include "editor/analysis/LightFieldAnalysis.h"
+#include "editor/window/MeterBallistics.h"
+#include "editor/window/PluginEditor.h"
 #include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>

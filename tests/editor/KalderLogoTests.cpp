@@ -1,4 +1,4 @@
-#include "editor/KalderLogo.h"
+#include "editor/window/KalderLogo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "LightFieldTestKit.h"
 
-#include "editor/LightFieldAnalysis.h"
+#include "editor/analysis/LightFieldAnalysis.h"
 #include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>

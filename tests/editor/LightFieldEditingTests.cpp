@@ -3,8 +3,8 @@
 
 #include "LightFieldTestKit.h"
 
-#include "editor/ExactKnob.h"
-#include "editor/PluginEditor.h"
+#include "editor/controls/ExactKnob.h"
+#include "editor/window/PluginEditor.h"
 
 #include "ui/GestureCoalescer.h"
 #include "ui/HostModifiers.h"

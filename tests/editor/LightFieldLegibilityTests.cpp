@@ -4,8 +4,8 @@
 #include "ImageDrawRecorder.h"
 #include "LightFieldTestKit.h"
 
-#include "editor/EditorLayout.h"
-#include "editor/EditorScale.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/window/EditorScale.h"
 #include "glass/BrandFont.h"
 #include "glass/FlatMeter.h"
 #include "glass/GlassSurfaces.h"

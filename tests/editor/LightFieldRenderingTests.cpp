@@ -4,9 +4,9 @@
 #include "ImageDrawRecorder.h"
 #include "LightFieldTestKit.h"
 
-#include "editor/LightFieldHistory.h"
-#include "editor/LightFieldLightLayer.h"
-#include "editor/LightFieldPalette.h"
+#include "editor/display/LightFieldHistory.h"
+#include "editor/display/LightFieldLightLayer.h"
+#include "editor/display/LightFieldPalette.h"
 #include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>

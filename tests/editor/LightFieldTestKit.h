@@ -6,7 +6,7 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/LightField.h"
+#include "editor/display/LightField.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -5,8 +5,8 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
-#include "editor/SpaceLights.h"
+#include "editor/window/PluginEditor.h"
+#include "editor/window/SpaceLights.h"
 #include "plugin/ProcessorTestKit.h"
 
 #include <gtest/gtest.h>

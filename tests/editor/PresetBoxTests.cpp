@@ -6,7 +6,7 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 #include "plugin/ProcessorTestKit.h"
 
 #include <gtest/gtest.h>

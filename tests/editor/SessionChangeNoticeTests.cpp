@@ -5,7 +5,7 @@
 #include "editor/PresetTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The eight spaces light the editor in colours a user tells apart at a glance.
 
-#include "editor/SpaceLights.h"
+#include "editor/window/SpaceLights.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/EditorLayout.h"
-#include "editor/TabTipSelector.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/controls/TabTipSelector.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
-#include "editor/UpdateNoticePill.h"
+#include "editor/window/PluginEditor.h"
+#include "editor/window/UpdateNoticePill.h"
 #include "ui/Settings.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "PluginProcessor.h"
 #include "ProcessorTestKit.h"
-#include "editor/EditorLayout.h"
+#include "editor/window/EditorLayout.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

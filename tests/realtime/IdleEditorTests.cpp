@@ -3,7 +3,7 @@
 // no repaint. Here because this binary counts the heap allocations of the calling thread.
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 #include "realtime/AudioThreadWatch.h"
 
 #include <gtest/gtest.h>

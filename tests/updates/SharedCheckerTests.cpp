@@ -5,7 +5,7 @@
 #include "ThreadCensus.h"
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 #include "updates/SharedChecker.h"
 
 #include <gtest/gtest.h>

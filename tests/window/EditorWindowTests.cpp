@@ -4,7 +4,7 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

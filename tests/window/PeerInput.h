@@ -3,7 +3,7 @@
 #include "editor/EditorTestKit.h"
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 
 #include "window/DesktopFocus.h"
 

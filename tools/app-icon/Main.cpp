@@ -4,7 +4,7 @@
 //
 //   app-icon OUTPUT-DIRECTORY SIZE...      writes OUTPUT-DIRECTORY/<size>.png
 
-#include "editor/KalderLogo.h"
+#include "editor/window/KalderLogo.h"
 #include "glass/Palette.h"
 #include "snapshot/PngFile.h"
 

@@ -1,10 +1,10 @@
 #include "BarPreview.h"
 
 #include "Parameters.h"
-#include "editor/ControlTexts.h"
-#include "editor/KnobDefinitions.h"
-#include "editor/SpaceLights.h"
-#include "editor/SpaceRelabelling.h"
+#include "editor/controls/ControlTexts.h"
+#include "editor/controls/KnobDefinitions.h"
+#include "editor/window/SpaceLights.h"
+#include "editor/controls/SpaceRelabelling.h"
 #include "glass/GlassLookAndFeel.h"
 #include "glass/Palette.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "editor/BarPanel.h"
-#include "editor/CoordinatedComboT.h"
-#include "editor/ExactKnob.h"
-#include "editor/PredelayReadout.h"
-#include "editor/SpaceCard.h"
+#include "editor/controls/BarPanel.h"
+#include "editor/controls/CoordinatedComboT.h"
+#include "editor/controls/ExactKnob.h"
+#include "editor/controls/PredelayReadout.h"
+#include "editor/controls/SpaceCard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

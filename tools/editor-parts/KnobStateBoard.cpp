@@ -1,8 +1,8 @@
 #include "KnobStateBoard.h"
 
-#include "editor/ControlTexts.h"
-#include "editor/KnobDefinitions.h"
-#include "editor/SpaceLights.h"
+#include "editor/controls/ControlTexts.h"
+#include "editor/controls/KnobDefinitions.h"
+#include "editor/window/SpaceLights.h"
 #include "glass/BrandFont.h"
 #include "glass/Palette.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ExactKnob.h"
-#include "editor/NimbLookAndFeel.h"
+#include "editor/controls/ExactKnob.h"
+#include "editor/window/NimbLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -8,7 +8,7 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/NimbLookAndFeel.h"
+#include "editor/window/NimbLookAndFeel.h"
 #include "snapshot/SnapshotOutput.h"
 
 

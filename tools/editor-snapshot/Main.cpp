@@ -8,7 +8,7 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/window/PluginEditor.h"
 #include "render/DemoSignal.h"
 #include "snapshot/SnapshotOutput.h"
 #include "ui/Settings.h"

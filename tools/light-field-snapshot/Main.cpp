@@ -6,8 +6,8 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/LightField.h"
-#include "editor/SpaceLights.h"
+#include "editor/display/LightField.h"
+#include "editor/window/SpaceLights.h"
 #include "render/DemoSignal.h"
 #include "snapshot/SnapshotOutput.h"
 

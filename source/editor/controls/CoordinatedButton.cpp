@@ -1,0 +1,55 @@
+#include "editor/controls/CoordinatedButton.h"
+
+namespace nimb::ui
+{
+class CoordinatedButton::UserAction
+{
+public:
+    explicit UserAction (CoordinatedButton& b) : button (&b), previous (b.userAction) { b.userAction = true; }
+
+    ~UserAction()
+    {
+        if (button != nullptr)
+            button->userAction = previous;
+    }
+
+private:
+    juce::Component::SafePointer<CoordinatedButton> button;
+    bool previous;
+};
+
+void CoordinatedButton::mouseDown (const juce::MouseEvent& e)
+{
+    UserAction action (*this);
+    TextButton::mouseDown (e);
+}
+
+void CoordinatedButton::mouseUp (const juce::MouseEvent& e)
+{
+    UserAction action (*this);
+    TextButton::mouseUp (e);
+}
+
+bool CoordinatedButton::keyStateChanged (bool isKeyDown)
+{
+    UserAction action (*this);
+    return TextButton::keyStateChanged (isKeyDown);
+}
+
+void CoordinatedButton::handleCommandMessage (int commandId)
+{
+    // triggerClick() arrives here: the Return key, accessibility presses and the editor's own keys.
+    UserAction action (*this);
+    TextButton::handleCommandMessage (commandId);
+}
+
+void CoordinatedButton::clicked()
+{
+    if (! userAction)
+        return;
+
+    // A copy, so the hook may replace itself (or its owner may) while it runs.
+    if (auto hook = beforeClick)
+        hook();
+}
+} // namespace nimb::ui
