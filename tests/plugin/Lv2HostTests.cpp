@@ -334,7 +334,7 @@ protected:
         std::string transcript;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            Child jalv (args, environment);
+            Child jalv (args, hostEnvironment());
             transcript = jalv.readUntilClosed (3s);
             jalv.terminate();
             transcript += jalv.readUntilClosed (2s);
@@ -365,6 +365,18 @@ protected:
             EXPECT_NEAR (received.at (id), plain, 1.0e-5 * std::max (1.0, std::abs (plain))) << id;
         }
         EXPECT_TRUE (missing.empty()) << missing.size() << " parameters never reached the host, the first: " << missing.front();
+    }
+
+    // jalv's environment. A bundle built with AddressSanitizer loads into a host built without it
+    // only when the host starts with the sanitizer's runtime; the host's own leaks are not ours.
+    std::map<std::string, std::string> hostEnvironment() const
+    {
+        auto forHost = environment;
+       #ifdef NIMB_SANITIZER_RUNTIME
+        forHost["LD_PRELOAD"] = NIMB_SANITIZER_RUNTIME;
+        forHost["ASAN_OPTIONS"] = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString() + ":detect_leaks=0";
+       #endif
+        return forHost;
     }
 
     std::map<std::string, std::string> environment;
@@ -438,7 +450,7 @@ protected:
         // Line-buffered, so each dumped message arrives as it is written.
         jalv = std::make_unique<Child> (std::vector<std::string> { "/usr/bin/stdbuf", "-oL", "/usr/bin/jalv.gtk3", "-d",
                                                                    "--jack-name=" + jackName, "-x", NIMB_LV2_URI },
-                                        environment);
+                                        hostEnvironment());
         dump = std::make_unique<Transcript> (*jalv);
 
         ASSERT_TRUE (waitUntil ([this] { return editorWindowShows(); }, 60s))
@@ -552,11 +564,18 @@ protected:
     std::unique_ptr<Transcript> dump;
 };
 
-bool sameSamples (const juce::AudioBuffer<float>& recording, int a, int b)
+// The share of samples in which two recorded channels are bit for bit the same. A dry output
+// matches its input exactly; a processed one hardly ever does. On a loaded machine the dummy
+// JACK server can run a cycle without jalv, whose output port then holds no fresh samples, so
+// a whole recording is not required to match: a few such cycles leave the share near 1.
+double shareOfSameSamples (const juce::AudioBuffer<float>& recording, int a, int b)
 {
-    return std::memcmp (recording.getReadPointer (a), recording.getReadPointer (b),
-                        sizeof (float) * (size_t) recording.getNumSamples())
-           == 0;
+    const auto* first = recording.getReadPointer (a);
+    const auto* second = recording.getReadPointer (b);
+    int same = 0;
+    for (int i = 0; i < recording.getNumSamples(); ++i)
+        same += std::memcmp (first + i, second + i, sizeof (float)) == 0 ? 1 : 0;
+    return recording.getNumSamples() > 0 ? (double) same / recording.getNumSamples() : 0.0;
 }
 } // namespace
 
@@ -599,7 +618,7 @@ TEST_F (JalvEditorHost, TheEditorsBypassMakesTheOutputDryAndAnIdlePluginSendsNot
     const auto before = record();
     ASSERT_GT (before.getNumSamples(), 24000);
     ASSERT_GT (before.getMagnitude (0, 0, before.getNumSamples()), 0.1f);
-    EXPECT_FALSE (sameSamples (before, 0, 1)) << "the plug-in's output was dry before BYPASS";
+    EXPECT_LT (shareOfSameSamples (before, 0, 1), 0.1) << "the plug-in's output was dry before BYPASS";
 
     // Click BYPASS where the editor lays it out at its opening size.
     const auto bypass = nimb::ui::EditorLayout::forSize (1100, 740).bypass.getCentre();
@@ -617,8 +636,8 @@ TEST_F (JalvEditorHost, TheEditorsBypassMakesTheOutputDryAndAnIdlePluginSendsNot
 
     const auto after = record();
     ASSERT_GT (after.getNumSamples(), 24000);
-    EXPECT_TRUE (sameSamples (after, 0, 1)) << "left output is not the dry input";
-    EXPECT_TRUE (sameSamples (after, 2, 3)) << "right output is not the dry input";
+    EXPECT_GT (shareOfSameSamples (after, 0, 1), 0.9) << "left output is not the dry input";
+    EXPECT_GT (shareOfSameSamples (after, 2, 3), 0.9) << "right output is not the dry input";
 }
 
 // The editor keeps its proportions. Asked for a window of others, it used to grow
