@@ -255,6 +255,10 @@ class JalvHost : public ::testing::Test
 protected:
     void SetUp() override
     {
+       #ifdef NIMB_SANITIZED_BUNDLES
+        GTEST_SKIP() << "jalv, built without the sanitizers, cannot load a bundle built with them "
+                        "(with the sanitizer's runtime preloaded, it hangs in GTK's start-up)";
+       #endif
         for (const char* program : { "jalv.gtk3", "jackd", "jack_wait", "Xvfb", "stdbuf" })
             if (! isInstalled (program))
                 GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs jalv, jackd2 and xvfb)";
@@ -334,7 +338,7 @@ protected:
         std::string transcript;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            Child jalv (args, hostEnvironment());
+            Child jalv (args, environment);
             transcript = jalv.readUntilClosed (3s);
             jalv.terminate();
             transcript += jalv.readUntilClosed (2s);
@@ -365,18 +369,6 @@ protected:
             EXPECT_NEAR (received.at (id), plain, 1.0e-5 * std::max (1.0, std::abs (plain))) << id;
         }
         EXPECT_TRUE (missing.empty()) << missing.size() << " parameters never reached the host, the first: " << missing.front();
-    }
-
-    // jalv's environment. A bundle built with AddressSanitizer loads into a host built without it
-    // only when the host starts with the sanitizer's runtime; the host's own leaks are not ours.
-    std::map<std::string, std::string> hostEnvironment() const
-    {
-        auto forHost = environment;
-       #ifdef NIMB_SANITIZER_RUNTIME
-        forHost["LD_PRELOAD"] = NIMB_SANITIZER_RUNTIME;
-        forHost["ASAN_OPTIONS"] = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString() + ":detect_leaks=0";
-       #endif
-        return forHost;
     }
 
     std::map<std::string, std::string> environment;
@@ -450,7 +442,7 @@ protected:
         // Line-buffered, so each dumped message arrives as it is written.
         jalv = std::make_unique<Child> (std::vector<std::string> { "/usr/bin/stdbuf", "-oL", "/usr/bin/jalv.gtk3", "-d",
                                                                    "--jack-name=" + jackName, "-x", NIMB_LV2_URI },
-                                        hostEnvironment());
+                                        environment);
         dump = std::make_unique<Transcript> (*jalv);
 
         ASSERT_TRUE (waitUntil ([this] { return editorWindowShows(); }, 60s))
