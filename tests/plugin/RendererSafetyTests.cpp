@@ -557,9 +557,11 @@ TEST_F (RendererSafety, ASignalLeavesNoTemporaryFileBehind)
         // Ten minutes of frozen tail keep the renderer busy long enough to be
         // interrupted, at the full cost of the reverb (a tail that has died away
         // would be rendered in a moment).
+        // AddressSanitizer would take a SIGSEGV for a fault of its own to report and abort; this
+        // one comes from kill and must end the renderer as it ends any build.
         RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "600",
                                     "--set", "freeze=on" },
-                                  ChildSetup { {}, death.cpuSeconds, {} });
+                                  ChildSetup { {}, death.cpuSeconds, { "ASAN_OPTIONS=handle_segv=0" } });
         if (! death.cpuSeconds)
         {
             const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -675,7 +677,10 @@ TEST_F (RendererSafety, MemoryDoesNotGrowWithTheInput)
         const auto frames = static_cast<std::uint64_t> (seconds) * 48000;
         writeBytes (wav, wavHeader (2, 48000, 16, frames) + std::string (frames * 4, '\0'));
         const auto out = folder.getChildFile ("out.wav");
-        RendererProcess renderer ({ wav.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0" });
+        // AddressSanitizer holds freed memory back (up to 256 MB) to catch late uses; without
+        // that hold the peak is the renderer's own.
+        RendererProcess renderer ({ wav.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0" },
+                                  ChildSetup { {}, {}, { "ASAN_OPTIONS=quarantine_size_mb=0" } });
         const auto outcome = renderer.wait (120s);
         EXPECT_TRUE (outcome.succeeded()) << outcome.err;
         wav.deleteFile();
