@@ -3,53 +3,27 @@
 namespace plexa::ui
 {
 // Host calls can re-enter the coalescer or destroy its owner, so every operation holds its own
-// strong reference to the state, and depth marks a host call in progress.
+// strong reference to the state; the host gesture itself keeps begin and end paired.
 struct GestureCoalescer::State : public juce::Timer,
                                  public std::enable_shared_from_this<State>
 {
     juce::RangedAudioParameter* bound = nullptr;
-    juce::AudioProcessorParameter* gestureParameter = nullptr;
-    int idleLimit = idleLimitMs;
-    int depth = 0;
+    HostGesture gesture;
     bool alive = true;
-    bool gestureOpen = false;
-    bool endRequested = false;
     juce::uint32 lastStepTime = 0;
 
     void timerCallback() override
     {
         const auto keepAlive = shared_from_this();
 
-        if (juce::Time::getMillisecondCounter() - lastStepTime >= (juce::uint32) idleLimit)
+        if (juce::Time::getMillisecondCounter() - lastStepTime >= (juce::uint32) idleLimitMs)
             requestEnd();
     }
 
     void requestEnd()
     {
         stopTimer();
-        endRequested = true;
-
-        if (depth == 0)
-            carryOutEnd();
-    }
-
-    void carryOutEnd()
-    {
-        endRequested = false;
-
-        if (! gestureOpen)
-            return;
-
-        gestureOpen = false;
-        ++depth;
-        gestureParameter->endChangeGesture();
-        --depth;
-    }
-
-    void carryOutPendingEnd()
-    {
-        if (depth == 0 && endRequested)
-            carryOutEnd();
+        gesture.end();
     }
 
     void noteStep()
@@ -60,41 +34,17 @@ struct GestureCoalescer::State : public juce::Timer,
             startTimer (tickMs);
     }
 
+    bool mayStep() const noexcept { return bound != nullptr && alive && ! gesture.isInsideHostCall(); }
+
     void stepTo (float value)
     {
-        auto* parameter = bound;
-
-        if (parameter == nullptr || ! std::isfinite (value))
+        if (! mayStep())
             return;
 
-        const auto normalised = parameter->convertTo0to1 (value);
+        gesture.setValue (*bound, value);
 
-        if (! alive || depth != 0 || endRequested)
-            return;
-
-        if (! gestureOpen)
-        {
-            gestureParameter = parameter;
-            gestureOpen = true;
-            ++depth;
-            parameter->beginChangeGesture();
-            --depth;
-            carryOutPendingEnd();
-
-            if (! alive || ! gestureOpen || gestureParameter != parameter || bound != parameter)
-                return;
-        }
-
-        if (! endRequested)
+        if (alive && gesture.isActive())
             noteStep();
-
-        if (gestureParameter == parameter)
-        {
-            ++depth;
-            parameter->setValueNotifyingHost (normalised);
-            --depth;
-            carryOutPendingEnd();
-        }
     }
 };
 
@@ -129,7 +79,7 @@ void GestureCoalescer::stepBy (int steps, const FeelSpec& feel, bool fine)
     const auto keepAlive = state;
     auto* parameter = keepAlive->bound;
 
-    if (parameter == nullptr || steps == 0 || ! keepAlive->alive || keepAlive->depth != 0)
+    if (steps == 0 || ! keepAlive->mayStep())
         return;
 
     const auto& range = parameter->getNormalisableRange();
@@ -167,12 +117,12 @@ void GestureCoalescer::refresh()
 {
     const auto keepAlive = state;
 
-    if (keepAlive->gestureOpen && ! keepAlive->endRequested)
+    if (keepAlive->gesture.isActive())
         keepAlive->noteStep();
 }
 
 bool GestureCoalescer::isGestureOpen() const noexcept
 {
-    return state->gestureOpen;
+    return state->gesture.isActive();
 }
 } // namespace plexa::ui

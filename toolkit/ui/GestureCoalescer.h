@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeelSpec.h"
+#include "HostGesture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>

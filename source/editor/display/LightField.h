@@ -7,7 +7,7 @@
 #include "editor/display/LightFieldHistory.h"
 #include "editor/display/LightFieldLightLayer.h"
 #include "editor/display/LightFieldPalette.h"
-#include "editor/display/LightFieldPointerGesture.h"
+#include "ui/HostGesture.h"
 
 #include "ui/FeelSpec.h"
 #include "ui/GestureCoalescer.h"
@@ -227,7 +227,7 @@ private:
 
     juce::Rectangle<float> plot;
     float grabOffset = 0.0f, virtualY = 0.0f, lastY = 0.0f;
-    nimb::ui::PointerGesture pointerGesture;
+    plexa::ui::HostGesture pointerGesture;
     plexa::ui::GestureCoalescer coalescer;
     juce::RangedAudioParameter* coalescerParameter = nullptr;
     plexa::ui::WheelStepper wheel;
