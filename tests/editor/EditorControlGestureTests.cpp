@@ -13,6 +13,7 @@
 #include "editor/controls/SpaceCard.h"
 #include "editor/controls/TabTipSelector.h"
 #include "ui/HostModifiers.h"
+#include "toolkit/ScriptedParticipant.h"
 
 #include <gtest/gtest.h>
 
@@ -197,36 +198,38 @@ TEST_F (EditorControls, RefusedCoordinationLeavesValuesAndGesturesUntouched)
     sync.setBounds (0, 0, 120, 25);
     HostRecorder sizeHost (*size->getParameter()), spaceHost (*spaceParameter);
 
-    int asked = 0;
-    size->beforeInteraction = [&asked] { ++asked; return false; };
-    selector.beforeInteraction = [&asked] { ++asked; return false; };
-    sync.beforeInteraction = [&asked] { ++asked; return false; };
+    // Every control is refused while the window ends interactions: here a host call made from
+    // inside the ending, which also runs the message loop (the popup opens asynchronously).
+    plexa::ui::InteractionCoordinator window;
+    plexa::testing::ScriptedParticipant hostCall;
+    size->joinCoordinator (&window);
+    selector.joinCoordinator (&window);
+    sync.joinCoordinator (&window);
+    hostCall.joinCoordinator (&window);
+    hostCall.onEnd = [&]
+    {
+        drag (size->getSlider(), -60.0f);
+        size->getSlider().mouseWheelMove (mouseEventAt (size->getSlider(), {}, 0), nimb::test::notch (1.0f));
+        EXPECT_FALSE (size->getSlider().keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+        selector.mouseDown (mouseEventAt (selector, { 390.0f, 10.0f }, leftButton));
+        EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+        selector.mouseWheelMove (mouseEventAt (selector, {}, 0), nimb::test::notch (-1.0f));
+        EXPECT_FALSE (sync.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+        sync.mouseWheelMove (mouseEventAt (sync, {}, 0), nimb::test::notch (-1.0f));
+        sync.mouseDown (mouseEventAt (sync, { 10.0f, 10.0f }, leftButton));
+        nimb::test::pumpMessagesFor (50.0);
+        EXPECT_FALSE (sync.isPopupActive());
+        size->getEntry()->beginEdit();
+        EXPECT_FALSE (size->getEntry()->isEditing());
+    };
 
-    drag (size->getSlider(), -60.0f);
-    size->getSlider().mouseWheelMove (mouseEventAt (size->getSlider(), {}, 0), nimb::test::notch (1.0f));
-    EXPECT_FALSE (size->getSlider().keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
-    selector.mouseDown (mouseEventAt (selector, { 390.0f, 10.0f }, leftButton));
-    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
-    selector.mouseWheelMove (mouseEventAt (selector, {}, 0), nimb::test::notch (-1.0f));
-    EXPECT_FALSE (sync.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    sync.mouseWheelMove (mouseEventAt (sync, {}, 0), nimb::test::notch (-1.0f));
-
-    // A click opens the popup asynchronously; the refusal must leave the box closed.
-    sync.mouseDown (mouseEventAt (sync, { 10.0f, 10.0f }, leftButton));
-    nimb::test::pumpMessagesFor (50.0);
-    EXPECT_FALSE (sync.isPopupActive());
-
-    EXPECT_GE (asked, 7);
+    ASSERT_TRUE (window.endAllBut (nullptr));
+    EXPECT_EQ (hostCall.ended, 1);   // no control got as far as ending it again
     EXPECT_TRUE (sizeHost.calls.empty()) << sizeHost.calls;
     EXPECT_TRUE (spaceHost.calls.empty()) << spaceHost.calls;
     EXPECT_EQ (value ("size"), 100.0f);
     EXPECT_EQ (value ("space"), 0.0f);
     EXPECT_EQ (sync.getSelectedId(), 1);
-
-    // The idle test refuses the value field too.
-    size->isIdle = [] { return false; };
-    size->getEntry()->beginEdit();
-    EXPECT_FALSE (size->getEntry()->isEditing());
 }
 
 TEST_F (EditorControls, DormantKnobTakesNoInputAndKeepsItsValue)
@@ -251,8 +254,9 @@ TEST_F (EditorControls, OpeningAnotherInteractionClosesAnOpenEntryWithoutApplyin
 {
     auto predelay = knob (0);
     auto size = knob (1);
-    // What the editor does: a knob about to act ends every other knob's interaction.
-    size->beforeInteraction = [&predelay] { predelay->endInteraction(); return true; };
+    plexa::ui::InteractionCoordinator window;
+    predelay->joinCoordinator (&window);
+    size->joinCoordinator (&window);
 
     predelay->getEntry()->beginEdit();
     predelay->getEntry()->getTextEditor().setText ("300");
@@ -281,8 +285,9 @@ TEST_F (EditorControls, SelectorChoosesBySegmentKeyAndWheel)
     nimb::ui::CoordinatedSelector selector (*spaceParameter, nimb::theme::spaceShort);
     selector.setBounds (0, 0, 400, 30);
     HostRecorder host (*spaceParameter);
-    int asked = 0;
-    selector.beforeInteraction = [&asked] { ++asked; return true; };
+    plexa::testing::TwoControls window;
+    selector.joinCoordinator (&window.coordinator);
+    const auto& asked = window.other.ended;
 
     selector.mouseDown (mouseEventAt (selector, { 0.0f, 5.0f }, leftButton)); // already selected: nothing asked
     EXPECT_EQ (asked, 0);
@@ -314,19 +319,24 @@ TEST_F (EditorControls, TabTipsFollowThePointerSegment)
     EXPECT_EQ (selector.tooltipAt ({ 10, 40 }), "general");    // outside
 }
 
-TEST_F (EditorControls, ButtonHookRunsBeforeTheClickActsAndMayReplaceItself)
+TEST_F (EditorControls, AButtonsClaimEndsOtherInteractionsBeforeTheClickActs)
 {
     nimb::ui::CoordinatedButton freeze ("FREEZE");
     freeze.setClickingTogglesState (true);
     juce::String order;
-    freeze.beforeClick = [&] { order << "hook(" << (freeze.getToggleState() ? "on" : "off") << ")"; freeze.beforeClick = nullptr; };
+    plexa::ui::InteractionCoordinator window;
+    plexa::testing::ScriptedParticipant other;
+    freeze.joinCoordinator (&window);
+    other.joinCoordinator (&window);
+    // The ended control leaves the window as it ends: the second click has nothing to end.
+    other.onEnd = [&] { order << "end(" << (freeze.getToggleState() ? "on" : "off") << ")"; other.joinCoordinator (nullptr); };
     freeze.onClick = [&] { order << "click"; };
 
     freeze.triggerClick();
     nimb::test::pumpMessagesFor (20.0);
     freeze.triggerClick();
     nimb::test::pumpMessagesFor (20.0);
-    EXPECT_EQ (order, "hook(on)clickclick");
+    EXPECT_EQ (order, "end(on)clickclick");
 }
 
 // A host automating FREEZE, or an editor opening with it on, must not end what the user is doing.
@@ -335,8 +345,9 @@ TEST_F (EditorControls, OnlyAUsersClickCoordinates)
     nimb::ui::CoordinatedButton freeze ("FREEZE");
     freeze.setClickingTogglesState (true);
     freeze.setBounds (0, 0, 60, 30);
-    int hooks = 0;
-    freeze.beforeClick = [&hooks] { ++hooks; };
+    plexa::testing::TwoControls window;
+    freeze.joinCoordinator (&window.coordinator);
+    const auto& hooks = window.other.ended;
     juce::AudioProcessorValueTreeState::ButtonAttachment attachment (tree, "freeze", freeze);
 
     nimb::test::setParameter (processor, "freeze", 1.0f);
@@ -398,11 +409,13 @@ TEST_F (EditorControls, CardPagesChangeWhatIsShownNeverTheSound)
     EXPECT_FALSE (card.isNimbPage());
     EXPECT_TRUE (card.getKnob (nimb::ui::SpaceCard::diffusion).isVisible());
 
-    // Refused by the owner: the page stays.
-    card.beforeAct = [] (ExactKnob*) { return false; };
-    card.setNimbPage (true);
+    // Asked for from inside an ending: the page stays.
+    plexa::testing::TwoControls window;
+    card.joinCoordinatorWithControls (&window.coordinator);
+    window.other.onEnd = [&card] { card.setNimbPage (true); };
+    ASSERT_TRUE (window.coordinator.endAllBut (nullptr));
     EXPECT_FALSE (card.isNimbPage());
-    card.beforeAct = nullptr;
+    window.other.onEnd = nullptr;
 
     // A page change or a space change ends an open entry without applying it.
     auto& diffusion = card.getKnob (nimb::ui::SpaceCard::diffusion);

@@ -7,6 +7,7 @@
 #include "editor/window/PluginEditor.h"
 
 #include "ui/GestureCoalescer.h"
+#include "toolkit/ScriptedParticipant.h"
 #include "ui/HostModifiers.h"
 
 #include <gtest/gtest.h>
@@ -403,36 +404,35 @@ TEST_F (LightFieldEditing, FineDragsAreATenthOfTheSameTravelAtEverySpeed)
     }
 }
 
-TEST_F (LightFieldEditing, TheOwnerHooksAreAskedFirstAndCanRefuse)
+TEST_F (LightFieldEditing, EveryGestureClaimsTheInteractionFirstAndNoneStartsInsideAnEnding)
 {
-    int asked = 0;
-    field.onPrepareGesture = [&] { ++asked; return false; };
-
+    plexa::testing::TwoControls window;
+    field.joinCoordinator (&window.coordinator);
     HostRecorder host (display.band (2));
-    drag (2, { 5000.0f });
-    field.mouseWheelMove (mouseAt (field, { field.nodeCentre (2).x, 340.0f }, 0), notch (0.42f));
-    EXPECT_GE (asked, 2);
+
+    window.other.onEnd = [&]
+    {
+        drag (2, { 5000.0f });
+        field.mouseWheelMove (mouseAt (field, { field.nodeCentre (2).x, 340.0f }, 0), notch (0.42f));
+    };
+    ASSERT_TRUE (window.coordinator.endAllBut (nullptr));
+    EXPECT_EQ (window.other.ended, 1);
     EXPECT_EQ (host.calls, "");
     EXPECT_EQ (field.getSelectedBand(), -1);
 
-    field.onPrepareGesture = [&] { ++asked; return true; };
-    field.allowInteraction = [] { return false; };
+    window.other.onEnd = nullptr;
     drag (2, { 5000.0f });
-    EXPECT_EQ (host.calls, "");
-
-    field.allowInteraction = [] { return true; };
-    drag (2, { 5000.0f });
+    EXPECT_EQ (window.other.ended, 2);
     EXPECT_EQ (display.value (2), 0.25f);
     EXPECT_EQ (host.calls, "bve");
 }
 
-TEST_F (LightFieldEditing, TheOwnerMayDestroyTheDisplayFromItsHook)
+TEST_F (LightFieldEditing, AnotherControlMayDestroyTheDisplayAsItsInteractionEnds)
 {
     HostRecorder host (display.band (2));
-    field.onPrepareGesture = [this] {
-        display.field.reset();
-        return true;
-    };
+    plexa::testing::TwoControls window;
+    display.field->joinCoordinator (&window.coordinator);
+    window.other.onEnd = [this] { display.field.reset(); };
 
     const auto centre = display.field->nodeCentre (2);
     display.field->mouseDown (mouseAt (*display.field, centre, left));

@@ -232,7 +232,7 @@ TEST_F (Editor, AResizeEndsAnOpenEntryAndOneAskedForWhileEndingIsLaidOutToo)
 
     decay.getParameter()->addListener (&host);
     decay.getEntry()->mouseWheelMove (nimb::test::mouseEventAt (*decay.getEntry(), {}, 0), nimb::test::notch (1.0f));
-    editor.endInteractions (nullptr, false, false);
+    editor.endInteractions();
     decay.getParameter()->removeListener (&host);
     EXPECT_EQ (editor.getWidth(), 1650);
     const auto expected = nimb::ui::EditorLayout::forSize (1650, 1110);

@@ -1,3 +1,4 @@
+#include "toolkit/ScriptedParticipant.h"
 #include "toolkit/TestParameterHost.h"
 #include "ui/FeelSlider.h"
 #include "ui/GestureCoalescer.h"
@@ -231,18 +232,19 @@ TEST_F (UiGestures, FeelSliderSendsOneHostGesturePerWheelBurst)
 TEST_F (UiGestures, FeelSliderClosesAStepGestureBeforeAPress)
 {
     AttachedSlider knob (parameter, linearFeel (10.0));
-    int hookCalls = 0;
-    knob.slider->onPrepareGesture = [&] { ++hookCalls; };
+    plexa::testing::TwoControls window;
+    knob.slider->setInteractionOwner (&window.owner);
 
     knob.slider->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
     knob.slider->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
-    EXPECT_EQ (hookCalls, 1);
+    EXPECT_EQ (window.other.ended, 1);   // one claim for the whole run of steps
 
     const auto press = mouseEventAt (*knob.slider, { 50, 50 }, left);
     knob.slider->mouseDown (press);
     knob.slider->mouseUp (press);
 
-    EXPECT_EQ (hookCalls, 2);
+    EXPECT_EQ (window.other.ended, 2);
+    EXPECT_EQ (window.owner.ended, 0);
     EXPECT_EQ (host.sequence(), "bvvebe");
 }
 
@@ -273,7 +275,9 @@ TEST (UiFeelSlider, DestroyingTheSliderEndsAnOpenStepGesture)
 TEST_F (UiGestures, FeelSliderDeletedByItsHookOnAPressSendsNothing)
 {
     AttachedSlider knob (parameter, linearFeel (10.0));
-    knob.slider->onPrepareGesture = [&] { knob.attachment.reset(); knob.slider.reset(); };
+    plexa::testing::TwoControls window;
+    knob.slider->setInteractionOwner (&window.owner);
+    window.other.onEnd = [&] { knob.attachment.reset(); knob.slider.reset(); };
 
     auto* slider = knob.slider.get();
     slider->mouseDown (mouseEventAt (*slider, { 50, 50 }, left));
@@ -533,7 +537,9 @@ TEST_F (UiValueEntry, ResetClickSendsTheDefaultInOneGestureUnlessTheHookDeletesT
 
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (300.0f));
     host.calls.clear();
-    entry->onPrepareGesture = [&] { entry.reset(); };
+    plexa::testing::TwoControls window;
+    entry->setInteractionOwner (&window.owner);
+    window.other.onEnd = [&] { entry.reset(); };
     auto* doomed = entry.get();
     doomed->mouseDown (mouseEventAt (*doomed, { 5, 5 }, left | plexa::ui::hostModifiers().reset));
 
@@ -544,12 +550,20 @@ TEST_F (UiValueEntry, ResetClickSendsTheDefaultInOneGestureUnlessTheHookDeletesT
 TEST_F (UiValueEntry, DisallowedOrDisabledEntriesTakeNoSteps)
 {
     entry->setFeel (linearFeel (10.0));
-    entry->allowInteraction = [] { return false; };
-    EXPECT_TRUE (entry->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));   // consumed, without effect
-    entry->beginEdit();
-    EXPECT_FALSE (entry->isEditing());
+    plexa::testing::TwoControls window;
+    entry->setInteractionOwner (&window.owner);
 
-    entry->allowInteraction = nullptr;
+    // While the window ends interactions (a host call made from inside an ending), nothing starts.
+    window.other.onEnd = [&]
+    {
+        EXPECT_TRUE (entry->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));   // consumed, without effect
+        entry->beginEdit();
+        EXPECT_FALSE (entry->isEditing());
+    };
+    ASSERT_TRUE (window.coordinator.endAllBut (nullptr));
+    ASSERT_EQ (window.other.ended, 1);
+
+    entry->setInteractionOwner (nullptr);
     entry->setEnabled (false);
     EXPECT_FALSE (entry->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_TRUE (host.calls.empty());

@@ -71,9 +71,8 @@ bool FeelSlider::prepareGesture (bool endPendingGesture)
         closeStepGesture();
     }
 
-    if (self != nullptr)
-        if (auto hook = onPrepareGesture)
-            hook();
+    if (self != nullptr && interactionOwner != nullptr)
+        interactionOwner->claimInteraction();
 
     if (self == nullptr)
         return false;
@@ -357,7 +356,7 @@ void FeelSlider::startedDragging()
     if (pressing)
         ++dragsOpenedByPress;
 
-    // Our own gestures have already run the hook.
+    // Our own gestures have already claimed the interaction.
     if (ownGesture)
         return;
 
@@ -369,9 +368,8 @@ void FeelSlider::startedDragging()
         closeStepGesture();
     }
 
-    if (self != nullptr)
-        if (auto hook = onPrepareGesture)
-            hook();
+    if (self != nullptr && interactionOwner != nullptr)
+        interactionOwner->claimInteraction();
 }
 
 void FeelSlider::stoppedDragging()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeelSpec.h"
+#include "InteractionCoordinator.h"
 #include "WheelStepper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,9 +21,11 @@ public:
     FeelSlider();
     ~FeelSlider() override;
 
-    /** Called before the slider starts any gesture of its own. It may end interactions elsewhere,
-        disable this slider or delete it. */
-    std::function<void()> onPrepareGesture;
+    /** The control whose interaction the slider's gestures belong to (its knob); null: none.
+        Its claim runs before the slider starts any gesture of its own and may end interactions
+        elsewhere, disable this slider or delete it. */
+    void setInteractionOwner (InteractionParticipant* owner) noexcept { interactionOwner = owner; }
+    InteractionParticipant* getInteractionOwner() const noexcept { return interactionOwner; }
 
     void setFeel (const FeelSpec& newFeel) { feel = newFeel; }
     const FeelSpec& getFeel() const noexcept { return feel; }
@@ -54,6 +57,7 @@ public:
     static constexpr int stepGestureTickMs = 60;
 
 private:
+    InteractionParticipant* interactionOwner = nullptr;
     class PreparedGestureCall;
 
     void timerCallback() override;

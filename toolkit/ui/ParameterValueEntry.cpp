@@ -62,7 +62,7 @@ ParameterValueEntry::~ParameterValueEntry()
 
 bool ParameterValueEntry::isAllowed() const
 {
-    return allowInteraction == nullptr || allowInteraction();
+    return interactionOwner == nullptr || interactionOwner->mayInteract();
 }
 
 void ParameterValueEntry::applyEditorLook()
@@ -132,8 +132,8 @@ bool ParameterValueEntry::prepareGesture()
 {
     SafePointer<ParameterValueEntry> self (this);
 
-    if (auto hook = onPrepareGesture)
-        hook();
+    if (interactionOwner != nullptr)
+        interactionOwner->claimInteraction();
 
     return self != nullptr && isAllowed();
 }

@@ -2,6 +2,7 @@
 
 #include "FeelSpec.h"
 #include "GestureCoalescer.h"
+#include "InteractionCoordinator.h"
 #include "WheelStepper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,11 +27,10 @@ public:
                          const juce::String& tooltip, juce::UndoManager* undoManager = nullptr);
     ~ParameterValueEntry() override;
 
-    /** Asked before every interaction; a false answer stops it. Empty: always allowed. */
-    std::function<bool()> allowInteraction;
-
-    /** Called before the entry starts a gesture; it may disable or delete the entry. */
-    std::function<void()> onPrepareGesture;
+    /** The control the entry's interactions belong to (its knob or display); null: none. The
+        entry starts nothing while the owner may not interact, and claims the interaction before
+        it starts a gesture (which may disable or delete the entry). */
+    void setInteractionOwner (InteractionParticipant* owner) noexcept { interactionOwner = owner; }
 
     void setValueTextFunctions (ValueToText valueToText, TextToValue textToValue);
     void setFeel (const FeelSpec& newFeel);
@@ -71,6 +71,7 @@ public:
     void resized() override;
 
 private:
+    InteractionParticipant* interactionOwner = nullptr;
     bool isAllowed() const;
     void closeEditor();
     void showError();

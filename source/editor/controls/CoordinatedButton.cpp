@@ -48,8 +48,6 @@ void CoordinatedButton::clicked()
     if (! userAction)
         return;
 
-    // A copy, so the hook may replace itself (or its owner may) while it runs.
-    if (auto hook = beforeClick)
-        hook();
+    claimInteraction();
 }
 } // namespace nimb::ui

@@ -1,24 +1,23 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/InteractionCoordinator.h"
 
-#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace nimb::ui
 {
-/** A text button that lets its owner end every other open interaction before a user's click acts.
-    JUCE calls clicked() before the listeners and onClick, so a parameter attachment or the
-    button's own action always runs after the hook. The click itself is never refused.
+/** A text button that claims the interaction, ending every other open one, before a user's click
+    acts. JUCE calls clicked() before the listeners and onClick, so a parameter attachment or the
+    button's own action always runs after the claim. The click itself is never refused.
 
     Only a user's click (pointer, keyboard or accessibility press) runs the hook: a toggle state
     set from the parameter (host automation, a state restore, the editor opening with the switch
     on) only updates the button and never ends what the user is doing elsewhere. */
-class CoordinatedButton : public juce::TextButton
+class CoordinatedButton : public juce::TextButton,
+                          public plexa::ui::InteractionParticipant
 {
 public:
     using juce::TextButton::TextButton;
-
-    std::function<void()> beforeClick;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

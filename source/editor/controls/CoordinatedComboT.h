@@ -1,38 +1,42 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/InteractionCoordinator.h"
 
-#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace nimb::ui
 {
-/** A combo box that asks its owner before the wheel, a key or the popup acts. A refusal drops
+/** A combo box that claims the interaction before the wheel, a key or the popup acts, and before
+    an item of a box with its own actions (the preset box's user section) acts. A refusal drops
     the event: the wheel is not passed on, the key is not consumed and no popup stays open. */
 template <typename ComboBase>
-class CoordinatedComboT : public ComboBase
+class CoordinatedComboT : public ComboBase,
+                          public plexa::ui::InteractionParticipant
 {
 public:
-    using ComboBase::ComboBase;
-
-    /** Asked before any interaction; false refuses it. Empty: always allowed. */
-    std::function<bool()> beforeInteraction;
+    template <typename... Args>
+    explicit CoordinatedComboT (Args&&... args) : ComboBase (std::forward<Args> (args)...)
+    {
+        if constexpr (hasItemActions)
+            ComboBase::onBeforeAction = [this] { return claimedAndStillHere(); };
+    }
 
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
     {
-        if (mayInteract())
+        if (claimedAndStillHere())
             ComboBase::mouseWheelMove (e, wheel);
     }
 
     bool keyPressed (const juce::KeyPress& key) override
     {
-        return mayInteract() && ComboBase::keyPressed (key);
+        return claimedAndStillHere() && ComboBase::keyPressed (key);
     }
 
     void showPopup() override
     {
         juce::Component::SafePointer<juce::Component> self (this);
 
-        if (mayInteract())
+        if (claimedAndStillHere())
         {
             ComboBase::showPopup();
             return;
@@ -45,14 +49,16 @@ public:
     }
 
 private:
-    bool mayInteract()
+    template <typename Box, typename = void>
+    struct HasItemActions : std::false_type {};
+    template <typename Box>
+    struct HasItemActions<Box, std::void_t<decltype (std::declval<Box&>().onBeforeAction)>> : std::true_type {};
+    static constexpr bool hasItemActions = HasItemActions<ComboBase>::value;
+
+    bool claimedAndStillHere()
     {
         juce::Component::SafePointer<juce::Component> self (this);
-        auto allowed = true;
-
-        if (auto hook = beforeInteraction)
-            allowed = hook();
-
+        const auto allowed = claimInteraction();
         return allowed && self != nullptr;
     }
 };

@@ -51,10 +51,7 @@ void CoordinatedSelector::choose (int index)
         return;
 
     juce::Component::SafePointer<CoordinatedSelector> self (this);
-    auto allowed = true;
-
-    if (auto hook = beforeInteraction)
-        allowed = hook();
+    const auto allowed = claimInteraction();
 
     if (! allowed || self == nullptr || ! isEnabled())
         return;

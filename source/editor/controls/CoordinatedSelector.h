@@ -1,24 +1,21 @@
 #pragma once
 
 #include "glass/SegmentSelector.h"
+#include "ui/InteractionCoordinator.h"
 #include "ui/WheelStepper.h"
-
-#include <functional>
 
 namespace nimb::ui
 {
-/** A segment selector that asks its owner before it changes the parameter. A click chooses the
+/** A segment selector that claims the interaction before it changes the parameter. A click chooses the
     segment under it, the arrows and the wheel step through the segments; each change is one host
     gesture, and choosing the segment already selected asks nothing and changes nothing. */
-class CoordinatedSelector : public plexa::glass::SegmentSelector
+class CoordinatedSelector : public plexa::glass::SegmentSelector,
+                            public plexa::ui::InteractionParticipant
 {
 public:
     CoordinatedSelector (juce::RangedAudioParameter& parameter, const juce::StringArray& labels);
 
-    /** Asked before a change; false refuses it. Empty: always allowed. */
-    std::function<bool()> beforeInteraction;
-
-    /** Selects segment `index`, after the owner has agreed. */
+    /** Selects segment `index`, once the interaction is claimed. */
     void choose (int index);
 
     /** The parameter's segment, rounded. */

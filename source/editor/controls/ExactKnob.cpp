@@ -26,15 +26,7 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     slider.setFeel (feel);
     slider.getProperties().set ("nimbUtility", compact);
 
-    juce::Component::SafePointer<ExactKnob> self (this);
-    slider.beforeInteraction = [self] { return self != nullptr && (self->beforeInteraction == nullptr || self->beforeInteraction()); };
-    slider.isIdle = [self] { return self != nullptr && (self->isIdle == nullptr || self->isIdle()); };
-    slider.onPrepareGesture = [self]
-    {
-        if (self != nullptr)
-            if (auto hook = self->beforeInteraction)
-                hook();
-    };
+    slider.setInteractionOwner (this);
     addAndMakeVisible (slider);
 
     if (parameter == nullptr)
@@ -47,13 +39,7 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     entry->setFramed (true);
     entry->setValueJustification (compact ? juce::Justification::centredLeft : juce::Justification::centred);
     entry->setFeel (feel);
-    entry->allowInteraction = [self] { return self != nullptr && (self->isIdle == nullptr || self->isIdle()); };
-    entry->onPrepareGesture = [self]
-    {
-        if (self != nullptr)
-            if (auto hook = self->beforeInteraction)
-                hook();
-    };
+    entry->setInteractionOwner (this);
     addAndMakeVisible (*entry);
 
     attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);

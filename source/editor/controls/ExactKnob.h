@@ -1,32 +1,27 @@
 #pragma once
 
 #include "editor/controls/KnobValueText.h"
-#include "editor/controls/PrecisionSlider.h"
+#include "editor/controls/CoordinatedSlider.h"
 #include "ui/FeelSpec.h"
 #include "ui/ParameterValueEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <memory>
 
 namespace nimb::ui
 {
 /** The editor's value control: a rotary knob bound to one parameter, its label and an exact-value
-    field that shows the value with its unit and takes typed values. Every interaction first asks
-    the owner to end the others. A dormant knob keeps its value but takes no input, and says why. */
-class ExactKnob : public juce::Component
+    field that shows the value with its unit and takes typed values. Every interaction of its
+    slider or field is the knob's, claimed from the window's coordinator first. A dormant knob
+    keeps its value but takes no input, and says why. */
+class ExactKnob : public juce::Component,
+                  public plexa::ui::InteractionParticipant
 {
 public:
     ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, const juce::String& label,
                bool compact, double defaultValue, const plexa::ui::FeelSpec& feel);
     ~ExactKnob() override;
-
-    /** Asked before the knob starts any interaction; false refuses it. Empty: allowed. */
-    std::function<bool()> beforeInteraction;
-
-    /** Whether the owner is free (not in the middle of ending interactions). Empty: free. */
-    std::function<bool()> isIdle;
 
     /** Installs the value texts for `unit` (" ms", "%", " Hz", …) and the knob's tooltip. */
     void configureValue (const juce::String& unit, const juce::String& tooltip);
@@ -55,13 +50,13 @@ public:
 
     /** Closes an open exact-value field without applying it, ends wheel and key gestures and
         finishes a drag in progress. */
-    void endInteraction();
+    void endInteraction() override;
 
     /** The text the value field shows for the parameter's current value. */
     juce::String getValueText() const;
 
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
-    PrecisionSlider& getSlider() noexcept { return slider; }
+    CoordinatedSlider& getSlider() noexcept { return slider; }
     plexa::ui::ParameterValueEntry* getEntry() noexcept { return entry.get(); }
     juce::Rectangle<int> getLabelBounds() const noexcept { return labelBounds; }
     bool isCompact() const noexcept { return compact; }
@@ -93,7 +88,7 @@ private:
     int scaled (double v) const { return juce::roundToInt (v * uiScale); }
 
     juce::RangedAudioParameter* parameter = nullptr;
-    PrecisionSlider slider;
+    CoordinatedSlider slider;
     std::unique_ptr<plexa::ui::ParameterValueEntry> entry;
     juce::String label, unit, tooltip, dormantMessageText;
     juce::Rectangle<int> labelBounds;

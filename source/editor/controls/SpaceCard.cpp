@@ -22,9 +22,6 @@ SpaceCard::SpaceCard (juce::AudioProcessorValueTreeState& tree)
     {
         auto knob = std::make_unique<ExactKnob> (tree, definition.parameterId, definition.label, false, definition.feel.defaultValue, definition.feel);
         knob->configureValue (definition.unit, text::tooltip (definition.tip));
-        auto* raw = knob.get();
-        knob->beforeInteraction = [self, raw] { return self != nullptr && self->endOthers (raw); };
-        knob->isIdle = [self] { return self != nullptr && self->isFree(); };
         addChildComponent (*knob);
         knobs.push_back (std::move (knob));
     }
@@ -34,7 +31,6 @@ SpaceCard::SpaceCard (juce::AudioProcessorValueTreeState& tree)
         intervalSelector = std::make_unique<CoordinatedSelector> (*interval, text::intervalLabels);
         intervalSelector->setName ("INTERVAL");
         intervalSelector->setTooltip (text::tooltip (text::Tip::interval));
-        intervalSelector->beforeInteraction = [self] { return self != nullptr && self->endOthers (nullptr); };
         addChildComponent (*intervalSelector);
     }
 
@@ -95,7 +91,7 @@ void SpaceCard::setNimbPage (bool page)
 
     juce::Component::SafePointer<SpaceCard> self (this);
 
-    if (! endOthers (nullptr) || self == nullptr)
+    if (! claimInteraction() || self == nullptr)
         return;
 
     regenerationPage = target;
@@ -117,42 +113,20 @@ void SpaceCard::updateVisibility()
     nimbTab.setToggleState (regenerationPage, juce::dontSendNotification);
 }
 
-bool SpaceCard::endOthers (ExactKnob* knob)
+void SpaceCard::joinCoordinatorWithControls (plexa::ui::InteractionCoordinator* coordinator)
 {
-    if (ending)
-        return false;
+    joinCoordinator (coordinator);
 
-    juce::Component::SafePointer<SpaceCard> self (this);
-    ending = true;
+    for (auto& knob : knobs)
+        knob->joinCoordinator (coordinator);
 
-    for (auto& other : knobs)
-    {
-        if (other.get() == knob)
-            continue;
-
-        other->endInteraction();
-
-        if (self == nullptr)
-            return false;
-    }
-
-    auto allowed = true;
-
-    if (auto hook = beforeAct)
-        allowed = hook (knob);
-
-    if (self == nullptr)
-        return false;
-
-    ending = false;
-    return allowed;
+    if (intervalSelector != nullptr)
+        intervalSelector->joinCoordinator (coordinator);
 }
 
 void SpaceCard::endInteraction()
 {
     juce::Component::SafePointer<SpaceCard> self (this);
-    const auto wasEnding = ending;
-    ending = true;
 
     for (auto& knob : knobs)
     {
@@ -161,8 +135,6 @@ void SpaceCard::endInteraction()
         if (self == nullptr)
             return;
     }
-
-    ending = wasEnding;
 }
 
 void SpaceCard::setUiScale (float scale)

@@ -5,7 +5,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,18 +12,14 @@ namespace nimb::ui
 {
 /** The right half of the bar panel: the texture knobs of the current space and, in the NIMB space,
     a second page with the regeneration knobs and the interval selector. Changing page only
-    changes what is shown, never the sound. */
-class SpaceCard : public juce::Component
+    changes what is shown, never the sound. The card and each of its controls take part in the
+    window's coordination on their own. */
+class SpaceCard : public juce::Component,
+                  public plexa::ui::InteractionParticipant
 {
 public:
     explicit SpaceCard (juce::AudioProcessorValueTreeState& tree);
     ~SpaceCard() override;
-
-    /** Asked before a card knob (or, with null, the card itself) acts; false refuses. */
-    std::function<bool (ExactKnob*)> beforeAct;
-
-    /** Whether the owner is free (not in the middle of ending interactions). Empty: free. */
-    std::function<bool()> isIdle;
 
     enum KnobIndex { diffusion, modRate, depth, earlyLate, regenSend, regenDecay, regenTone, knobCount };
 
@@ -34,10 +29,11 @@ public:
     void setNimbPage (bool page);
     bool isNimbPage() const noexcept { return regenerationPage; }
 
-    /** Ends the interactions of every card knob but `knob`, then asks the owner; false refuses. */
-    bool endOthers (ExactKnob* knob);
+    /** Makes the card, its knobs and its selector take part in `coordinator`'s rule. */
+    void joinCoordinatorWithControls (plexa::ui::InteractionCoordinator* coordinator);
 
-    void endInteraction();
+    /** Ends the interactions of the card's knobs. */
+    void endInteraction() override;
     void updateVisibility();
 
     void setUiScale (float scale);
@@ -53,7 +49,6 @@ public:
     void visibilityChanged() override;
 
 private:
-    bool isFree() const { return ! ending && (isIdle == nullptr || isIdle()); }
     int scaled (double v) const { return juce::roundToInt (v * uiScale); }
 
     std::vector<std::unique_ptr<ExactKnob>> knobs;
@@ -61,7 +56,6 @@ private:
     juce::TextButton textureTab { "TEXTURE" }, nimbTab { "NIMB" };
     int space = 0;
     bool regenerationPage = false;
-    bool ending = false;
     float uiScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpaceCard)

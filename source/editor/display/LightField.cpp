@@ -103,24 +103,7 @@ LightField::LightField (NimbReverbAudioProcessor& p) : processor (p)
 
                 return plexa::ui::parseNumberWithSuffix (trimmed, "x");
             });
-        entry->allowInteraction = [self] { return self != nullptr && self->entryMayAct(); };
-        entry->onPrepareGesture = [self] {
-            if (self == nullptr)
-                return;
-
-            self->pointerGesture.end();
-            if (self == nullptr)
-                return;
-
-            self->draggedBand = -1;
-            self->coalescer.endNow();
-
-            if (self != nullptr && self->onPrepareGesture != nullptr)
-            {
-                const auto hook = self->onPrepareGesture;
-                hook();
-            }
-        };
+        entry->setInteractionOwner (this);
         addChildComponent (*entry);
         entries[(size_t) i] = std::move (entry);
 
@@ -136,8 +119,7 @@ LightField::~LightField()
     for (auto& entry : entries)
         if (entry != nullptr)
         {
-            entry->allowInteraction = nullptr;
-            entry->onPrepareGesture = nullptr;
+            entry->setInteractionOwner (nullptr);
         }
 
     pointerGesture.end();

@@ -37,22 +37,17 @@ inline constexpr std::array<float, 6> kNodeHz { 67.0f, 245.0f, 693.0f, 2049.0f, 
 /** The decay-contour display: the wet tail as light over a logarithmic frequency axis,
     the current wet spectrum as a silhouette, and the six-band decay contour as a curve through six
     nodes that edit `decayBand0` ... `decayBand5` by pointer, wheel, keys and exact entry, always
-    inside host gestures. Created on the processor; the owner assigns the two coordination hooks,
-    calls frameTick() once per display frame and endInteraction() when another control acts. */
+    inside host gestures. Created on the processor; the owner makes it join the window's
+    coordinator and calls frameTick() once per display frame. */
 class LightField : public juce::Component,
-                   public juce::SettableTooltipClient
+                   public juce::SettableTooltipClient,
+                   public plexa::ui::InteractionParticipant
 {
 public:
     static constexpr int numBands = 6;
 
     explicit LightField (NimbReverbAudioProcessor& processor);
     ~LightField() override;
-
-    /** Asked before the display starts any interaction; the owner ends every other interaction
-        in it and answers whether that succeeded. Empty: no objection. */
-    std::function<bool()> onPrepareGesture;
-    /** The display starts nothing while this answers false. Empty: no objection. */
-    std::function<bool()> allowInteraction;
 
     /** The frame the light's timing is tuned at: its scroll, smoothing and stillness are given per
         frame of this length and follow elapsed time at any other rate. */
@@ -68,6 +63,14 @@ public:
         resizes: a half-typed ratio is dropped, never applied. Without keepSelection it also
         deselects the band. */
     void endInteraction (bool keepSelection);
+    /** Another control acts: the selection stays. */
+    void endInteraction() override { endInteraction (true); }
+
+    /** Asked by the band entries: a typed or stepped entry gesture first closes the display's own
+        drag and wheel gestures, then ends every other control's interaction. */
+    bool claimInteraction() override;
+    /** Asked by the band entries: not while the display ends its interaction or in Nonlin. */
+    bool mayInteract() const override;
 
     void selectBand (int band, bool openEntry);
     void stepBand (int band, int steps, bool fine);
@@ -172,7 +175,6 @@ private:
     float scale() const noexcept { return juce::jmax (uiScale, 0.05f); }
 
     void finishInteraction (bool keepSelection, bool commitTyping);
-    bool entryMayAct() const;
     bool pressMayStart (const juce::MouseEvent&);
     void resetBand (int band);
     void readProcessor();

@@ -8,37 +8,39 @@
 
 #include <cmath>
 
-bool LightField::entryMayAct() const
+bool LightField::mayInteract() const
 {
     // An entry committing its typed value while the display's own press finishes the interaction
     // is finishing, not starting: that one commit is let through.
     if (committingEntries)
         return true;
 
-    return ! ending && ! isNonlin() && (allowInteraction == nullptr || allowInteraction());
+    return ! ending && ! isNonlin() && InteractionParticipant::mayInteract();
+}
+
+bool LightField::claimInteraction()
+{
+    const SafePointer<LightField> self (this);
+    pointerGesture.end();
+
+    if (self == nullptr)
+        return false;
+
+    draggedBand = -1;
+    coalescer.endNow();
+
+    return self != nullptr && InteractionParticipant::claimInteraction();
 }
 
 bool LightField::prepareGesture()
 {
     const SafePointer<LightField> self (this);
-    auto agreed = true;
-
-    if (onPrepareGesture != nullptr)
-    {
-        const auto hook = onPrepareGesture;
-        agreed = hook();
-    }
+    const auto agreed = InteractionParticipant::claimInteraction();
 
     if (self == nullptr || ! agreed || ending || isNonlin())
         return false;
 
-    if (allowInteraction != nullptr)
-    {
-        const auto idle = allowInteraction;
-        return idle() && self != nullptr;
-    }
-
-    return true;
+    return InteractionParticipant::mayInteract();
 }
 
 void LightField::endInteraction (bool keepSelection)
@@ -297,7 +299,7 @@ bool LightField::pressMayStart (const juce::MouseEvent& e)
     // A click elsewhere in the display is the user leaving the field, so what was typed counts.
     finishInteraction (true, true);
 
-    return self != nullptr && ! ending && ! isNonlin() && (allowInteraction == nullptr || allowInteraction());
+    return self != nullptr && ! ending && ! isNonlin() && InteractionParticipant::mayInteract();
 }
 
 void LightField::mouseDown (const juce::MouseEvent& e)

@@ -108,7 +108,7 @@ NimbReverbAudioProcessorEditor::NimbReverbAudioProcessorEditor (NimbReverbAudioP
 
 NimbReverbAudioProcessorEditor::~NimbReverbAudioProcessorEditor()
 {
-    endInteractions (nullptr, false, false);
+    endInteractions();
     watchdog.stopTimer();
     // Popups are windows of their own: left open, they would outlive the look that draws them.
     look.closePopupMenus();
@@ -124,7 +124,7 @@ auto NimbReverbAudioProcessorEditor::coordinated (Action action)
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     return [self, action]
     {
-        if (self != nullptr && self->endInteractions (nullptr, false, false))
+        if (self != nullptr && self->endInteractions())
             action (*self);
     };
 }
@@ -137,25 +137,18 @@ std::unique_ptr<nimb::ui::TabTipSelector> NimbReverbAudioProcessorEditor::makeSe
     selector->setName (name);
     selector->setTooltip (tooltip);
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    selector->beforeInteraction = [self] { return self != nullptr && self->endInteractions (nullptr, false, false); };
+    selector->joinCoordinator (&interactions);
     return selector;
 }
 
 void NimbReverbAudioProcessorEditor::createHeader()
 {
-    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    const auto endOthersFirst = [self]
-    {
-        if (self != nullptr)
-            self->endInteractions (nullptr, false, false);
-    };
-
     spaceSelector = makeSelector (nimb::param::space, nimb::theme::spaceShort, text::spaceTips(), "SPACE", text::tooltip (Tip::spaceSelector));
     addAndMakeVisible (*spaceSelector);
 
     for (auto* button : { &slotAButton, &slotBButton, &copyButton, &freezeButton, &bypassButton })
     {
-        button->beforeClick = endOthersFirst;
+        button->joinCoordinator (&interactions);
         addAndMakeVisible (*button);
     }
 
@@ -179,10 +172,8 @@ void NimbReverbAudioProcessorEditor::createHeader()
 
 void NimbReverbAudioProcessorEditor::createDisplayAndMeters()
 {
-    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     display = std::make_unique<LightField> (processor);
-    display->onPrepareGesture = [self] { return self != nullptr && self->endInteractions (nullptr, false, true); };
-    display->allowInteraction = [self] { return self != nullptr && ! self->endingInteractions; };
+    display->joinCoordinator (&interactions);
     addAndMakeVisible (*display);
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
@@ -194,10 +185,7 @@ std::unique_ptr<nimb::ui::ExactKnob> NimbReverbAudioProcessorEditor::makeKnob (c
     auto knob = std::make_unique<Knob> (processor.getParameterTree(), definition.parameterId, definition.label, compact,
                                         definition.feel.defaultValue, definition.feel);
     knob->configureValue (definition.unit, text::tooltip (definition.tip));
-    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    auto* raw = knob.get();
-    knob->beforeInteraction = [self, raw] { return self != nullptr && self->endInteractions (raw, false, false); };
-    knob->isIdle = [self] { return self != nullptr && ! self->endingInteractions; };
+    knob->joinCoordinator (&interactions);
     parent.addAndMakeVisible (*knob);
     return knob;
 }
@@ -212,17 +200,15 @@ void NimbReverbAudioProcessorEditor::createBarPanel()
     for (size_t i = 0; i < heroKnobs.size(); ++i)
         heroKnobs[i] = makeKnob (hero[i], barPanel, false);
 
-    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     syncBox.addItemList (nimb::param::syncNames, 1);
     syncBox.setTooltip (text::tooltip (Tip::sync));
     syncBox.setTitle ("SYNC");
-    syncBox.beforeInteraction = [self] { return self != nullptr && self->endInteractions (nullptr, false, false); };
+    syncBox.joinCoordinator (&interactions);
     syncAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*processor.getParameterTree().getParameter (nimb::param::predelaySync), syncBox);
     barPanel.addAndMakeVisible (syncBox);
 
     card = std::make_unique<nimb::ui::SpaceCard> (processor.getParameterTree());
-    card->beforeAct = [self] (Knob* knob) { return self != nullptr && self->endInteractions (knob, true, false); };
-    card->isIdle = [self] { return self != nullptr && ! self->endingInteractions; };
+    card->joinCoordinatorWithControls (&interactions);
     barPanel.addAndMakeVisible (*card);
 }
 
@@ -245,25 +231,20 @@ void NimbReverbAudioProcessorEditor::createStrips()
 void NimbReverbAudioProcessorEditor::createFooterButtons()
 {
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    const auto endOthersFirst = [self]
-    {
-        if (self != nullptr)
-            self->endInteractions (nullptr, false, false);
-    };
 
     lockButton.setClickingTogglesState (true);
     lockButton.setToggleState (processor.isMixLocked(), juce::dontSendNotification);
     lockButton.setTooltip (text::tooltip (Tip::lock));
-    lockButton.beforeClick = endOthersFirst;
+    lockButton.joinCoordinator (&interactions);
     lockButton.onClick = [self]
     {
-        if (self != nullptr && self->endInteractions (nullptr, false, false))
+        if (self != nullptr && self->endInteractions())
             self->processor.setMixLock (self->lockButton.getToggleState());
     };
 
     optionsButton.setTooltip (text::tooltip (Tip::options));
     optionsButton.setTitle ("Options");
-    optionsButton.beforeClick = endOthersFirst;
+    optionsButton.joinCoordinator (&interactions);
     optionsButton.onClick = [self] { if (self != nullptr) self->showOptionsMenu(); };
 
     addAndMakeVisible (lockButton);
@@ -292,9 +273,7 @@ void NimbReverbAudioProcessorEditor::createPresetBox()
     presetBox.setUserMenu (&userPresets, firstUserPresetItemId);
 
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    const auto mayAct = [self] { return self != nullptr && self->endInteractions (nullptr, false, false); };
-    presetBox.beforeInteraction = mayAct;
-    presetBox.onBeforeAction = mayAct;
+    presetBox.joinCoordinator (&interactions);
     presetBox.onChange = [self] { if (self != nullptr) self->pickPreset(); };
     addAndMakeVisible (presetBox);
 
@@ -318,7 +297,7 @@ void NimbReverbAudioProcessorEditor::pickPreset()
     if (id <= 0)
         return;
 
-    if (! endInteractions (nullptr, false, false))
+    if (! endInteractions())
     {
         showRecordedPreset(); // the refused pick leaves the shown preset as it was
         return;
@@ -341,52 +320,9 @@ nimb::ui::ExactKnob& NimbReverbAudioProcessorEditor::getStripKnob (int index) no
 //==============================================================================
 // Coordination.
 
-bool NimbReverbAudioProcessorEditor::endInteractions (Knob* except, bool skipCard, bool skipDisplay)
+bool NimbReverbAudioProcessorEditor::endInteractions()
 {
-    if (endingInteractions)
-        return false;
-
-    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    endingInteractions = true;
-
-    const auto endKnob = [&] (std::unique_ptr<Knob>& knob)
-    {
-        if (knob != nullptr && knob.get() != except)
-            knob->endInteraction();
-
-        return self != nullptr;
-    };
-
-    for (auto& knob : heroKnobs)
-        if (! endKnob (knob))
-            return false;
-
-    for (auto& knob : upperKnobs)
-        if (! endKnob (knob))
-            return false;
-
-    for (auto& knob : bottomKnobs)
-        if (! endKnob (knob))
-            return false;
-
-    if (! skipCard && card != nullptr)
-    {
-        card->endInteraction();
-
-        if (self == nullptr)
-            return false;
-    }
-
-    if (! skipDisplay && display != nullptr)
-    {
-        display->endInteraction (true);
-
-        if (self == nullptr)
-            return false;
-    }
-
-    endingInteractions = false;
-    return true;
+    return interactions.endAllBut (nullptr);
 }
 
 //==============================================================================
@@ -661,7 +597,7 @@ void NimbReverbAudioProcessorEditor::resized()
     // A resize asked for while interactions are ending (a host answering a gesture's end) is laid
     // out all the same: it comes only once, and the window already has its new size.
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
-    endInteractions (nullptr, false, false);
+    endInteractions();
     if (self == nullptr)
         return;
 
@@ -838,7 +774,7 @@ bool NimbReverbAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.getTextCharacter() == '?')
     {
-        if (endInteractions (nullptr, false, false))
+        if (endInteractions())
             showShortcutSheet();
 
         return true;
@@ -860,7 +796,7 @@ void NimbReverbAudioProcessorEditor::setReducedEffects (bool reduced)
 
 void NimbReverbAudioProcessorEditor::showOptionsMenu()
 {
-    if (! endInteractions (nullptr, false, false))
+    if (! endInteractions())
         return;
 
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
@@ -869,7 +805,7 @@ void NimbReverbAudioProcessorEditor::showOptionsMenu()
     tooltipHost->addReduceEffectsOption (menu, [self] (bool reduced) { if (self != nullptr) self->setReducedEffects (reduced); });
     tooltipHost->addShortcutsItem (menu, [self]
     {
-        if (self != nullptr && self->endInteractions (nullptr, false, false))
+        if (self != nullptr && self->endInteractions())
             self->showShortcutSheet();
     });
     menu.setLookAndFeel (&getLookAndFeel());
@@ -881,7 +817,7 @@ void NimbReverbAudioProcessorEditor::showOptionsMenu()
 
 void NimbReverbAudioProcessorEditor::visibilityChanged()
 {
-    if (! isVisible() && ! endInteractions (nullptr, false, false))
+    if (! isVisible() && ! endInteractions())
         return;
 
     parentHierarchyChanged();

@@ -22,6 +22,7 @@
 #include "glass/FlatMeter.h"
 #include "glass/RendererPolicy.h"
 #include "ui/FrameWatchdog.h"
+#include "ui/InteractionCoordinator.h"
 #include "ui/Settings.h"
 #include "ui/ShortcutSet.h"
 #include "ui/ShortcutSheet.h"
@@ -48,9 +49,9 @@ public:
     explicit NimbReverbAudioProcessorEditor (NimbReverbAudioProcessor&);
     ~NimbReverbAudioProcessorEditor() override;
 
-    /** Ends every open interaction but `except`'s; false when the caller must not go on (asked
-        from inside an ending, or ending destroyed the editor). */
-    bool endInteractions (nimb::ui::ExactKnob* except, bool skipCard, bool skipDisplay);
+    /** Ends every open interaction; false when the caller must not go on (asked from inside an
+        ending, or ending destroyed the editor). Controls claim theirs through the coordinator. */
+    bool endInteractions();
 
     /** One animation and polling step at `nowMs` (milliseconds on the hi-res counter). The display
         callback runs it while the window shows; tools and tests drive it directly. */
@@ -137,6 +138,8 @@ private:
     NimbReverbAudioProcessor& processor;
     nimb::ui::EditorSizeConstrainer sizeConstrainer { minWidth, minHeight, maxWidth, maxHeight };
     nimb::ui::NimbLookAndFeel look;
+    // Declared before every control, so that each leaves it on destruction.
+    plexa::ui::InteractionCoordinator interactions;
     plexa::RendererPolicyResult rendererResult;
     bool rendererApplied = false;
 
@@ -171,7 +174,6 @@ private:
     plexa::ui::Settings settings;
 
     // Light, layout and animation.
-    bool endingInteractions = false;
     nimb::ui::PredelayReadout readout;
     juce::Rectangle<int> readoutRect;
     nimb::ui::EditorLayout layout;

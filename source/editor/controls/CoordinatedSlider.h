@@ -2,25 +2,19 @@
 
 #include "ui/FeelSlider.h"
 
-#include <functional>
 #include <optional>
 
 namespace nimb::ui
 {
 /** The knob's rotary slider: the toolkit's feel, plus coordination with the rest of the editor.
-    Every interaction first asks the owner to end the others, and a drag that another control
-    interrupts is finished with a proper mouse-up, so the host always sees its gesture end. */
-class PrecisionSlider : public plexa::ui::FeelSlider
+    Every interaction first claims it for the slider's owner (its knob), which ends the others, and
+    a drag that another control interrupts is finished with a proper mouse-up, so the host always
+    sees its gesture end. */
+class CoordinatedSlider : public plexa::ui::FeelSlider
 {
 public:
-    PrecisionSlider();
-    ~PrecisionSlider() override;
-
-    /** Asked before the slider starts an interaction; false refuses it. Empty: allowed. */
-    std::function<bool()> beforeInteraction;
-
-    /** Whether the owner is free to start something (not busy ending interactions). Empty: free. */
-    std::function<bool()> isIdle;
+    CoordinatedSlider();
+    ~CoordinatedSlider() override;
 
     /** Ends a wheel or key gesture and finishes a drag in progress. */
     void endInteraction();
@@ -38,8 +32,8 @@ public:
     void focusLost (FocusChangeType) override;
 
 private:
-    bool isFree() const;
-    bool askBeforeInteraction();
+    bool ownerMayInteract() const;
+    bool claimForOwner();
     static bool isPlainPrimaryPress (const juce::MouseEvent&);
     // Asks the owner and ends the slider's own interaction; true when the press may go on.
     bool mayStartPointerInteraction (const juce::MouseEvent&);
@@ -47,6 +41,6 @@ private:
     bool ownPress = false;
     std::optional<juce::MouseEvent> pressEvent;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PrecisionSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoordinatedSlider)
 };
 } // namespace nimb::ui

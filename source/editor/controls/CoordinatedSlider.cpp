@@ -1,51 +1,49 @@
-#include "editor/controls/PrecisionSlider.h"
+#include "editor/controls/CoordinatedSlider.h"
 
 #include "glass/FocusRing.h"
 
 namespace nimb::ui
 {
-PrecisionSlider::PrecisionSlider() = default;
+CoordinatedSlider::CoordinatedSlider() = default;
 
-PrecisionSlider::~PrecisionSlider() = default;
+CoordinatedSlider::~CoordinatedSlider() = default;
 
-bool PrecisionSlider::isFree() const
+bool CoordinatedSlider::ownerMayInteract() const
 {
-    return isIdle == nullptr || isIdle();
+    auto* owner = getInteractionOwner();
+    return owner == nullptr || owner->mayInteract();
 }
 
-bool PrecisionSlider::askBeforeInteraction()
+bool CoordinatedSlider::claimForOwner()
 {
-    juce::Component::SafePointer<PrecisionSlider> self (this);
-    auto allowed = true;
-
-    if (auto hook = beforeInteraction)
-        allowed = hook();
-
+    juce::Component::SafePointer<CoordinatedSlider> self (this);
+    auto* owner = getInteractionOwner();
+    const auto allowed = owner == nullptr || owner->claimInteraction();
     return allowed && self != nullptr;
 }
 
-bool PrecisionSlider::isPlainPrimaryPress (const juce::MouseEvent& e)
+bool CoordinatedSlider::isPlainPrimaryPress (const juce::MouseEvent& e)
 {
     // Context clicks never reach the knob: a right-click neither resets nor opens a gesture.
     // Control alone is a context click only on macOS; elsewhere it is the host's reset modifier.
     return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown() && ! e.mods.isPopupMenu();
 }
 
-bool PrecisionSlider::mayStartPointerInteraction (const juce::MouseEvent& e)
+bool CoordinatedSlider::mayStartPointerInteraction (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || ! isFree() || ! isPlainPrimaryPress (e))
+    if (! isEnabled() || ! ownerMayInteract() || ! isPlainPrimaryPress (e))
         return false;
 
-    juce::Component::SafePointer<PrecisionSlider> self (this);
+    juce::Component::SafePointer<CoordinatedSlider> self (this);
 
-    if (! askBeforeInteraction())
+    if (! claimForOwner())
         return false;
 
     endInteraction();
-    return self != nullptr && isEnabled() && isFree();
+    return self != nullptr && isEnabled() && ownerMayInteract();
 }
 
-void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
+void CoordinatedSlider::mouseDown (const juce::MouseEvent& e)
 {
     // A click on a knob that Tab had focused turns its ring off too: the pointer is in use now.
     plexa::glass::setFocusFromPointer (*this, true);
@@ -58,7 +56,7 @@ void PrecisionSlider::mouseDown (const juce::MouseEvent& e)
     FeelSlider::mouseDown (e);
 }
 
-void PrecisionSlider::mouseDrag (const juce::MouseEvent& e)
+void CoordinatedSlider::mouseDrag (const juce::MouseEvent& e)
 {
     if (! ownPress)
         return;
@@ -67,7 +65,7 @@ void PrecisionSlider::mouseDrag (const juce::MouseEvent& e)
     FeelSlider::mouseDrag (e);
 }
 
-void PrecisionSlider::mouseUp (const juce::MouseEvent& e)
+void CoordinatedSlider::mouseUp (const juce::MouseEvent& e)
 {
     if (! ownPress)
         return;
@@ -77,26 +75,26 @@ void PrecisionSlider::mouseUp (const juce::MouseEvent& e)
     FeelSlider::mouseUp (e);
 }
 
-void PrecisionSlider::mouseDoubleClick (const juce::MouseEvent& e)
+void CoordinatedSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (mayStartPointerInteraction (e))
         FeelSlider::mouseDoubleClick (e);
 }
 
-void PrecisionSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void CoordinatedSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (isEnabled() && isFree() && askBeforeInteraction())
+    if (isEnabled() && ownerMayInteract() && claimForOwner())
         FeelSlider::mouseWheelMove (e, wheel);
 }
 
-bool PrecisionSlider::keyPressed (const juce::KeyPress& key)
+bool CoordinatedSlider::keyPressed (const juce::KeyPress& key)
 {
-    if (! (isEnabled() && isFree()))
+    if (! (isEnabled() && ownerMayInteract()))
         return false;
 
-    juce::Component::SafePointer<PrecisionSlider> self (this);
+    juce::Component::SafePointer<CoordinatedSlider> self (this);
 
-    if (! askBeforeInteraction() || ! FeelSlider::keyPressed (key))
+    if (! claimForOwner() || ! FeelSlider::keyPressed (key))
         return false;
 
     // Keys act on the knob: show which one they reach.
@@ -106,13 +104,13 @@ bool PrecisionSlider::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void PrecisionSlider::focusGained (FocusChangeType cause)
+void CoordinatedSlider::focusGained (FocusChangeType cause)
 {
     plexa::glass::setFocusFromPointer (*this, cause == focusChangedByMouseClick);
     FeelSlider::focusGained (cause);
 }
 
-void PrecisionSlider::visibilityChanged()
+void CoordinatedSlider::visibilityChanged()
 {
     FeelSlider::visibilityChanged();
 
@@ -120,18 +118,18 @@ void PrecisionSlider::visibilityChanged()
         endInteraction();
 }
 
-void PrecisionSlider::focusLost (FocusChangeType cause)
+void CoordinatedSlider::focusLost (FocusChangeType cause)
 {
-    juce::Component::SafePointer<PrecisionSlider> self (this);
+    juce::Component::SafePointer<CoordinatedSlider> self (this);
     FeelSlider::focusLost (cause);
 
     if (self != nullptr)
         endInteraction();
 }
 
-void PrecisionSlider::endInteraction()
+void CoordinatedSlider::endInteraction()
 {
-    juce::Component::SafePointer<PrecisionSlider> self (this);
+    juce::Component::SafePointer<CoordinatedSlider> self (this);
     endStepGesture();
 
     if (self == nullptr || ! ownPress || ! pressEvent.has_value())
