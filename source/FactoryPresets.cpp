@@ -1,4 +1,5 @@
 #include "FactoryPresets.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "Parameters.h"
 
@@ -14,7 +15,7 @@ constexpr const char* mixBus = "Mix Bus";
 constexpr const char* fx = "FX & Sound Design";
 
 // Choice indices, by the names the choice lists give them.
-enum Space { hall, chamber, plate, room, ambience, cathedral, nonlin, nimbSpace };
+using namespace nimb::spaces;
 enum Era { modern, classic, vintage };
 enum Interval { octaveUp, fifthUp, octaveFifth, octaveDown, detune };
 

@@ -1,4 +1,5 @@
 #include "ParameterSnapshot.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "Parameters.h"
 
@@ -117,10 +118,9 @@ double ParameterSnapshot::tailLengthSeconds (double hostBpm) const noexcept
     // In the Nimb space the regeneration loop delays what it
     // re-injects by up to one grain window (80 ms) per pass and feeds back
     // with nimbDecay x 0.85; its ring is the time that feedback takes to fall 60 dB.
-    constexpr int nimbSpace = 7;
     constexpr double grainWindowSeconds = 0.08;
     double regenerationRing = 0.0;
-    if (readIndex (space) == nimbSpace)
+    if (readIndex (space) == spaces::nimbSpace)
     {
         const double feedback = static_cast<double> (nimbDecay.read()) * 0.01 * 0.85;
         regenerationRing = grainWindowSeconds;

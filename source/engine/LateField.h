@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/spaces/FdnTank.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "engine/spaces/NonlinEngine.h"
 #include "engine/spaces/PlateTank.h"
 
@@ -18,8 +19,8 @@ namespace nimb::dsp
 class LateField
 {
 public:
-    static constexpr int plateSpace = 2;
-    static constexpr int nonlinSpace = 6;
+    static constexpr int plateSpace = spaces::plate;
+    static constexpr int nonlinSpace = spaces::nonlin;
 
     // Allocates. processBlock() runs at most samplesPerBlock samples at a time.
     void prepare (double sampleRate, int samplesPerBlock);

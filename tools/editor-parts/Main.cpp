@@ -4,6 +4,7 @@
 //   editor-parts [output-directory]     (default: out/editor-parts)
 
 #include "BarPreview.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "KnobStateBoard.h"
 
 #include "Parameters.h"
@@ -59,7 +60,7 @@ int main (int argc, char* argv[])
             bar.setReadout (nimb::ui::PredelayReadout::from (shot.sync, shot.bpm, tree.getRawParameterValue (nimb::param::predelay)->load()));
             auto name = "bar-" + nimb::param::spaceNames[shot.space].toLowerCase();
 
-            if (shot.space == 7)
+            if (shot.space == nimb::spaces::nimbSpace)
                 name << (shot.nimbPage ? "-nimb-page" : "-texture-page");
 
             if (! writeSnapshots (bar, directory, name))

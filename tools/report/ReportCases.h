@@ -4,6 +4,7 @@
 // each with a flat and two shaped decay contours.
 
 #include <array>
+#include "engine/spaces/SpaceIndex.h"
 
 namespace nimb::report
 {
@@ -23,9 +24,9 @@ constexpr std::array<SpaceCase, 8> kSpaces { { { 0, "Hall" },
                                                { 6, "Nonlin" },
                                                { 7, "Nimb" } } };
 
-constexpr int kPlateSpace = 2;
-constexpr int kNonlinSpace = 6;
-constexpr int kNimbSpace = 7;
+constexpr int kPlateSpace = nimb::spaces::plate;
+constexpr int kNonlinSpace = nimb::spaces::nonlin;
+constexpr int kNimbSpace = nimb::spaces::nimbSpace;
 
 // The rate the plots are drawn at; the tables cover all of kSampleRates.
 constexpr double kPlotSampleRate = 48000.0;

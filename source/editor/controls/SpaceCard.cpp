@@ -1,4 +1,5 @@
 #include "editor/controls/SpaceCard.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "editor/controls/ControlTexts.h"
 #include "editor/controls/KnobDefinitions.h"
@@ -9,8 +10,8 @@ namespace nimb::ui
 {
 namespace
 {
-constexpr int nonlinSpace = 6;
-constexpr int nimbSpace = 7;
+using spaces::nimbSpace;
+constexpr int nonlinSpace = spaces::nonlin;
 constexpr int textureKnobCount = 4;
 } // namespace
 
@@ -51,7 +52,7 @@ SpaceCard::~SpaceCard()
 
 void SpaceCard::setSpace (int newSpace)
 {
-    const auto s = juce::jlimit (0, 7, newSpace);
+    const auto s = juce::jlimit (0, spaces::count - 1, newSpace);
     juce::Component::SafePointer<SpaceCard> self (this);
 
     if (s != space)

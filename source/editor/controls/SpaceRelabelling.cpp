@@ -1,4 +1,5 @@
 #include "editor/controls/SpaceRelabelling.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "editor/controls/ControlTexts.h"
 
@@ -6,8 +7,8 @@ namespace nimb::ui
 {
 namespace
 {
-constexpr int plateSpace = 2;
-constexpr int nonlinSpace = 6;
+constexpr int plateSpace = spaces::plate;
+constexpr int nonlinSpace = spaces::nonlin;
 
 // The nonlinear space gates at most 1.2 s; a longer decay from another space is kept.
 constexpr double nonlinWindowCap = 1.2;
@@ -38,7 +39,7 @@ SpaceLabels spaceLabelsFor (int space)
 
 void relabelHeroKnobs (int space, ExactKnob& size, ExactKnob& decay, ExactKnob& bloom)
 {
-    const auto labels = spaceLabelsFor (space & 7);
+    const auto labels = spaceLabelsFor (spaces::wrap (space));
 
     bloom.setLabel (labels.bloomLabel);
     bloom.setDormant (labels.bloomDormant, labels.bloomDormantMessage);

@@ -1,4 +1,5 @@
 #include "editor/window/EditorLight.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "editor/window/SpaceLights.h"
 
 #include <algorithm>
@@ -16,13 +17,12 @@ bool advanceMix (plexa::glass::LightMix& mix, float dtMs)
     return true;
 }
 
-constexpr int nimbSpace = 7;
 } // namespace
 
 EditorLight::Change EditorLight::apply (int space)
 {
     const auto wasNimb = nimbLight;
-    nimbLight = (space & 7) == nimbSpace;
+    nimbLight = spaces::wrap (space) == spaces::nimbSpace;
     const auto previous = lastSpace;
     lastSpace = space;
     const auto& light = nimb::theme::spaceLight (space);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include "engine/spaces/SpaceIndex.h"
 
 #include <array>
 
@@ -27,5 +28,5 @@ inline const std::array<SpaceLight, 8> kSpaceLights { {
 } };
 
 /** The light of `space`, masked to its low three bits so any index is safe. */
-inline const SpaceLight& spaceLight (int space) { return kSpaceLights[(size_t) (space & 7)]; }
+inline const SpaceLight& spaceLight (int space) { return kSpaceLights[(size_t) spaces::wrap (space)]; }
 } // namespace nimb::theme

@@ -1,4 +1,5 @@
 #include "engine/spaces/EarlyReflections.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "engine/primitives/OddLength.h"
 #include "engine/primitives/SchroederAllpass.h"
@@ -91,7 +92,7 @@ void EarlyReflections::setSpace (int space, float sizeFactor) noexcept
     drawnSizeFactor = sizeFactor;
     standing = standingTapsKept = false;
     forgetSumsAhead();
-    const auto& tuning = spaceTunings[static_cast<std::size_t> (space & 7)];
+    const auto& tuning = spaceTunings[static_cast<std::size_t> (spaces::wrap (space))];
     const double samplesPerMs = std::clamp (sizeFactor, kMinSizeFactor, kMaxSizeFactor) * 0.001 * sampleRate;
 
     const std::uint32_t h = tuning.seed * 0x9E3779B9u + 0x7F4A7C15u;

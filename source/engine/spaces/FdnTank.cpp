@@ -1,4 +1,5 @@
 #include "engine/spaces/FdnTank.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/primitives/OddLength.h"
@@ -93,7 +94,7 @@ void FdnTank::prepare (double newSampleRate, int samplesBetweenUpdates)
 
 void FdnTank::setSpace (int space) noexcept
 {
-    spaceTuning = spaceTunings[static_cast<size_t> (space & 7)];
+    spaceTuning = spaceTunings[static_cast<size_t> (spaces::wrap (space))];
     const double sr = sampleRate;
 
     for (int k = 0; k < kLines; ++k)
@@ -126,7 +127,7 @@ void FdnTank::setSpace (int space) noexcept
     }
 
     modDepthSamples = static_cast<float> (sr / 48000.0) * spaceTuning.modulationDepthAt48k;
-    innerShare = kInnerShare[static_cast<size_t> (space & 7)];
+    innerShare = kInnerShare[static_cast<size_t> (spaces::wrap (space))];
 
     solver.forget();
     controlDerivedStale = true;
