@@ -118,7 +118,7 @@ void GlassLookAndFeel::setAccent (juce::Colour newAccent, juce::Colour newAccent
 
 float GlassLookAndFeel::valueTypeFor (const juce::Component& component)
 {
-    return static_cast<bool> (component.getProperties()["zqTightValue"]) ? 10.5f : 13.5f;
+    return SliderFace::of (component).valueText == SliderFace::ValueText::tight ? 10.5f : 13.5f;
 }
 
 const juce::Image& GlassLookAndFeel::capSpriteFor (int size, float scale)

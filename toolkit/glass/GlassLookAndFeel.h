@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SliderFace.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,9 +11,7 @@ namespace plexa::glass
 {
 /** The dark glass look: glass chips and lit pills for buttons and combo boxes, a grooved
     linear slider and a lit rotary knob whose caps are cached sprites tinted by the accent.
-
-    Slider properties read: "nimbUtility" (left to derived looks) and "zqTightValue", which
-    sets a slider's value text in the tight size. */
+    A slider's SliderFace chooses its value text size (its knob face is left to derived looks). */
 class GlassLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -22,7 +22,7 @@ public:
     juce::Colour getAccent() const noexcept { return accent; }
     juce::Colour getAccentHi() const noexcept { return accentHi; }
 
-    /** The font height of a slider's value text: 10.5 with "zqTightValue" set, else 13.5. */
+    /** The font height of a slider's value text: 10.5 for a tight face, else 13.5. */
     static float valueTypeFor (const juce::Component& component);
 
     /** The cached cap of `size` logical pixels at `scale` physical pixels per logical pixel,

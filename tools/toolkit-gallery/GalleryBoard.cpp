@@ -114,9 +114,9 @@ GalleryBoard::Tile& GalleryBoard::addTile (juce::String caption,
     return ref;
 }
 
-juce::Slider& GalleryBoard::addSlider (juce::Slider::SliderStyle style, double value, juce::LookAndFeel* sliderLook)
+plexa::glass::FacedSlider& GalleryBoard::addSlider (juce::Slider::SliderStyle style, double value, juce::LookAndFeel* sliderLook)
 {
-    auto slider = std::make_unique<juce::Slider> (style, juce::Slider::NoTextBox);
+    auto slider = std::make_unique<plexa::glass::FacedSlider> (style, juce::Slider::NoTextBox);
     slider->setRange (0.0, 1.0);
     slider->setValue (value, juce::dontSendNotification);
     slider->setLookAndFeel (sliderLook);
@@ -305,7 +305,7 @@ void GalleryBoard::buildSections()
         valueKnob.setTextValueSuffix (" s");
         valueKnob.setNumDecimalPlacesToDisplay (2);
         auto& tightKnob = addSlider (juce::Slider::RotaryHorizontalVerticalDrag, 0.7, nullptr);
-        tightKnob.getProperties().set ("zqTightValue", true);
+        tightKnob.valueText = plexa::glass::SliderFace::ValueText::tight;
         tightKnob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 80, 16);
         tightKnob.setNumDecimalPlacesToDisplay (2);
 

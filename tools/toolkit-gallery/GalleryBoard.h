@@ -39,7 +39,7 @@ private:
     class Tile;
 
     Tile& addTile (juce::String caption, std::function<void (juce::Graphics&, juce::Rectangle<float>)> painter);
-    juce::Slider& addSlider (juce::Slider::SliderStyle style, double value, juce::LookAndFeel* look = nullptr);
+    plexa::glass::FacedSlider& addSlider (juce::Slider::SliderStyle style, double value, juce::LookAndFeel* look = nullptr);
     void addSection (juce::String caption, int height, std::function<void (juce::Rectangle<int>)> layout);
     void buildSections();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glass/SliderFace.h"
 #include "ui/FeelSlider.h"
 
 #include <optional>
@@ -10,7 +11,8 @@ namespace nimb::ui
     Every interaction first claims it for the slider's owner (its knob), which ends the others, and
     a drag that another control interrupts is finished with a proper mouse-up, so the host always
     sees its gesture end. */
-class CoordinatedSlider : public plexa::ui::FeelSlider
+class CoordinatedSlider : public plexa::ui::FeelSlider,
+                          public plexa::glass::SliderFace
 {
 public:
     CoordinatedSlider();

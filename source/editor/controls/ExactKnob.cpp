@@ -24,7 +24,7 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     slider.setVelocityModeParameters (0.85, 1, 0.05, false, juce::ModifierKeys::ctrlAltCommandModifiers);
     slider.setWantsKeyboardFocus (true);
     slider.setFeel (feel);
-    slider.getProperties().set ("nimbUtility", compact);
+    slider.knob = compact ? plexa::glass::SliderFace::Knob::utility : plexa::glass::SliderFace::Knob::lit;
 
     slider.setInteractionOwner (this);
     addAndMakeVisible (slider);

@@ -56,7 +56,7 @@ void NimbLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void NimbLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                         float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
-    if ((bool) slider.getProperties().getWithDefault ("nimbUtility", false))
+    if (plexa::glass::SliderFace::of (slider).knob == plexa::glass::SliderFace::Knob::utility)
     {
         drawUtilityKnob (g, { (float) x + 2.0f, (float) y + 2.0f, juce::jmax ((float) width - 4.0f, 0.0f),
                               juce::jmax ((float) height - 4.0f, 0.0f) },
