@@ -1,4 +1,4 @@
-// Cost of one frame of the decay-contour display (LightField): draining the wet ring,
+// Cost of one frame of the decay-contour display (nimb::ui::LightField): draining the wet ring,
 // the analysis, the light and a full paint of the display at the editor's default size (plot
 // 1008 x 364) with JUCE's software renderer, at 48 and 192 kHz and at pixel scales 1 and 2.
 // The ring is fed the demo phrase's wet signal through Hall, 1/60 s per frame as the audio
@@ -105,7 +105,7 @@ struct Frame
             p->setValueNotifyingHost (p->convertTo0to1 (contour[band]));
         }
 
-        field = std::make_unique<LightField> (processor);
+        field = std::make_unique<nimb::ui::LightField> (processor);
         field->setMeterReserve (92);
         field->setBounds (0, 0, 1100, 562);
         field->setBottomReserve (198);
@@ -148,7 +148,7 @@ struct Frame
     int position = 0;
     juce::Image image;
     float scale;
-    std::unique_ptr<LightField> field;
+    std::unique_ptr<nimb::ui::LightField> field;
 };
 
 // This thread's CPU time: the machine's other work does not count against the display.

@@ -102,7 +102,7 @@ TEST (FrameRate, TheLightScrollsSmoothsAndStandsStillInTime)
     EXPECT_EQ (reference.rowsAfterTone, 60);
     EXPECT_GT (reference.levelAfterTone, 0.3f);
     EXPECT_GT (reference.levelAfterSilence, 0.01f);
-    EXPECT_GT (reference.msUntilStill, LightField::stillAfterQuietMs);
+    EXPECT_GT (reference.msUntilStill, nimb::ui::LightField::stillAfterQuietMs);
 
     for (const auto fps : frameRates)
     {

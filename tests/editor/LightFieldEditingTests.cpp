@@ -19,7 +19,7 @@ using namespace nimb::lightfieldtest;
 struct LightFieldEditing : ::testing::Test
 {
     Display display;
-    LightField& field = *display.field;
+    nimb::ui::LightField& field = *display.field;
 
     // A node is dragged from its centre to `y`, in one or more moves.
     void drag (int band, std::initializer_list<float> ys, int modifiers = 0)

@@ -109,7 +109,7 @@ TEST (LightFieldLegibility, RatioLabelsShareOneFormAndFitTheirBoxes)
     for (const auto& [ratio, text] : { std::pair { 4.0f, "4x" }, std::pair { 2.0f, "2x" }, std::pair { 1.0f, "1x" },
                                        std::pair { 0.5f, "0.5x" }, std::pair { 0.25f, "0.25x" } })
     {
-        EXPECT_EQ (LightField::ratioLabel (ratio), juce::String (text));
+        EXPECT_EQ (nimb::ui::LightField::ratioLabel (ratio), juce::String (text));
         EXPECT_LE (font.getStringWidthFloat (text), (float) field.ratioLabelBox (ratio).getWidth()) << text;
     }
 }

@@ -272,7 +272,7 @@ TEST (LightFieldRendering, ReducedModeStopsTheLightAtOnce)
 
     field.setReducedEffects (true);
     EXPECT_TRUE (field.isLightStill());
-    EXPECT_DOUBLE_EQ (field.getQuietMs(), 232.0 * LightField::nominalFrameMs);
+    EXPECT_DOUBLE_EQ (field.getQuietMs(), 232.0 * nimb::ui::LightField::nominalFrameMs);
     EXPECT_EQ (field.getAnalysis().largestDisplayedLevel(), 0.0f);
     EXPECT_EQ (field.getLightImage().getPixelAt (50, nimb::ui::LightFieldHistory::height - 1).getAlpha(), 0);
 

@@ -40,7 +40,7 @@ struct Display
 {
     Display()
     {
-        field = std::make_unique<LightField> (processor);
+        field = std::make_unique<nimb::ui::LightField> (processor);
         field->setUiScale (1.0f);
         field->setMeterReserve (92);
         field->setBounds (0, 0, 1100, 562);
@@ -68,7 +68,7 @@ struct Display
     }
 
     NimbReverbAudioProcessor processor;
-    std::unique_ptr<LightField> field;
+    std::unique_ptr<nimb::ui::LightField> field;
 };
 
 /** A sine of `amplitude` at `hz`, `count` samples from sample index `start`. */

@@ -63,22 +63,22 @@ TEST (IdleEditor, ItsTickAllocatesNothingAndRepaintsNothing)
 {
     constexpr int band = 2;
 
-    const auto click = [] (LightField& display) {
+    const auto click = [] (nimb::ui::LightField& display) {
         const auto node = display.nodeCentre (band);
         display.mouseDown (pointerAt (display, node, juce::ModifierKeys::leftButtonModifier));
         display.mouseUp (pointerAt (display, node, 0));
     };
-    const auto rest = [] (LightField& display) { display.mouseMove (pointerAt (display, display.nodeCentre (band), 0)); };
+    const auto rest = [] (nimb::ui::LightField& display) { display.mouseMove (pointerAt (display, display.nodeCentre (band), 0)); };
 
     const struct
     {
         const char* left;
-        std::function<void (LightField&)> leave;
+        std::function<void (nimb::ui::LightField&)> leave;
     } cases[] {
-        { "untouched", [] (LightField&) {} },
+        { "untouched", [] (nimb::ui::LightField&) {} },
         { "with a band selected by a click", click },
         { "with the pointer resting on a node", rest },
-        { "with a band selected and the pointer resting on its node", [&] (LightField& d) { click (d); rest (d); } },
+        { "with a band selected and the pointer resting on its node", [&] (nimb::ui::LightField& d) { click (d); rest (d); } },
     };
 
     for (const auto& c : cases)

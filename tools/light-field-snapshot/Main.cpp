@@ -1,10 +1,11 @@
-// Renders the decay-contour display (LightField) fed with a real wet tail into PNG
+// Renders the decay-contour display (nimb::ui::LightField) fed with a real wet tail into PNG
 // files at 1x and 2x, without a window: the demo phrase runs through the processor at 48 kHz,
 // the display ticks once per 1/60 s of audio, and chosen frames are painted into images.
 //
 //   light-field-snapshot [output-directory]     (default: out/light-field)
 
 #include "Parameters.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "PluginProcessor.h"
 #include "editor/display/LightField.h"
 #include "editor/window/SpaceLights.h"
@@ -47,13 +48,13 @@ public:
         processor.setRateAndBufferSizeDetails (rate, samplesPerFrame);
         processor.prepareToPlay (rate, samplesPerFrame);
 
-        field = std::make_unique<LightField> (processor);
+        field = std::make_unique<nimb::ui::LightField> (processor);
         field->setUiScale (1.0f);
         field->setMeterReserve (meterReserve);
         field->setBounds (0, 0, bodyWidth, bodyHeight);
         field->setBottomReserve (bottomReserve);
         const auto& light = nimb::theme::spaceLight (lightSpace);
-        field->setLight (light.key, light.tint, light.glow, (lightSpace & 7) == 7);
+        field->setLight (light.key, light.tint, light.glow, nimb::spaces::wrap (lightSpace) == nimb::spaces::nimbSpace);
         field->setVisible (true);
     }
 
@@ -82,17 +83,17 @@ public:
         }
     }
 
-    LightField& display() { return *field; }
+    nimb::ui::LightField& display() { return *field; }
 
 private:
     NimbReverbAudioProcessor processor;
     juce::AudioBuffer<float> dry;
     int position = 0;
-    std::unique_ptr<LightField> field;
+    std::unique_ptr<nimb::ui::LightField> field;
 };
 
 // The display over the editor's body colour, as the editor paints it, at 1x and 2x.
-bool snapshot (LightField& field, const juce::File& directory, const juce::String& name)
+bool snapshot (nimb::ui::LightField& field, const juce::File& directory, const juce::String& name)
 {
     for (const auto scale : { 1, 2 })
     {

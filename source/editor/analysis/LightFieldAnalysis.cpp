@@ -1,4 +1,5 @@
 #include "editor/analysis/LightFieldAnalysis.h"
+#include "editor/PlotAxes.h"
 
 #include "engine/publishing/LightFifo.h"
 
@@ -10,8 +11,8 @@ namespace nimb::ui
 {
 namespace
 {
-constexpr double lowestHz = 30.0;
-constexpr double highestHz = 18000.0;
+constexpr double lowestHz = FrequencyAxis::lowestHz;
+constexpr double highestHz = FrequencyAxis::highestHz;
 constexpr double fullScalePowerDb = 66.22659; // 10 log10 (2048^2)
 } // namespace
 
@@ -26,7 +27,7 @@ LightFieldAnalysis::LightFieldAnalysis()
 
 double LightFieldAnalysis::binCentreHz (int bin) noexcept
 {
-    return lowestHz * std::pow (highestHz / lowestHz, (double) bin / (numBins - 1));
+    return FrequencyAxis::frequencyAt ((double) bin / (numBins - 1));
 }
 
 int LightFieldAnalysis::binNearestTo (double hz) noexcept
@@ -34,7 +35,7 @@ int LightFieldAnalysis::binNearestTo (double hz) noexcept
     if (! (hz > 0.0))
         return 0;
 
-    const auto position = std::log (hz / lowestHz) / std::log (highestHz / lowestHz) * (numBins - 1);
+    const auto position = FrequencyAxis::proportionOf (hz) * (numBins - 1);
     return juce::jlimit (0, numBins - 1, (int) std::lround (position));
 }
 

@@ -1,4 +1,5 @@
 #include "editor/display/LightField.h"
+#include "editor/PlotAxes.h"
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 
+namespace nimb::ui
+{
 namespace
 {
 const juce::String generalTooltip { juce::CharPointer_UTF8 (
@@ -71,12 +74,7 @@ LightField::LightField (NimbReverbAudioProcessor& p) : processor (p)
 
     for (int i = 0; i < numBands; ++i)
     {
-        const auto id = "decayBand" + juce::String (i);
-        juce::RangedAudioParameter* parameter = nullptr;
-
-        for (auto* candidate : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (candidate); withId != nullptr && withId->getParameterID() == id)
-                parameter = withId;
+        auto* parameter = processor.getParameterTree().getParameter (nimb::param::decayBandId (i));
 
         // The processor refuses to exist without its band parameters.
         jassert (parameter != nullptr);
@@ -129,13 +127,13 @@ LightField::~LightField()
 //==============================================================================
 float LightField::xOfHz (double hz) const noexcept
 {
-    const auto t = hz > 0.0 ? std::log (hz / 30.0) / 6.3969297 : 0.0;
+    const auto t = nimb::ui::FrequencyAxis::proportionOf (hz);
     return plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, t);
 }
 
 float LightField::yOfRatio (double ratio) const noexcept
 {
-    const auto r = ! (ratio >= 0.25) ? -1.0 : 0.5 * std::log2 (std::min (ratio, 4.0));
+    const auto r = nimb::ui::RatioAxis::positionOf (ratio);
     return plot.getY() + 0.52f * plot.getHeight() - 0.36f * plot.getHeight() * (float) r;
 }
 
@@ -472,3 +470,4 @@ void LightField::rebuildFonts()
     fonts.caption = plexa::brandFont (legible (11.0f), true).withExtraKerningFactor (0.14f);
     fonts.bypassed = plexa::brandFont (13.0f, true).withExtraKerningFactor (0.3f);
 }
+} // namespace nimb::ui

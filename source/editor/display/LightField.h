@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FrameTiming.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "editor/controls/KnobValueText.h"
 #include "editor/analysis/LightFieldAnalysis.h"
 #include "editor/display/LightFieldCachedLayer.h"
@@ -34,6 +35,8 @@ inline const plexa::ui::FeelSpec kRatioFeel { plexa::ui::FeelSpec::Mode::ratio, 
 inline constexpr std::array<float, 6> kNodeHz { 67.0f, 245.0f, 693.0f, 2049.0f, 5292.0f, 12000.0f };
 } // namespace nimb::ui
 
+namespace nimb::ui
+{
 /** The decay-contour display: the wet tail as light over a logarithmic frequency axis,
     the current wet spectrum as a silhouette, and the six-band decay contour as a curve through six
     nodes that edit `decayBand0` ... `decayBand5` by pointer, wheel, keys and exact entry, always
@@ -127,7 +130,7 @@ public:
     int getHoveredBand() const noexcept { return hoveredBand; }
     int getSteppingBand() const noexcept { return steppingBand; }
     float getDisplayedRatio (int band) const noexcept;
-    bool isNonlin() const noexcept { return cachedSpace == 6; }
+    bool isNonlin() const noexcept { return cachedSpace == nimb::spaces::nonlin; }
     bool isReducedEffects() const noexcept { return reducedMode; }
     bool isLightStill() const noexcept;
     /** How long the light has been quiet, in milliseconds. */
@@ -289,3 +292,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LightField)
 };
+} // namespace nimb::ui

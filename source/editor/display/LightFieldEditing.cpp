@@ -2,12 +2,15 @@
 // keys, band selection and the exact entries, every change inside a host gesture.
 
 #include "editor/display/LightField.h"
+#include "editor/PlotAxes.h"
 
 #include "glass/Palette.h"
 #include "ui/HostModifiers.h"
 
 #include <cmath>
 
+namespace nimb::ui
+{
 bool LightField::mayInteract() const
 {
     // An entry committing its typed value while the display's own press finishes the interaction
@@ -357,7 +360,7 @@ void LightField::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto t = (plot.getY() + 0.52f * plot.getHeight() - (virtualY - grabOffset)) / span;
-    const auto ratio = t < -1.0f ? 0.25f : std::pow (2.0f, 2.0f * juce::jmin (1.0f, t));
+    const auto ratio = (float) nimb::ui::RatioAxis::ratioAt (t);
     const auto band = draggedBand;
     auto* parameter = bands[(size_t) band].parameter;
 
@@ -480,3 +483,4 @@ void LightField::visibilityChanged()
     if (! isVisible())
         endInteraction (true);
 }
+} // namespace nimb::ui

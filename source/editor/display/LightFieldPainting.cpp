@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace nimb::ui
+{
 namespace
 {
 using nimb::ui::withAlphaClamped;
@@ -549,3 +551,4 @@ juce::Rectangle<float> LightField::bypassedLabelArea() const
     return { plot.getX() + 250.0f * s, plot.getY() + 4.0f * s, juce::jmax (0.0f, plot.getWidth() - 500.0f * s),
              juce::jmax (0.0f, clear - 4.0f * s) };
 }
+} // namespace nimb::ui

@@ -1,4 +1,5 @@
 #include "editor/window/AtmosphereRenderer.h"
+#include "editor/PlotAxes.h"
 #include "editor/display/LightField.h"
 
 #include "glass/AtmosphericGround.h"
@@ -19,10 +20,6 @@ constexpr plexa::glass::GroundSpec windowGround { 0.03f, 0.15f, 0.06f, 0.06f, 0.
 // The panels only get a floor light rising from their bottom edge; the meter column a shade less.
 constexpr plexa::glass::GroundSpec panelGround { 0.0f, 0.0f, 0.0f, 0.06f, 0.085f, 0.0f, 0.0f, 0.5f, 0.3f, 0.0f };
 constexpr plexa::glass::GroundSpec meterGround { 0.0f, 0.0f, 0.0f, 0.06f, 0.08f, 0.0f, 0.0f, 0.5f, 0.3f, 0.0f };
-
-// The decay display's logarithmic axis from 30 Hz to 18 kHz: the columns stand over its bands.
-constexpr double axisLowHz = 30.0;
-constexpr double axisSpan = 600.0;
 
 // A light at full strength: brighter than the key, and pulled toward white.
 juce::Colour litColour (juce::Colour c)
@@ -76,7 +73,7 @@ void paintBandColumns (juce::Graphics& g, juce::Rectangle<float> plot, const Lig
 
     for (const double hz : kNodeHz)
     {
-        const auto t = juce::jlimit (0.0, 1.0, std::log (hz / axisLowHz) / std::log (axisSpan));
+        const auto t = juce::jlimit (0.0, 1.0, FrequencyAxis::proportionOf (hz));
         const auto x = plot.getX() + (float) t * plot.getWidth();
 
         juce::ColourGradient gradient;

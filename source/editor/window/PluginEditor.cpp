@@ -172,7 +172,7 @@ void NimbReverbAudioProcessorEditor::createHeader()
 
 void NimbReverbAudioProcessorEditor::createDisplayAndMeters()
 {
-    display = std::make_unique<LightField> (processor);
+    display = std::make_unique<nimb::ui::LightField> (processor);
     display->joinCoordinator (&interactions);
     addAndMakeVisible (*display);
     addAndMakeVisible (inMeter);

@@ -73,7 +73,7 @@ public:
     const nimb::ui::EditorLayout& getLayout() const noexcept { return layout; }
     const nimb::ui::WakeAnimation& getWakeAnimation() const noexcept { return wake; }
     const nimb::ui::EditorLight& getLight() const noexcept { return light; }
-    LightField& getDisplay() noexcept { return *display; }
+    nimb::ui::LightField& getDisplay() noexcept { return *display; }
     nimb::ui::SpaceCard& getSpaceCard() noexcept { return *card; }
     nimb::ui::ExactKnob& getHeroKnob (int index) noexcept { return *heroKnobs[(size_t) index]; }
     nimb::ui::ExactKnob& getStripKnob (int index) noexcept;
@@ -152,7 +152,7 @@ private:
         freezeButton { "FREEZE" }, bypassButton { "BYPASS" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> freezeAttachment, bypassAttachment;
 
-    std::unique_ptr<LightField> display;
+    std::unique_ptr<nimb::ui::LightField> display;
     plexa::glass::FlatMeter inMeter { "IN" }, outMeter { "OUT" };
     // Shared with every other editor; closing this one never waits for a running check.
     juce::SharedResourcePointer<kalder::updates::SharedChecker> updateChecker;
