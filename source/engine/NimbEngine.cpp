@@ -584,7 +584,9 @@ void NimbEngine::BlockLevels::include (const BlockLevels& part) noexcept
 
 void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
 {
-    lightFifo.push (lightScratch.data(), std::min (static_cast<int> (lightScratch.size()), numSamples));
+    // The block's dry peak rides with its wet samples: the display measures the tail's decay only
+    // where the input has let go of it.
+    lightFifo.push (lightScratch.data(), std::min (static_cast<int> (lightScratch.size()), numSamples), levels.inPeak);
 
     if (levels.nonFinite > 0)
         nonFiniteCount.fetch_add (levels.nonFinite, std::memory_order_relaxed);

@@ -1,0 +1,134 @@
+#include "editor/analysis/FreeDecayFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nimb::ui
+{
+namespace
+{
+constexpr double fitStartDb = -5.0;
+constexpr double deepestFitDb = -35.0;
+constexpr double shallowestFitDb = -25.0;
+// The fit ends this far above where the measured curve ends, so the modelled part added there
+// barely enters it.
+constexpr double headroomDb = 3.0;
+constexpr int fewestPoints = 8;
+constexpr double tinyEnergy = 1.0e-30;
+
+double decibels (double energy) noexcept { return 10.0 * std::log10 (std::max (energy, tinyEnergy)); }
+
+struct LineFit
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+    void add (double x, double y) noexcept
+    {
+        n += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+
+    // dB per bin; NaN when the points do not define a line.
+    double slope() const noexcept
+    {
+        const auto d = n * sxx - sx * sx;
+        return n >= 2.0 && d > 0.0 ? (n * sxy - sx * sy) / d : std::nan ("");
+    }
+
+    double intercept (double s) const noexcept { return (sy - s * sx) / n; }
+};
+
+// Davy's spread of a decay time fitted to one decay of band-limited noise, for the fitted span
+// between T20 (0.88) and T30 (0.55).
+double noiseDecaySpread (double spanDb, double seconds, double bandwidthHz) noexcept
+{
+    const auto shape = std::clamp ((spanDb - 20.0) / 10.0, 0.0, 1.0);
+    const auto factor = 0.88 + (0.55 - 0.88) * shape;
+    return factor * std::sqrt ((1.0 + 1.52) / std::max (bandwidthHz * seconds, 1.0e-9));
+}
+} // namespace
+
+std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, double binSeconds, double bandwidthHz,
+                                               double fallDb, double* levelDb) noexcept
+{
+    if (bins == nullptr || count < fewestPoints || ! (binSeconds > 0.0))
+        return std::nullopt;
+
+    const auto peak = (int) (std::max_element (bins, bins + count) - bins);
+    if (! (bins[peak] > tinyEnergy) || count - peak < fewestPoints)
+        return std::nullopt;
+
+    // The late decay, for the energy beyond the stretch: a line through the bins' levels over
+    // the last two thirds after the peak.
+    for (int i = peak; i < count; ++i)
+        levelDb[i] = decibels (bins[i]);
+
+    LineFit late;
+    for (int i = peak + (count - peak) / 3; i < count; ++i)
+        late.add ((double) i, levelDb[i]);
+
+    const auto lateSlope = late.slope();
+    auto beyond = 0.0;
+    if (lateSlope < 0.0)
+    {
+        const auto atEnd = std::pow (10.0, (late.intercept (lateSlope) + lateSlope * count) / 10.0);
+        beyond = atEnd / (1.0 - std::pow (10.0, lateSlope / 10.0));
+    }
+
+    // The backward integral, in dB of its value at the peak, into levelDb.
+    auto total = beyond;
+    for (int i = peak; i < count; ++i)
+        total += bins[i];
+    {
+        auto sum = beyond;
+        for (int i = count; i-- > peak;)
+        {
+            sum += bins[i];
+            levelDb[i] = decibels (sum / total);
+        }
+    }
+
+    const auto endDb = decibels (beyond / total);
+    const auto deepest = std::max ({ deepestFitDb, std::min (levelDb[count - 1], endDb) + headroomDb, headroomDb - fallDb });
+    if (deepest > shallowestFitDb)
+        return std::nullopt;
+
+    // The curve never rises: the range is the bins between the two crossings.
+    int first = peak;
+    while (first < count && levelDb[first] > fitStartDb)
+        ++first;
+    int last = first;
+    while (last < count && levelDb[last] >= deepest)
+        ++last;
+    if (last - first < fewestPoints)
+        return std::nullopt;
+
+    const auto middleDb = 0.5 * (fitStartDb + deepest);
+    LineFit whole, upper, lower;
+    for (int i = first; i < last; ++i)
+    {
+        whole.add ((double) i, levelDb[i]);
+        (levelDb[i] >= middleDb ? upper : lower).add ((double) i, levelDb[i]);
+    }
+
+    const auto slope = whole.slope();
+    if (! (slope < 0.0))
+        return std::nullopt;
+
+    FreeDecayEstimate estimate;
+    estimate.dbPerSecond = -slope / binSeconds;
+    estimate.fittedSpanDb = levelDb[first] - levelDb[last - 1];
+
+    const auto upperSlope = upper.slope(), lowerSlope = lower.slope();
+    const auto bend = std::isfinite (upperSlope) && std::isfinite (lowerSlope) ? std::abs (upperSlope - lowerSlope) / -slope : 1.0;
+    // The halves of a decay of noise fall at rates that scatter by about three times the
+    // whole's spread; only a bend beyond that says the decay is not one decay.
+    const auto spread = noiseDecaySpread (estimate.fittedSpanDb, estimate.seconds(), bandwidthHz);
+    const auto excessBend = std::sqrt (std::max (0.0, bend * bend - 9.0 * spread * spread));
+    estimate.relativeSpread = std::sqrt (spread * spread + 0.0625 * excessBend * excessBend);
+    return estimate;
+}
+} // namespace nimb::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/analysis/FreeDecayTracker.h"
+#include "editor/analysis/HalvingLadder.h"
+
+#include <array>
+#include <optional>
+
+namespace nimb::ui
+{
+/** How long each of the six decay bands really rings, measured live from the wet signal while
+    the input plays: in the narrow band around each node of the decay solver, over the stretches
+    where the dry input has let go of the tail (free decay), several decays pooled. A band gives
+    a figure only once its pooled decays are precise enough to stand behind.
+
+    Fed with the wet samples and, beside each, the dry input's level of the block it came from.
+    Plain arithmetic; nothing allocates after construction. */
+class RealisedDecayMeasure
+{
+public:
+    static constexpr int numBands = 6;
+
+    /** A pooled figure counts as sure when its expected spread is at most this share of it. */
+    static constexpr double sureSpread = 0.07;
+
+    /** Designs the bands for `sampleRate` and forgets everything, when the rate differs from the
+        one prepared for by more than 1 Hz. A rate that is not above 0 is ignored. */
+    void setSampleRate (double sampleRate) noexcept;
+    double preparedRate() const noexcept { return rate; }
+
+    /** Forgets every stretch and every figure: the space, DECAY or the contour changed, or the
+        stream restarted. */
+    void reset() noexcept;
+
+    /** While suspended (a space without a decaying tail, FREEZE, BYPASS) nothing is measured and
+        no band shows a figure; measuring resumes at the next free decay after it ends. */
+    void setSuspended (bool shouldBeSuspended) noexcept;
+    bool isSuspended() const noexcept { return suspended; }
+
+    /** The stream broke (values dropped or skipped): the stretch under way is dropped, the
+        figures stay. */
+    void noteBreak() noexcept;
+
+    /** `count` wet samples and the dry level beside each (a peak, linear full scale). */
+    void append (const float* wet, const float* dryLevels, int count) noexcept;
+
+    struct Reading
+    {
+        std::optional<double> seconds; // pooled decay time; empty before the first fitted decay
+        double relativeSpread = 1.0;   // its expected standard deviation, as a share of it
+        int decays = 0;                // free decays pooled
+        bool sure = false;             // precise enough to show
+
+        /** The figure to show: only a sure one. */
+        std::optional<double> shown() const noexcept { return sure ? seconds : std::nullopt; }
+    };
+
+    /** Band 0 (lowest) to 5. Empty while suspended. */
+    Reading reading (int band) const noexcept;
+
+    /** The band's shown figure as a ratio to the requested master decay time. */
+    std::optional<double> shownRatio (int band, double requestedDecaySeconds) const noexcept;
+
+    /** Rung of the halving ladder band `band` runs on (0 = the input's rate). */
+    int rungOf (int band) const noexcept { return bandRung[(size_t) band]; }
+
+private:
+    void beginStretch() noexcept;
+    void endStretch (bool keep) noexcept;
+
+    std::array<FreeDecayTracker, numBands> bands {};
+    std::array<int, numBands> bandRung {};
+    HalvingLadder ladder;
+    std::array<double, HalvingLadder::maxRungs> rungValues {};
+
+    double rate = 0.0;
+    double wetMeanSquare = 0.0;
+    double wetSmoothing = 0.0;
+    bool suspended = false;
+    bool free = false;
+    // A stretch starts only where the input lets go of the tail it has just excited.
+    bool excited = false;
+};
+} // namespace nimb::ui

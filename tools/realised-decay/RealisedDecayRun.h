@@ -1,0 +1,63 @@
+#pragma once
+
+// The live decay measure driven the way the display drives it, on the wet signal of the real
+// processor, one display frame (1/60 s of audio) at a time, beside the offline node measure of
+// the same wet signal's free decays. Shared by the tests and nimb-realised-decay.
+
+#include "analysis/DecayAnalysis.h"
+#include "editor/analysis/RealisedDecayMeasure.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimb::realised
+{
+constexpr int numBands = nimb::ui::RealisedDecayMeasure::numBands;
+using Contour = std::array<float, numBands>;
+
+struct Setting
+{
+    int space = 0;
+    double rate = 48000.0;
+    float decaySeconds = 2.0f;
+    Contour contour { 1, 1, 1, 1, 1, 1 };
+    std::string contourName = "flat";
+
+    double requestedSeconds (int band) const { return decaySeconds * contour[(size_t) band]; }
+    double longestSeconds() const;
+    std::string label() const;
+};
+
+struct Outcome
+{
+    // The live measure's readings at the end, and the display frame (counted from the end of the
+    // first input that let go of its tail) at which each band first showed a figure; -1 never.
+    std::array<nimb::ui::RealisedDecayMeasure::Reading, numBands> live;
+    std::array<int, numBands> framesToFigure {};
+    // The offline node measure of the same wet signal's free decays, each from the moment its
+    // input let go to the next input.
+    nimb::analysis::NodeDecays offline;
+    int freeDecays = 0;
+    // The wet signal as the ring carried it, and where each free decay the offline measure took began.
+    std::vector<float> wet;
+    std::vector<int> freeDecayStarts;
+};
+
+/** `bursts` bursts of white noise, each followed by silence long enough for the longest band
+    to fall 50 dB. */
+Outcome runNoiseBursts (const Setting& setting, int bursts);
+
+/** The demo phrase, then silence for the longest band to fall 50 dB. */
+Outcome runDemoPhrase (const Setting& setting);
+
+/** A steady sine at `hz` for `seconds`. */
+Outcome runSteadySine (const Setting& setting, double hz, double seconds);
+
+/** Live against offline at a node, in percent of the offline figure; NaN when either has none. */
+double disagreementPercent (const Outcome& outcome, int band);
+
+/** One line per node: requested, offline, live, the difference, the live spread and decays. */
+std::string formatComparison (const Setting& setting, const Outcome& outcome);
+} // namespace nimb::realised
