@@ -101,7 +101,7 @@ struct SettledEditor
     void clickNode (int band)
     {
         auto& display = editor.getDisplay();
-        const auto at = display.nodeCentre (band);
+        const auto at = display.getContour().nodeCentre (band);
         const auto time = juce::Time::getCurrentTime();
         const juce::MouseEvent down { juce::Desktop::getInstance().getMainMouseSource(), at,
                                       juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
@@ -114,7 +114,7 @@ struct SettledEditor
     void restPointerOn (int band)
     {
         auto& display = editor.getDisplay();
-        const auto at = display.nodeCentre (band);
+        const auto at = display.getContour().nodeCentre (band);
         const auto time = juce::Time::getCurrentTime();
         display.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &display, &display, time, at,

@@ -45,7 +45,7 @@ TEST_F (Readouts, TheLargeReadoutsReadExactlyAsTheirKnobs)
         for (const auto seconds : { 0.1f, 0.347f, 1.2f, 2.0f, 3.607f, 9.996f, 12.34f, 60.0f })
         {
             set ("decay", seconds);
-            EXPECT_EQ (display.decayReadout().joined(), decay.getValueText()) << "space " << space << ", " << seconds << " s";
+            EXPECT_EQ (display.getReadouts().decayReadout ().joined(), decay.getValueText()) << "space " << space << ", " << seconds << " s";
         }
     }
 
@@ -53,13 +53,13 @@ TEST_F (Readouts, TheLargeReadoutsReadExactlyAsTheirKnobs)
     set ("space", 6.0f);
     set ("decay", 2.0f);
     EXPECT_EQ (decay.getValueText(), "1.20 s");
-    EXPECT_EQ (display.decayReadout().number, "1.20");
-    EXPECT_EQ (display.decayReadout().unit, "s");
+    EXPECT_EQ (display.getReadouts().decayReadout ().number, "1.20");
+    EXPECT_EQ (display.getReadouts().decayReadout ().unit, "s");
 
     for (const auto percent : { 0.0f, 25.0f, 25.3f, 66.6f, 100.0f })
     {
         set ("mix", percent);
-        EXPECT_EQ (display.mixReadout().joined(), mix.getValueText()) << percent << " %";
+        EXPECT_EQ (display.getReadouts().mixReadout ().joined(), mix.getValueText()) << percent << " %";
     }
 }
 
@@ -68,15 +68,15 @@ TEST_F (Readouts, ABandsRatioAndTimeReadTheSameInItsEntryLabelAndTarget)
     set ("decay", 2.5f);
     set ("decayBand1", 1.3f);
     auto& display = editor.getDisplay();
-    display.selectBand (1, true);
+    display.getContour().selectBand (1, true);
     editor.advanceFrame (nowMs += 20.0);
 
-    auto* entry = display.getEntry (1);
+    auto* entry = display.getContour().getEntry (1);
     ASSERT_NE (entry, nullptr);
     ASSERT_TRUE (entry->isEditing());
     EXPECT_EQ (entry->getTextEditor().getText(), "x1.30");
     // The target time in the DECAY knob's own format: 2.5 s x 1.3 = 3.25 s.
-    EXPECT_EQ (display.getTargetText(), "3.25 s target");
-    EXPECT_EQ (display.bandSecondsText (12.34f), "12.3 s");
+    EXPECT_EQ (display.getContour().getTargetText (), "3.25 s target");
+    EXPECT_EQ (display.getContour().bandSecondsText (12.34f), "12.3 s");
 }
 } // namespace

@@ -67,13 +67,13 @@ LightOutcome runLight (double fps)
     FrameClock clock { fps };
     WetSignal wet { display.processor.getLightFifo() };
     const auto bin = (size_t) nimb::ui::LightFieldAnalysis::binNearestTo (1000.0);
-    const auto level = [&] { return field.getAnalysis().displayedLevels()[bin]; };
+    const auto level = [&] { return field.getTailLight().getAnalysis ().displayedLevels()[bin]; };
     LightOutcome outcome;
 
     // One second of tone, then a third of a second of silent samples (the level falls), then a
     // third without any samples (the host stopped: the light fades), then nothing until it stands.
     clock.runUntil (1000.0, [&] (double ms) { wet.catchUp (clock.nowMs, 0.01f); field.frameTick (ms); });
-    outcome.rowsAfterTone = field.getRowsScrolled();
+    outcome.rowsAfterTone = field.getTailLight().getRowsScrolled ();
     outcome.levelAfterTone = level();
 
     clock.runUntil (1000.0 + 1000.0 / 3.0, [&] (double ms) { wet.catchUp (clock.nowMs, 0.0f); field.frameTick (ms); });
@@ -83,14 +83,14 @@ LightOutcome runLight (double fps)
     outcome.levelAfterPause = level();
 
     clock.runUntil (20000.0, [&] (double ms) {
-        if (! field.isLightStill())
+        if (! field.getTailLight().isStill ())
         {
             field.frameTick (ms);
             outcome.msUntilStill = clock.nowMs - 1000.0;
         }
     });
-    outcome.rowsUntilStill = field.getRowsScrolled();
-    EXPECT_TRUE (field.isLightStill()) << fps << " frames a second";
+    outcome.rowsUntilStill = field.getTailLight().getRowsScrolled ();
+    EXPECT_TRUE (field.getTailLight().isStill ()) << fps << " frames a second";
     return outcome;
 }
 
@@ -170,13 +170,13 @@ TEST (FrameRate, TheEditorHandsItsFrameTimeToTheLight)
         wet.written = (long long) std::llround (clock.nowMs * sampleRate / 1000.0);
         editor.advanceFrame (clock.nowMs); // the first tick has no previous one to measure from
 
-        const auto rowsBefore = editor.getDisplay().getRowsScrolled();
+        const auto rowsBefore = editor.getDisplay().getTailLight().getRowsScrolled ();
         clock.runUntil (2000.0, [&] (double) {
             wet.catchUp (clock.nowMs, 0.01f);
             editor.advanceFrame (clock.nowMs);
         });
 
-        EXPECT_NEAR ((double) (editor.getDisplay().getRowsScrolled() - rowsBefore), 60.0, 1.0) << fps << " frames a second";
+        EXPECT_NEAR ((double) (editor.getDisplay().getTailLight().getRowsScrolled () - rowsBefore), 60.0, 1.0) << fps << " frames a second";
     }
 }
 } // namespace

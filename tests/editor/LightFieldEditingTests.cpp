@@ -24,7 +24,7 @@ struct LightFieldEditing : ::testing::Test
     // A node is dragged from its centre to `y`, in one or more moves.
     void drag (int band, std::initializer_list<float> ys, int modifiers = 0)
     {
-        const auto centre = field.nodeCentre (band);
+        const auto centre = field.getContour().nodeCentre (band);
         field.mouseDown (mouseAt (field, centre, left));
 
         for (const auto y : ys)
@@ -44,8 +44,8 @@ TEST_F (LightFieldEditing, ThePlotLeavesTheReservedStripsAndNodesSitOnTheirFrequ
     for (int band = 0; band < 6; ++band)
     {
         const auto expectedX = 1008.0 * std::log (nimb::ui::kNodeHz[(size_t) band] / 30.0) / std::log (600.0);
-        EXPECT_NEAR (field.nodeCentre (band).x, expectedX, 0.01);
-        EXPECT_NEAR (field.nodeCentre (band).y, 0.52 * 364.0, 0.01) << "ratio 1 lies at 52 % of the height";
+        EXPECT_NEAR (field.getContour().nodeCentre (band).x, expectedX, 0.01);
+        EXPECT_NEAR (field.getContour().nodeCentre (band).y, 0.52 * 364.0, 0.01) << "ratio 1 lies at 52 % of the height";
     }
 }
 
@@ -56,8 +56,8 @@ TEST_F (LightFieldEditing, DraggingFarBelowGivesExactlyAQuarterInOneGesture)
 
     EXPECT_EQ (display.value (2), 0.25f);
     EXPECT_TRUE (host.oneGestureWithValues()) << host.calls;
-    EXPECT_EQ (field.getDraggedBand(), -1);
-    EXPECT_EQ (field.getSelectedBand(), 2);
+    EXPECT_EQ (field.getContour().getDraggedBand (), -1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 2);
 }
 
 TEST_F (LightFieldEditing, DraggingFarAboveGivesExactlyFourInOneGesture)
@@ -71,7 +71,7 @@ TEST_F (LightFieldEditing, DraggingFarAboveGivesExactlyFourInOneGesture)
 
 TEST_F (LightFieldEditing, TheFineModifierMovesTenTimesMoreSlowly)
 {
-    const auto y = field.nodeCentre (1).y;
+    const auto y = field.getContour().nodeCentre (1).y;
 
     drag (1, { y - 20.0f });
     const auto coarse = std::log2 (display.value (1));
@@ -90,14 +90,14 @@ TEST_F (LightFieldEditing, AClickWithoutMovementSendsNothing)
     HostRecorder host (display.band (3));
     drag (3, {});
     EXPECT_EQ (host.calls, "");
-    EXPECT_EQ (field.getSelectedBand(), 3);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 3);
 }
 
 TEST_F (LightFieldEditing, DoubleClickResetsToExactlyOneInOneGesture)
 {
     display.setPlain ("decayBand0", 2.5f);
     HostRecorder host (display.band (0));
-    const auto centre = field.nodeCentre (0);
+    const auto centre = field.getContour().nodeCentre (0);
 
     field.mouseDown (mouseAt (field, centre, left));
     field.mouseUp (mouseAt (field, centre, 0));
@@ -108,7 +108,7 @@ TEST_F (LightFieldEditing, DoubleClickResetsToExactlyOneInOneGesture)
     EXPECT_EQ (host.lastValue, display.normalised (0, 1.0f));
     EXPECT_EQ (host.lastValue, display.band (0).getDefaultValue()) << "the host sees exactly the default";
     EXPECT_NEAR (display.value (0), 1.0f, 1.0e-6f);
-    EXPECT_NEAR (field.getDisplayedRatio (0), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (field.getContour().getDisplayedRatio (0), 1.0f, 1.0e-6f);
     EXPECT_EQ (host.calls, "bve");
 }
 
@@ -116,7 +116,7 @@ TEST_F (LightFieldEditing, TheResetClickGivesExactlyOneInOneGesture)
 {
     display.setPlain ("decayBand5", 0.3f);
     HostRecorder host (display.band (5));
-    const auto centre = field.nodeCentre (5);
+    const auto centre = field.getContour().nodeCentre (5);
 
     field.mouseDown (mouseAt (field, centre, left | plexa::ui::hostModifiers().reset));
     field.mouseUp (mouseAt (field, centre, plexa::ui::hostModifiers().reset));
@@ -124,7 +124,7 @@ TEST_F (LightFieldEditing, TheResetClickGivesExactlyOneInOneGesture)
     EXPECT_EQ (host.lastValue, display.band (5).getDefaultValue());
     EXPECT_NEAR (display.value (5), 1.0f, 1.0e-6f);
     EXPECT_EQ (host.calls, "bve");
-    EXPECT_EQ (field.getSelectedBand(), 5);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 5);
 }
 
 TEST_F (LightFieldEditing, TheWheelStepsTheBandUnderThePointerInOneGesture)
@@ -132,16 +132,16 @@ TEST_F (LightFieldEditing, TheWheelStepsTheBandUnderThePointerInOneGesture)
     HostRecorder host (display.band (3));
 
     // Below band 3's node, far from every node: the band region under x decides.
-    const juce::Point<float> below (field.nodeCentre (3).x + 10.0f, 340.0f);
-    ASSERT_EQ (field.nodeAt (below), -1);
-    ASSERT_EQ (field.bandAt (below), 3);
+    const juce::Point<float> below (field.getContour().nodeCentre (3).x + 10.0f, 340.0f);
+    ASSERT_EQ (field.getContour().nodeAt (below), -1);
+    ASSERT_EQ (field.getContour().bandAt (below), 3);
 
     for (int i = 0; i < 3; ++i)
         field.mouseWheelMove (mouseAt (field, below, 0), notch (0.42f));
 
     EXPECT_NEAR (display.value (3), 1.331f, 1e-5);
-    EXPECT_EQ (field.getSteppingBand(), 3);
-    EXPECT_EQ (field.getSelectedBand(), 3);
+    EXPECT_EQ (field.getContour().getSteppingBand (), 3);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 3);
 
     waitForCoalescedEnd();
     EXPECT_EQ (host.calls, "bvvve");
@@ -160,7 +160,7 @@ TEST_F (LightFieldEditing, TheWheelStepsTheBandUnderThePointerInOneGesture)
 TEST_F (LightFieldEditing, StepsNeverLeaveTheRange)
 {
     display.setPlain ("decayBand2", 3.9f);
-    const juce::Point<float> below (field.nodeCentre (2).x, 340.0f);
+    const juce::Point<float> below (field.getContour().nodeCentre (2).x, 340.0f);
 
     field.mouseWheelMove (mouseAt (field, below, 0), notch (10.0f));
     EXPECT_EQ (display.value (2), 4.0f);
@@ -187,31 +187,31 @@ TEST_F (LightFieldEditing, KeysSelectStepAndOpenTheEntry)
     // With no band selected the arrows are not the display's: they go on to the editor and host.
     for (const auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
         EXPECT_FALSE (field.keyPressed (juce::KeyPress (key))) << key;
-    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
     EXPECT_EQ (host.calls, "");
     EXPECT_EQ (display.value (0), 1.0f);
 
     // Once a band is selected they step and select.
-    field.selectBand (0, false);
+    field.getContour().selectBand (0, false);
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
-    EXPECT_EQ (field.getSelectedBand(), 0);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 0);
     EXPECT_NEAR (display.value (0), 1.1f, 1e-5);
 
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
-    EXPECT_EQ (field.getSelectedBand(), 1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), 1);
     EXPECT_EQ (host.calls, "bve") << "selecting another band closes the burst";
 
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_NEAR (display.value (1), 1.0f / 1.02f, 1e-5);
 
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_NE (field.getEntry (1), nullptr);
-    EXPECT_TRUE (field.getEntry (1)->isVisible());
-    EXPECT_TRUE (field.getEntry (1)->isEditing());
+    ASSERT_NE (field.getContour().getEntry (1), nullptr);
+    EXPECT_TRUE (field.getContour().getEntry (1)->isVisible());
+    EXPECT_TRUE (field.getContour().getEntry (1)->isEditing());
 
     EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (field.getSelectedBand(), -1);
-    EXPECT_FALSE (field.getEntry (1)->isVisible());
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
+    EXPECT_FALSE (field.getContour().getEntry (1)->isVisible());
 
     EXPECT_FALSE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "Return without a band is not ours";
     EXPECT_FALSE (field.keyPressed (juce::KeyPress ('a')));
@@ -223,8 +223,8 @@ TEST_F (LightFieldEditing, EveryWayOfTypingTwoGivesTwo)
     for (const auto* text : { "x2", "X 2", "2x", "2", " x2.0 " })
     {
         display.setPlain ("decayBand2", 1.0f);
-        field.selectBand (2, true);
-        auto* entry = field.getEntry (2);
+        field.getContour().selectBand (2, true);
+        auto* entry = field.getContour().getEntry (2);
         ASSERT_TRUE (entry->isEditing());
 
         HostRecorder host (display.band (2));
@@ -235,23 +235,23 @@ TEST_F (LightFieldEditing, EveryWayOfTypingTwoGivesTwo)
         EXPECT_EQ (entry->getCurrentValue(), 2.0f);
     }
 
-    EXPECT_EQ (field.getEntry (2)->getName(), "decayBand2 exact ratio");
+    EXPECT_EQ (field.getContour().getEntry (2)->getName(), "decayBand2 exact ratio");
     field.frameTick();
-    EXPECT_EQ (field.getTargetText(), "4.00 s target") << "decay 2 s times the ratio 2";
+    EXPECT_EQ (field.getContour().getTargetText (), "4.00 s target") << "decay 2 s times the ratio 2";
 }
 
 TEST_F (LightFieldEditing, EndingFromOutsideDropsTheTypingWhileAPressInTheDisplayAppliesIt)
 {
     HostRecorder host (display.band (4));
     const auto typeInto = [this] (const char* text) {
-        field.selectBand (4, true);
-        field.getEntry (4)->getTextEditor().setText (text, false);
+        field.getContour().selectBand (4, true);
+        field.getContour().getEntry (4)->getTextEditor().setText (text, false);
     };
 
     // Another control acting, the window closing or resizing, the display hidden or laid out
     // again: a half-typed ratio is torn down with the interaction, never applied.
     const std::pair<const char*, std::function<void()>> endings[] {
-        { "another control", [this] { field.endInteraction (true); } },
+        { "another control", [this] { field.getContour().endInteraction (true); } },
         { "a new layout", [this] { field.setBounds (0, 0, 1000, 540); } },
         { "hiding", [this] { field.setVisible (false); field.setVisible (true); } },
     };
@@ -262,19 +262,19 @@ TEST_F (LightFieldEditing, EndingFromOutsideDropsTheTypingWhileAPressInTheDispla
         end();
         EXPECT_EQ (host.calls, "") << name;
         EXPECT_EQ (display.value (4), 1.0f) << name;
-        EXPECT_FALSE (field.getEntry (4)->isEditing()) << name;
-        EXPECT_EQ (field.getSelectedBand(), 4) << name << " keeps the selection";
+        EXPECT_FALSE (field.getContour().getEntry (4)->isEditing()) << name;
+        EXPECT_EQ (field.getContour().getSelectedBand (), 4) << name << " keeps the selection";
     }
 
     typeInto ("x0.5");
-    field.endInteraction (false);
+    field.getContour().endInteraction (false);
     EXPECT_EQ (display.value (4), 1.0f);
-    EXPECT_EQ (field.getSelectedBand(), -1) << "ending without keeping the selection deselects";
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1) << "ending without keeping the selection deselects";
 
     // A press elsewhere in the display is the user leaving the field: what was typed counts.
     typeInto ("x3");
     const juce::Point<float> empty (500.0f, 330.0f);
-    ASSERT_EQ (field.nodeAt (empty), -1);
+    ASSERT_EQ (field.getContour().nodeAt (empty), -1);
     field.mouseDown (mouseAt (field, empty, left));
     field.mouseUp (mouseAt (field, empty, 0));
     EXPECT_EQ (host.calls, "bve");
@@ -283,19 +283,19 @@ TEST_F (LightFieldEditing, EndingFromOutsideDropsTheTypingWhileAPressInTheDispla
 
 TEST_F (LightFieldEditing, APressOutsideEveryNodeEndsTheSelection)
 {
-    field.mouseDown (mouseAt (field, field.nodeCentre (2), left));
-    field.mouseUp (mouseAt (field, field.nodeCentre (2), 0));
-    ASSERT_EQ (field.getSelectedBand(), 2);
-    ASSERT_TRUE (field.getEntry (2)->isVisible());
+    field.mouseDown (mouseAt (field, field.getContour().nodeCentre (2), left));
+    field.mouseUp (mouseAt (field, field.getContour().nodeCentre (2), 0));
+    ASSERT_EQ (field.getContour().getSelectedBand (), 2);
+    ASSERT_TRUE (field.getContour().getEntry (2)->isVisible());
 
     const juce::Point<float> empty (500.0f, 330.0f);
-    ASSERT_EQ (field.nodeAt (empty), -1);
+    ASSERT_EQ (field.getContour().nodeAt (empty), -1);
     field.mouseDown (mouseAt (field, empty, left));
     field.mouseUp (mouseAt (field, empty, 0));
 
-    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
     for (int band = 0; band < 6; ++band)
-        EXPECT_FALSE (field.getEntry (band)->isVisible());
+        EXPECT_FALSE (field.getContour().getEntry (band)->isVisible());
 }
 
 TEST_F (LightFieldEditing, NothingEditsInNonlinAndTheKeysReachTheEditor)
@@ -313,30 +313,30 @@ TEST_F (LightFieldEditing, NothingEditsInNonlinAndTheKeysReachTheEditor)
     }
 
     drag (2, { 5000.0f });
-    field.mouseDoubleClick (mouseAt (field, field.nodeCentre (1), left, 2));
+    field.mouseDoubleClick (mouseAt (field, field.getContour().nodeCentre (1), left, 2));
     field.mouseWheelMove (mouseAt (field, { 300.0f, 300.0f }, 0), notch (0.42f));
 
     for (const auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey,
                             juce::KeyPress::rightKey, juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
         EXPECT_FALSE (field.keyPressed (juce::KeyPress (key)));
 
-    field.selectBand (3, true);
-    field.stepBand (3, 1, false);
+    field.getContour().selectBand (3, true);
+    field.getContour().stepBand (3, 1, false);
 
     for (int band = 0; band < 6; ++band)
     {
         EXPECT_EQ (hosts[(size_t) band]->calls, "") << "band " << band;
         EXPECT_EQ (display.value (band), before[(size_t) band]);
     }
-    EXPECT_EQ (field.getSelectedBand(), -1);
-    EXPECT_FALSE (field.prepareGesture());
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
+    EXPECT_FALSE (field.getContour().prepareGesture ());
     EXPECT_TRUE (field.getTooltip().startsWith ("CONTOUR STORED"));
 }
 
 TEST_F (LightFieldEditing, AChangeOfSpaceEndsADragAndDeselects)
 {
     HostRecorder host (display.band (1));
-    const auto centre = field.nodeCentre (1);
+    const auto centre = field.getContour().nodeCentre (1);
     field.mouseDown (mouseAt (field, centre, left));
     field.mouseDrag (mouseAt (field, { centre.x, centre.y - 30.0f }, left));
     ASSERT_EQ (host.calls, "bv");
@@ -345,8 +345,8 @@ TEST_F (LightFieldEditing, AChangeOfSpaceEndsADragAndDeselects)
     field.frameTick();
 
     EXPECT_EQ (host.calls, "bve");
-    EXPECT_EQ (field.getDraggedBand(), -1);
-    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (field.getContour().getDraggedBand (), -1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
 
     // The rest of the drag changes nothing.
     field.mouseDrag (mouseAt (field, { centre.x, centre.y - 60.0f }, left));
@@ -357,7 +357,7 @@ TEST_F (LightFieldEditing, AChangeOfSpaceEndsADragAndDeselects)
 TEST_F (LightFieldEditing, LosingFocusMidDragEndsTheDragInItsOneGesture)
 {
     HostRecorder host (display.band (1));
-    const auto centre = field.nodeCentre (1);
+    const auto centre = field.getContour().nodeCentre (1);
     field.mouseDown (mouseAt (field, centre, left));
     field.mouseDrag (mouseAt (field, { centre.x, centre.y - 30.0f }, left));
     ASSERT_EQ (host.calls, "bv");
@@ -365,7 +365,7 @@ TEST_F (LightFieldEditing, LosingFocusMidDragEndsTheDragInItsOneGesture)
     // Focus goes to another window mid-drag (nothing of the display's holds it).
     field.focusLost (juce::Component::focusChangedDirectly);
     EXPECT_EQ (host.calls, "bve");
-    EXPECT_EQ (field.getDraggedBand(), -1);
+    EXPECT_EQ (field.getContour().getDraggedBand (), -1);
     const auto afterLoss = display.value (1);
 
     // The rest of that press opens no second gesture and moves nothing.
@@ -387,7 +387,7 @@ TEST_F (LightFieldEditing, FineDragsAreATenthOfTheSameTravelAtEverySpeed)
     {
         const auto octavesMoved = [&] (int modifiers) {
             display.setPlain ("decayBand2", 1.0f);
-            const auto centre = field.nodeCentre (2);
+            const auto centre = field.getContour().nodeCentre (2);
             field.mouseDown (mouseAt (field, centre, left | modifiers));
 
             for (int i = 1; i <= pace.events; ++i)
@@ -407,18 +407,18 @@ TEST_F (LightFieldEditing, FineDragsAreATenthOfTheSameTravelAtEverySpeed)
 TEST_F (LightFieldEditing, EveryGestureClaimsTheInteractionFirstAndNoneStartsInsideAnEnding)
 {
     plexa::testing::TwoControls window;
-    field.joinCoordinator (&window.coordinator);
+    field.getContour().joinCoordinator (&window.coordinator);
     HostRecorder host (display.band (2));
 
     window.other.onEnd = [&]
     {
         drag (2, { 5000.0f });
-        field.mouseWheelMove (mouseAt (field, { field.nodeCentre (2).x, 340.0f }, 0), notch (0.42f));
+        field.mouseWheelMove (mouseAt (field, { field.getContour().nodeCentre (2).x, 340.0f }, 0), notch (0.42f));
     };
     ASSERT_TRUE (window.coordinator.endAllBut (nullptr));
     EXPECT_EQ (window.other.ended, 1);
     EXPECT_EQ (host.calls, "");
-    EXPECT_EQ (field.getSelectedBand(), -1);
+    EXPECT_EQ (field.getContour().getSelectedBand (), -1);
 
     window.other.onEnd = nullptr;
     drag (2, { 5000.0f });
@@ -431,10 +431,10 @@ TEST_F (LightFieldEditing, AnotherControlMayDestroyTheDisplayAsItsInteractionEnd
 {
     HostRecorder host (display.band (2));
     plexa::testing::TwoControls window;
-    display.field->joinCoordinator (&window.coordinator);
+    display.field->getContour().joinCoordinator (&window.coordinator);
     window.other.onEnd = [this] { display.field.reset(); };
 
-    const auto centre = display.field->nodeCentre (2);
+    const auto centre = display.field->getContour().nodeCentre (2);
     display.field->mouseDown (mouseAt (*display.field, centre, left));
     EXPECT_EQ (display.field, nullptr);
     EXPECT_EQ (host.calls, "");
@@ -443,7 +443,7 @@ TEST_F (LightFieldEditing, AnotherControlMayDestroyTheDisplayAsItsInteractionEnd
 TEST_F (LightFieldEditing, DestroyingTheDisplayMidDragClosesTheGesture)
 {
     HostRecorder host (display.band (3));
-    const auto centre = field.nodeCentre (3);
+    const auto centre = field.getContour().nodeCentre (3);
     field.mouseDown (mouseAt (field, centre, left));
     field.mouseDrag (mouseAt (field, { centre.x, centre.y + 40.0f }, left));
     display.field.reset();
@@ -454,8 +454,8 @@ TEST_F (LightFieldEditing, TooltipsFollowThePointer)
 {
     EXPECT_TRUE (field.getTooltip().startsWith ("DECAY CONTOUR"));
 
-    field.mouseMove (mouseAt (field, field.nodeCentre (5) + juce::Point<float> (3.0f, 2.0f), 0));
-    EXPECT_EQ (field.getHoveredBand(), 5);
+    field.mouseMove (mouseAt (field, field.getContour().nodeCentre (5) + juce::Point<float> (3.0f, 2.0f), 0));
+    EXPECT_EQ (field.getContour().getHoveredBand (), 5);
     EXPECT_TRUE (field.getTooltip().startsWith ("DECAY AIR"));
 
     field.mouseExit (mouseAt (field, { 2000.0f, 2000.0f }, 0));
@@ -464,13 +464,13 @@ TEST_F (LightFieldEditing, TooltipsFollowThePointer)
 
 TEST_F (LightFieldEditing, NoTooltipCoversABandsValueWhileTheWheelOrADragShowsIt)
 {
-    const auto centre = field.nodeCentre (2);
+    const auto centre = field.getContour().nodeCentre (2);
     field.mouseMove (mouseAt (field, centre, 0));
     field.mouseWheelMove (mouseAt (field, centre, 0), notch (0.42f));
     EXPECT_EQ (field.getTooltip(), juce::String());
 
-    field.mouseDown (mouseAt (field, field.nodeCentre (4), left));
-    field.mouseDrag (mouseAt (field, field.nodeCentre (4) + juce::Point<float> (0.0f, 30.0f), left));
+    field.mouseDown (mouseAt (field, field.getContour().nodeCentre (4), left));
+    field.mouseDrag (mouseAt (field, field.getContour().nodeCentre (4) + juce::Point<float> (0.0f, 30.0f), left));
     EXPECT_EQ (field.getTooltip(), juce::String());
 }
 
@@ -479,21 +479,21 @@ TEST_F (LightFieldEditing, TinyPlotsAndUnknownRatesAreSafe)
     for (const auto& [w, h] : { std::pair { 0, 0 }, std::pair { 3, 2 }, std::pair { 95, 200 }, std::pair { 1100, 199 } })
     {
         field.setBounds (0, 0, w, h);
-        field.selectBand (2, false);
-        field.positionEntry();
+        field.getContour().selectBand (2, false);
+        field.getContour().positionEntry ();
         field.frameTick();
 
         const auto plot = field.getPlotBounds();
         EXPECT_GE (plot.getWidth(), 0.0f);
         EXPECT_GE (plot.getHeight(), 0.0f);
 
-        const auto entry = field.getEntry (2)->getBounds();
+        const auto entry = field.getContour().getEntry (2)->getBounds();
         EXPECT_GE (entry.getWidth(), 0);
         EXPECT_GE (entry.getHeight(), 0);
 
         drag (2, { 5000.0f });
         field.mouseWheelMove (mouseAt (field, { 1.0f, 1.0f }, 0), notch (0.42f));
-        field.endInteraction (false);
+        field.getContour().endInteraction (false);
 
         auto image = field.createComponentSnapshot ({ 0, 0, juce::jmax (1, w), juce::jmax (1, h) }, false, 1.0f);
         (void) image;
@@ -514,8 +514,8 @@ TEST (LightFieldInTheEditor, ClosingOrResizingDropsAHalfTypedValueAsAKnobDoes)
 
     const Field fields[] {
         { "band ratio", "decayBand3", [] (Editor& e) -> plexa::ui::ParameterValueEntry& {
-              e.getDisplay().selectBand (3, true);
-              return *e.getDisplay().getEntry (3);
+              e.getDisplay().getContour().selectBand (3, true);
+              return *e.getDisplay().getContour().getEntry (3);
           } },
         { "DECAY knob", "decay", [] (Editor& e) -> plexa::ui::ParameterValueEntry& {
               auto& entry = *e.getHeroKnob (2).getEntry();

@@ -109,8 +109,8 @@ TEST (LightFieldLegibility, RatioLabelsShareOneFormAndFitTheirBoxes)
     for (const auto& [ratio, text] : { std::pair { 4.0f, "4x" }, std::pair { 2.0f, "2x" }, std::pair { 1.0f, "1x" },
                                        std::pair { 0.5f, "0.5x" }, std::pair { 0.25f, "0.25x" } })
     {
-        EXPECT_EQ (nimb::ui::LightField::ratioLabel (ratio), juce::String (text));
-        EXPECT_LE (font.getStringWidthFloat (text), (float) field.ratioLabelBox (ratio).getWidth()) << text;
+        EXPECT_EQ (nimb::ui::TailLight::ratioLabel (ratio), juce::String (text));
+        EXPECT_LE (font.getStringWidthFloat (text), (float) field.getTailLight().ratioLabelBox (ratio).getWidth()) << text;
     }
 }
 
@@ -123,8 +123,8 @@ TEST (LightFieldLegibility, TheContourStaysLevelPastItsOuterNodesAndClearOfTheRa
     for (const auto& ratios : contours)
     {
         display.setRatios (ratios);
-        const auto& contour = field.updateContour();
-        const auto first = field.nodeCentre (0), last = field.nodeCentre (5);
+        const auto& contour = field.getContour().updateContour ();
+        const auto first = field.getContour().nodeCentre (0), last = field.getContour().nodeCentre (5);
 
         // Beyond the outer nodes the line keeps their height; between nodes it stays within the
         // range of the two it joins, so never above 4x nor below 0.25x.
@@ -141,7 +141,7 @@ TEST (LightFieldLegibility, TheContourStaysLevelPastItsOuterNodesAndClearOfTheRa
 
             for (int band = 0; band < 5; ++band)
             {
-                const auto a = field.nodeCentre (band), b = field.nodeCentre (band + 1);
+                const auto a = field.getContour().nodeCentre (band), b = field.getContour().nodeCentre (band + 1);
                 if (p.x > a.x && p.x < b.x)
                 {
                     EXPECT_GE (p.y, std::min (a.y, b.y) - 0.01f) << "band " << band << " at " << p.toString();
@@ -153,7 +153,7 @@ TEST (LightFieldLegibility, TheContourStaysLevelPastItsOuterNodesAndClearOfTheRa
         // The widest stroke (7 px, round ends) keeps off every ratio label.
         const auto stroke = contour.getBounds().expanded (3.5f);
         for (const auto ratio : { 4.0f, 2.0f, 1.0f, 0.5f })
-            EXPECT_LT (stroke.getRight(), (float) field.ratioLabelBox (ratio).getX()) << ratio;
+            EXPECT_LT (stroke.getRight(), (float) field.getTailLight().ratioLabelBox (ratio).getX()) << ratio;
     }
 }
 
@@ -165,7 +165,7 @@ TEST (LightFieldLegibility, BypassedIsWrittenClearOfTheContourTheNodesAndTheRead
     display.setPlain ("bypass", 1.0f);
 
     const auto& font = field.textFonts().bypassed;
-    const auto area = field.bypassedLabelArea();
+    const auto area = field.getReadouts().bypassedLabelArea ();
     ASSERT_GE (area.getHeight(), font.getHeight());
     ASSERT_GE (area.getWidth(), font.getStringWidthFloat ("BYPASSED"));
 
@@ -177,10 +177,10 @@ TEST (LightFieldLegibility, BypassedIsWrittenClearOfTheContourTheNodesAndTheRead
     for (const auto& ratios : contours)
     {
         display.setRatios (ratios);
-        EXPECT_FALSE (field.updateContour().getBounds().expanded (3.5f).intersects (area));
+        EXPECT_FALSE (field.getContour().updateContour ().getBounds().expanded (3.5f).intersects (area));
 
         for (int band = 0; band < 6; ++band)
-            EXPECT_FALSE (juce::Rectangle<float> (20.0f * s, 20.0f * s).withCentre (field.nodeCentre (band)).intersects (area))
+            EXPECT_FALSE (juce::Rectangle<float> (20.0f * s, 20.0f * s).withCentre (field.getContour().nodeCentre (band)).intersects (area))
                 << "band " << band;
     }
 }

@@ -65,8 +65,8 @@ TEST (LightFieldRendering, NodeDiscsSitWhereTheContourPlacesThem)
             // the 364 px height, two octaves of ratio per 36 %.
             const auto x = 1008.0 * std::log (nimb::ui::kNodeHz[(size_t) band] / 30.0) / std::log (600.0);
             const auto y = 364.0 * (0.52 - 0.36 * 0.5 * std::log2 ((double) ratios[band]));
-            ASSERT_NEAR (field.nodeCentre (band).x, x, 0.01);
-            ASSERT_NEAR (field.nodeCentre (band).y, y, 0.01);
+            ASSERT_NEAR (field.getContour().nodeCentre (band).x, x, 0.01);
+            ASSERT_NEAR (field.getContour().nodeCentre (band).y, y, 0.01);
 
             const auto found = coreCentroid (image, { (float) x * scale, (float) y * scale }, 7.0f * scale);
             EXPECT_NEAR (found.x, x * scale, 0.5) << "band " << band << " at " << scale << "x";
@@ -90,7 +90,7 @@ TEST (LightFieldRendering, NothingIsDrawnOutsideATinyPlot)
         const auto tone = sine (1000.0, 48000.0, 0.1f, 4000);
         display.processor.getLightFifo().push (tone.data(), (int) tone.size());
         field.frameTick();
-        field.stepBand (2, 3, false);
+        field.getContour().stepBand (2, 3, false);
         display.setPlain ("bypass", 1.0f);
         field.frameTick();
 
@@ -105,7 +105,7 @@ TEST (LightFieldRendering, NothingIsDrawnOutsideATinyPlot)
                     ++outside;
 
         EXPECT_EQ (outside, 0) << w << " x " << h << " with " << bottom << " reserved";
-        field.endInteraction (false);
+        field.getContour().endInteraction (false);
     }
 }
 
@@ -116,7 +116,7 @@ TEST (LightFieldRendering, TheLightScrollsWithSignalAndStandsStillAfterTwoHundre
     auto& fifo = display.processor.getLightFifo();
     const auto bin = nimb::ui::LightFieldAnalysis::binNearestTo (1000.0);
     const auto bottomAlpha = [&] (int column) {
-        return field.getLightImage().getPixelAt (column, nimb::ui::LightFieldHistory::height - 1).getAlpha();
+        return field.getTailLight().getLightImage ().getPixelAt (column, nimb::ui::LightFieldHistory::height - 1).getAlpha();
     };
 
     long long position = 0;
@@ -130,30 +130,30 @@ TEST (LightFieldRendering, TheLightScrollsWithSignalAndStandsStillAfterTwoHundre
 
     EXPECT_GT (bottomAlpha (bin), 100);
     EXPECT_LT (bottomAlpha (0), bottomAlpha (bin));
-    EXPECT_EQ (field.getQuietMs(), 0.0);
+    EXPECT_EQ (field.getTailLight().getQuietMs (), 0.0);
 
     // The quiet light fades as it rises, then stops.
     int frames = 0;
-    while (! field.isLightStill() && frames < 1000)
+    while (! field.getTailLight().isStill () && frames < 1000)
     {
         field.frameTick();
         ++frames;
     }
 
-    EXPECT_TRUE (field.isLightStill());
-    const auto still = field.getLightImage().createCopy();
+    EXPECT_TRUE (field.getTailLight().isStill ());
+    const auto still = field.getTailLight().getLightImage ().createCopy();
     field.frameTick();
     field.frameTick();
 
     const juce::Image::BitmapData a (still, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData b (field.getLightImage(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (field.getTailLight().getLightImage (), juce::Image::BitmapData::readOnly);
     EXPECT_EQ (0, std::memcmp (a.getLinePointer (0), b.getLinePointer (0), (size_t) (a.lineStride * a.height)));
 
     // The first audible signal starts it again.
     const auto tone = sine (1000.0, 48000.0, 0.01f, 800);
     fifo.push (tone.data(), (int) tone.size());
     field.frameTick();
-    EXPECT_FALSE (field.isLightStill());
+    EXPECT_FALSE (field.getTailLight().isStill ());
 }
 
 TEST (LightFieldRendering, TheLightLayerMatchesJucesMediumQualityStretch)
@@ -268,19 +268,19 @@ TEST (LightFieldRendering, ReducedModeStopsTheLightAtOnce)
     const auto tone = sine (1000.0, 48000.0, 0.01f, 4000);
     display.processor.getLightFifo().push (tone.data(), (int) tone.size());
     field.frameTick();
-    ASSERT_GT (field.getAnalysis().largestDisplayedLevel(), 0.0f);
+    ASSERT_GT (field.getTailLight().getAnalysis ().largestDisplayedLevel(), 0.0f);
 
     field.setReducedEffects (true);
-    EXPECT_TRUE (field.isLightStill());
-    EXPECT_DOUBLE_EQ (field.getQuietMs(), 232.0 * nimb::ui::LightField::nominalFrameMs);
-    EXPECT_EQ (field.getAnalysis().largestDisplayedLevel(), 0.0f);
-    EXPECT_EQ (field.getLightImage().getPixelAt (50, nimb::ui::LightFieldHistory::height - 1).getAlpha(), 0);
+    EXPECT_TRUE (field.getTailLight().isStill ());
+    EXPECT_DOUBLE_EQ (field.getTailLight().getQuietMs (), 232.0 * nimb::ui::LightField::nominalFrameMs);
+    EXPECT_EQ (field.getTailLight().getAnalysis ().largestDisplayedLevel(), 0.0f);
+    EXPECT_EQ (field.getTailLight().getLightImage ().getPixelAt (50, nimb::ui::LightFieldHistory::height - 1).getAlpha(), 0);
 
     // The ring is still emptied, so the light resumes with the present signal.
     display.processor.getLightFifo().push (tone.data(), (int) tone.size());
     field.frameTick();
     EXPECT_EQ (display.processor.getLightFifo().getNumReady(), 0);
-    EXPECT_EQ (field.getAnalysis().largestDisplayedLevel(), 0.0f);
+    EXPECT_EQ (field.getTailLight().getAnalysis ().largestDisplayedLevel(), 0.0f);
 }
 
 TEST (LightFieldRendering, RepaintsAreGatedAfterSixQuietFrames)

@@ -94,12 +94,12 @@ TEST_F (Editor, OnlyTheActiveOfTwoEditorsConsumesThePublishedAudio)
 
         tick (looker);
         tick (reader);
-        EXPECT_EQ (reader.getDisplay().getAnalysis().samplesAnalysedLastFrame(), block * blocksPerFrame) << frame;
-        EXPECT_EQ (looker.getDisplay().getAnalysis().samplesAnalysedLastFrame(), 0) << frame;
+        EXPECT_EQ (reader.getDisplay().getTailLight().getAnalysis ().samplesAnalysedLastFrame(), block * blocksPerFrame) << frame;
+        EXPECT_EQ (looker.getDisplay().getTailLight().getAnalysis ().samplesAnalysedLastFrame(), 0) << frame;
         EXPECT_NEAR (meterNamed (reader, "IN").peakDb, -6.02f, 0.01f) << frame;
     }
 
-    EXPECT_EQ (looker.getDisplay().getAnalysis().largestDisplayedLevel(), 0.0f);
+    EXPECT_EQ (looker.getDisplay().getTailLight().getAnalysis ().largestDisplayedLevel(), 0.0f);
     second.reset();
     processor.editorBeingDeleted (active.get());
 }

@@ -64,11 +64,11 @@ TEST (IdleEditor, ItsTickAllocatesNothingAndRepaintsNothing)
     constexpr int band = 2;
 
     const auto click = [] (nimb::ui::LightField& display) {
-        const auto node = display.nodeCentre (band);
+        const auto node = display.getContour().nodeCentre (band);
         display.mouseDown (pointerAt (display, node, juce::ModifierKeys::leftButtonModifier));
         display.mouseUp (pointerAt (display, node, 0));
     };
-    const auto rest = [] (nimb::ui::LightField& display) { display.mouseMove (pointerAt (display, display.nodeCentre (band), 0)); };
+    const auto rest = [] (nimb::ui::LightField& display) { display.mouseMove (pointerAt (display, display.getContour().nodeCentre (band), 0)); };
 
     const struct
     {

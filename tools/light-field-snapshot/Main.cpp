@@ -141,7 +141,7 @@ int main (int argc, char* argv[])
 
         // A node in the middle of a drag, its value label above it.
         auto& field = nimb.display();
-        const auto centre = field.nodeCentre (3);
+        const auto centre = field.getContour().nodeCentre (3);
         field.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
                                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &field, &field,
@@ -158,10 +158,10 @@ int main (int argc, char* argv[])
                                          juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, true));
 
         // A selected band with its exact entry open, its target time below.
-        field.selectBand (4, true);
+        field.getContour().selectBand (4, true);
         nimb.runTo (3.3);
         ok = ok && snapshot (field, directory, "entry");
-        field.endInteraction (false);
+        field.getContour().endInteraction (false);
 
         // FREEZE: the tail is held, the light stops, the readout says HOLD.
         nimb.set (nimb::param::freeze, 1.0f);

@@ -173,7 +173,7 @@ void NimbReverbAudioProcessorEditor::createHeader()
 void NimbReverbAudioProcessorEditor::createDisplayAndMeters()
 {
     display = std::make_unique<nimb::ui::LightField> (processor);
-    display->joinCoordinator (&interactions);
+    display->getContour().joinCoordinator (&interactions);
     addAndMakeVisible (*display);
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
