@@ -7,11 +7,17 @@
 //
 // Heap allocations on the frame path are counted the way nimb_realtime_tests counts them on the
 // audio thread (HeapAllocations.h). Frames after the warm-up only.
+//
+// BM_RealisedDecayFrame: the live decay measure's share of a frame, on the same signal with the
+// dry levels the engine publishes beside it: the six bands filtered, binned and, where a free
+// decay ends, fitted. measure_ms is the mean per frame; measure_p99_ms, measure_p999_ms and
+// measure_max_ms the costlier frames.
 
 #include "HeapAllocations.h"
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "editor/analysis/RealisedDecayMeasure.h"
 #include "editor/display/LightField.h"
 #include "render/DemoSignal.h"
 
@@ -23,6 +29,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <time.h>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -37,8 +44,14 @@ using nimb::bench::Allocations;
 using nimb::bench::countAllocations;
 
 // The demo phrase's wet signal through Hall at `sampleRate`, as the processor hands it to the
-// display: mono, one value per sample, 4 s of phrase and 1 s of tail.
-std::vector<float> recordWetSignal (double sampleRate)
+// display: mono, one value per sample, 4 s of phrase and 1 s of tail, with the dry level beside
+// each sample.
+struct WetSignal
+{
+    std::vector<float> wet, dry;
+};
+
+WetSignal recordWetSignal (double sampleRate)
 {
     NimbReverbAudioProcessor processor;
     auto* decay = processor.getParameterTree().getParameter (nimb::param::decay);
@@ -54,9 +67,10 @@ std::vector<float> recordWetSignal (double sampleRate)
 
     const auto dry = nimb::render::makeDemoSignal (sampleRate);
     const auto total = dry.getNumSamples() + (int) sampleRate;
-    std::vector<float> wet;
-    wet.reserve ((size_t) total);
-    std::vector<float> chunk (block);
+    WetSignal signal;
+    signal.wet.reserve ((size_t) total);
+    signal.dry.reserve ((size_t) total);
+    std::vector<float> chunk (block), dryChunk (block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
@@ -69,21 +83,26 @@ std::vector<float> recordWetSignal (double sampleRate)
 
         processor.processBlock (buffer, midi);
 
-        for (int got; (got = processor.getLightFifo().pop (chunk.data(), block)) > 0;)
-            wet.insert (wet.end(), chunk.begin(), chunk.begin() + got);
+        for (int got; (got = processor.getLightFifo().pop (chunk.data(), dryChunk.data(), block)) > 0;)
+        {
+            signal.wet.insert (signal.wet.end(), chunk.begin(), chunk.begin() + got);
+            signal.dry.insert (signal.dry.end(), dryChunk.begin(), dryChunk.begin() + got);
+        }
     }
 
-    return wet;
+    return signal;
 }
 
-const std::vector<float>& wetSignal (double sampleRate)
+const WetSignal& recordedSignal (double sampleRate)
 {
-    static std::map<double, std::vector<float>> recorded;
-    auto& wet = recorded[sampleRate];
-    if (wet.empty())
-        wet = recordWetSignal (sampleRate);
-    return wet;
+    static std::map<double, WetSignal> recorded;
+    auto& signal = recorded[sampleRate];
+    if (signal.wet.empty())
+        signal = recordWetSignal (sampleRate);
+    return signal;
 }
+
+const std::vector<float>& wetSignal (double sampleRate) { return recordedSignal (sampleRate).wet; }
 
 // The display on a processor prepared at the rate, laid out at the editor's default size, with
 // the signature space's light (the palette with the glow is the costlier one) and a shaped contour.
@@ -205,6 +224,66 @@ void runFrame (benchmark::State& state, double sampleRate, int pixelScale)
     state.counters["frame_ms"] = perFrame (tickSeconds + paintSeconds) * 1.0e3;
     state.counters["goal_ms"] = pixelScale == 1 ? 2.0 : 6.0;
 }
+// The live decay measure alone, fed 1/60 s of the looped phrase per frame, as the display's drain
+// hands it over.
+void runRealisedDecayFrame (benchmark::State& state, double sampleRate)
+{
+    const auto& signal = recordedSignal (sampleRate);
+    const auto samplesPerFrame = (int) std::ceil (sampleRate / 60.0);
+    const auto length = (int) signal.wet.size();
+    nimb::ui::RealisedDecayMeasure measure;
+    int position = 0;
+
+    const auto frame = [&] {
+        for (int done = 0; done < samplesPerFrame;)
+        {
+            const auto n = std::min (samplesPerFrame - done, length - position);
+            measure.append (signal.wet.data() + position, signal.dry.data() + position, n);
+            done += n;
+            position = (position + n) % length;
+        }
+    };
+
+    // Warm-up: the first frame prepares the bands for the rate.
+    measure.setSampleRate (sampleRate);
+    for (int i = 0; i < 30; ++i)
+        frame();
+
+    double seconds = 0.0;
+    std::vector<double> perFrameSeconds;
+    perFrameSeconds.reserve (1 << 22);
+    Allocations allocations;
+    std::int64_t frames = 0;
+
+    for (auto _ : state)
+    {
+        const auto started = threadCpuSeconds();
+        const auto inFrame = countAllocations (frame);
+        const auto spent = threadCpuSeconds() - started;
+
+        seconds += spent;
+        if (perFrameSeconds.size() < perFrameSeconds.capacity())
+            perFrameSeconds.push_back (spent);
+        allocations.news += inFrame.news;
+        allocations.mallocs += inFrame.mallocs;
+        ++frames;
+    }
+
+    const auto perFrame = [frames] (double total) { return frames > 0 ? total / (double) frames : 0.0; };
+    state.counters["measure_ms"] = perFrame (seconds) * 1.0e3;
+    // The costliest frames are those where free decays end and are fitted; a single slowest
+    // frame also catches the machine's page faults and interrupts, the 99.9th percentile not.
+    std::sort (perFrameSeconds.begin(), perFrameSeconds.end());
+    const auto percentile = [&] (double share) {
+        return perFrameSeconds.empty() ? 0.0 : perFrameSeconds[(size_t) (share * (double) (perFrameSeconds.size() - 1))];
+    };
+    state.counters["measure_p99_ms"] = percentile (0.99) * 1.0e3;
+    state.counters["measure_p999_ms"] = percentile (0.999) * 1.0e3;
+    state.counters["measure_max_ms"] = percentile (1.0) * 1.0e3;
+    state.counters["measure_new"] = perFrame ((double) allocations.news);
+    state.counters["measure_malloc"] = perFrame ((double) allocations.mallocs);
+    state.counters["goal_ms"] = 0.3;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -219,6 +298,12 @@ int main (int argc, char** argv)
                                           [rate, scale] (benchmark::State& state) { runFrame (state, rate, scale); })
                 ->Unit (benchmark::kMillisecond)
                 ->MinTime (2.0);
+
+    for (const auto rate : { 48000.0, 192000.0 })
+        benchmark::RegisterBenchmark (("BM_RealisedDecayFrame/" + std::to_string ((int) (rate / 1000.0)) + "kHz").c_str(),
+                                      [rate] (benchmark::State& state) { runRealisedDecayFrame (state, rate); })
+            ->Unit (benchmark::kMillisecond)
+            ->MinTime (2.0);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
