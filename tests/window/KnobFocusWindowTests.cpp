@@ -59,4 +59,33 @@ TEST (KnobFocusWindows, ADraggedKnobKeepsTheKeysButShowsNoRingUntilAKeyActsOnIt)
     EXPECT_GT (shown.value ("size"), before);
     EXPECT_TRUE (plexa::glass::showsFocusRing (slider));
 }
+
+// The same for a button and a segment selector: clicked, they keep the keys but show no ring.
+TEST (KnobFocusWindows, AClickedButtonOrSelectorShowsNoRingUntilAKeyActsOnIt)
+{
+    DesktopEditor shown;
+    pumpMessagesFor (300.0);
+    shown.takeDesktopFocus();
+
+    auto& freeze = shown.editor->getFreezeButton();
+    juce::Component* eraSelector = nullptr;
+    for (auto* child : shown.editor->getChildren())
+        if (child->getName() == "ERA")
+            eraSelector = child;
+    ASSERT_NE (eraSelector, nullptr);
+    auto& era = *eraSelector;
+    PeerInput input (*shown.editor);
+
+    for (auto* control : { static_cast<juce::Component*> (&freeze), &era })
+    {
+        input.dragUp (*control, 0.0f);   // a click on the middle
+        pumpMessagesFor (50.0);
+        ASSERT_TRUE (control->hasKeyboardFocus (false)) << control->getName();
+        EXPECT_FALSE (plexa::glass::showsFocusRing (*control)) << control->getName();
+
+        EXPECT_TRUE (input.press (control == &freeze ? juce::KeyPress::returnKey : juce::KeyPress::rightKey));
+        pumpMessagesFor (50.0);
+        EXPECT_TRUE (plexa::glass::showsFocusRing (*control)) << control->getName();
+    }
+}
 } // namespace

@@ -174,7 +174,7 @@ void GlassLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
         drawGlassChip (g, { 2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f) },
                        corner, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    if (button.hasKeyboardFocus (false))
+    if (showsFocusRing (button))
     {
         g.setColour (alpha (accent, 0xa6));
         g.drawRoundedRectangle (0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f),

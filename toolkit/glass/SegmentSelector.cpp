@@ -1,6 +1,7 @@
 #include "SegmentSelector.h"
 
 #include "BrandFont.h"
+#include "FocusRing.h"
 #include "GlassSurfaces.h"
 #include "Palette.h"
 
@@ -127,6 +128,12 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& event)
         sendIndex (index);
 }
 
+// Focus a click gave marks nothing: the ring shows once a key acts on the selector, or by Tab.
+void SegmentSelector::focusGained (FocusChangeType cause)
+{
+    setFocusFromPointer (*this, cause == focusChangedByMouseClick);
+}
+
 bool SegmentSelector::keyPressed (const juce::KeyPress& key)
 {
     const auto modifiers = key.getModifiers();
@@ -143,6 +150,8 @@ bool SegmentSelector::keyPressed (const juce::KeyPress& key)
         return false;
 
     // Arrows are consumed even at either end, so they never fall through to the host.
+    setFocusFromPointer (*this, false);
+
     if (const auto index = clampIndex (selected + step); index != selected)
         sendIndex (index);
 
@@ -199,7 +208,7 @@ void SegmentSelector::paint (juce::Graphics& g)
     g.setColour (line.withAlpha ((juce::uint8) 0xe6));
     g.drawRoundedRectangle (0.5f, top + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (trackH - 1.0f, 0.0f), corner, 1.0f);
 
-    if (hasKeyboardFocus (false))
+    if (showsFocusRing (*this))
     {
         g.setColour (light.withAlpha ((juce::uint8) 0xa6));
         g.drawRoundedRectangle (-1.4f, top - 1.4f, juce::jmax (w + 2.8f, 0.0f), juce::jmax (trackH + 2.8f, 0.0f),

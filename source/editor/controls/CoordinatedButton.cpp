@@ -1,5 +1,7 @@
 #include "editor/controls/CoordinatedButton.h"
 
+#include "glass/FocusRing.h"
+
 namespace nimb::ui
 {
 class CoordinatedButton::UserAction
@@ -34,6 +36,23 @@ bool CoordinatedButton::keyStateChanged (bool isKeyDown)
 {
     UserAction action (*this);
     return TextButton::keyStateChanged (isKeyDown);
+}
+
+bool CoordinatedButton::keyPressed (const juce::KeyPress& key)
+{
+    juce::Component::SafePointer<CoordinatedButton> self (this);
+    const auto used = TextButton::keyPressed (key);
+
+    if (used && self != nullptr)
+        plexa::glass::setFocusFromPointer (*this, false);
+
+    return used;
+}
+
+void CoordinatedButton::focusGained (FocusChangeType cause)
+{
+    plexa::glass::setFocusFromPointer (*this, cause == focusChangedByMouseClick);
+    TextButton::focusGained (cause);
 }
 
 void CoordinatedButton::handleCommandMessage (int commandId)

@@ -12,7 +12,10 @@ namespace nimb::ui
 
     Only a user's click (pointer, keyboard or accessibility press) runs the hook: a toggle state
     set from the parameter (host automation, a state restore, the editor opening with the switch
-    on) only updates the button and never ends what the user is doing elsewhere. */
+    on) only updates the button and never ends what the user is doing elsewhere.
+
+    A click leaves the keyboard focus on the button but draws no ring: the ring marks where the
+    keys go once a key has acted on the button, or focus came by Tab. */
 class CoordinatedButton : public juce::TextButton,
                           public plexa::ui::InteractionParticipant
 {
@@ -22,6 +25,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     bool keyStateChanged (bool isKeyDown) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
     void handleCommandMessage (int commandId) override;
 
 protected:

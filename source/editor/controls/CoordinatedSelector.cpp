@@ -1,5 +1,7 @@
 #include "editor/controls/CoordinatedSelector.h"
 
+#include "glass/FocusRing.h"
+
 #include <cmath>
 
 namespace nimb::ui
@@ -98,7 +100,9 @@ bool CoordinatedSelector::keyPressed (const juce::KeyPress& key)
     else
         return false;
 
-    // Consumed even at either end, so an arrow never falls through to the host.
+    // Consumed even at either end, so an arrow never falls through to the host. The keys act
+    // here: the ring shows where they go.
+    plexa::glass::setFocusFromPointer (*this, false);
     choose (clampedIndex (currentIndex() + step));
     return true;
 }
