@@ -3,6 +3,7 @@
 #include "engine/primitives/DenormalGuard.h"
 #include "engine/primitives/Lanes8.h"
 #include "engine/primitives/OnePoleGlide.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,7 @@ TankControl NimbEngine::makeTankControl (const BlockParameters& params, float fr
     control.freeze = freezeAmount;
     control.bloom = params.bloom * 0.01f;
     control.era = params.era == 2 ? 1.0f : params.era == 1 ? 0.5f : 0.0f;
-    control.regeneration.active = params.space == 7;
+    control.regeneration.active = params.space == spaces::nimbSpace;
     control.regeneration.send = params.nimbBloom * 0.01f;
     control.regeneration.feedback = params.nimbDecay * 0.01f;
     control.regeneration.tone = params.nimbTone * 0.01f;
