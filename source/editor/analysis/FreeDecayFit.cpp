@@ -15,6 +15,7 @@ constexpr double shallowestFitDb = -25.0;
 constexpr double headroomDb = 3.0;
 constexpr int fewestPoints = 8;
 constexpr double tinyEnergy = 1.0e-30;
+constexpr double ordinaryBend = 0.3;
 
 double decibels (double energy) noexcept { return 10.0 * std::log10 (std::max (energy, tinyEnergy)); }
 
@@ -78,13 +79,15 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
         beyond = atEnd / (1.0 - std::pow (10.0, lateSlope / 10.0));
     }
 
-    // The backward integral, in dB of its value at the peak, into levelDb.
+    // The backward integral, in dB of its value at the stretch's start, into levelDb. (What
+    // rings on before the peak, the tail still fed through the predelay, counts into it as it
+    // does for the offline analyser.)
     auto total = beyond;
-    for (int i = peak; i < count; ++i)
+    for (int i = 0; i < count; ++i)
         total += bins[i];
     {
         auto sum = beyond;
-        for (int i = count; i-- > peak;)
+        for (int i = count; i-- > 0;)
         {
             sum += bins[i];
             levelDb[i] = decibels (sum / total);
@@ -97,7 +100,7 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
         return std::nullopt;
 
     // The curve never rises: the range is the bins between the two crossings.
-    int first = peak;
+    int first = 0;
     while (first < count && levelDb[first] > fitStartDb)
         ++first;
     int last = first;
@@ -124,10 +127,11 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
 
     const auto upperSlope = upper.slope(), lowerSlope = lower.slope();
     const auto bend = std::isfinite (upperSlope) && std::isfinite (lowerSlope) ? std::abs (upperSlope - lowerSlope) / -slope : 1.0;
-    // The halves of a decay of noise fall at rates that scatter by about three times the
-    // whole's spread; only a bend beyond that says the decay is not one decay.
+    // The halves of a decay of noise fall at rates that scatter by about three times the whole's
+    // spread, and a tail's early part and its neighbouring bands bend it by up to a third more:
+    // only a bend beyond both says the stretch held two decays rather than one.
     const auto spread = noiseDecaySpread (estimate.fittedSpanDb, estimate.seconds(), bandwidthHz);
-    const auto excessBend = std::sqrt (std::max (0.0, bend * bend - 9.0 * spread * spread));
+    const auto excessBend = std::max (0.0, bend - ordinaryBend - 3.0 * spread);
     estimate.relativeSpread = std::sqrt (spread * spread + 0.0625 * excessBend * excessBend);
     return estimate;
 }

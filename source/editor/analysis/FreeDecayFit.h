@@ -14,8 +14,8 @@ struct FreeDecayEstimate
     double seconds() const noexcept { return 60.0 / dbPerSecond; }
 };
 
-/** The decay time of a band from the mean energies of equal bins over one stretch of free decay
-    (bins before the band's peak are passed over): Schroeder's backward integral, with the energy
+/** The decay time of a band from the mean energies of equal bins over one stretch of free decay,
+    from the moment the input let go: Schroeder's backward integral, with the energy
     a line through the late decay puts beyond the stretch added at its end (a stretch cut short
     by new input), fitted by least squares from 5 dB down to as far as the stretch allows, at
     most 35 dB and at least 20 dB. How far it allows is how far the band's level really fell

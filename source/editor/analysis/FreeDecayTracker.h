@@ -48,8 +48,6 @@ public:
 private:
     void completeBin() noexcept;
     void mergeBinPairs() noexcept;
-    // The band's level has stopped falling: it rests on a floor, no longer decaying.
-    bool hasStalled() const noexcept;
 
     NodeBandFilter filter;
     double bandwidthHz = 1.0;
@@ -65,11 +63,6 @@ private:
     double smoothed = 0.0;  // the bins' energy, smoothed
     double smoothing = 1.0; // per bin
     double peak = 0.0;      // of the smoothed energy
-    int peakBin = 0;
-    // The last level at which the smoothed energy had fallen another 3 dB, and its bin.
-    double checkpoint = 0.0;
-    int checkpointBin = 0;
-    int floorFrom = -1; // first bin of the floor the stretch ended on; -1 when none
     std::array<double, maxBins> energies {};
     std::array<double, maxBins> scratchDb {};
 
