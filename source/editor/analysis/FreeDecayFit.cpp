@@ -63,13 +63,11 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
         return std::nullopt;
 
     // The late decay, for the energy beyond the stretch: a line through the bins' levels over
-    // the last two thirds after the peak.
-    for (int i = peak; i < count; ++i)
-        levelDb[i] = decibels (bins[i]);
-
+    // the last two thirds after the peak. (Logarithms are taken only where a line needs them:
+    // this runs inside a display frame.)
     LineFit late;
     for (int i = peak + (count - peak) / 3; i < count; ++i)
-        late.add ((double) i, levelDb[i]);
+        late.add ((double) i, decibels (bins[i]));
 
     const auto lateSlope = late.slope();
     auto beyond = 0.0;
@@ -79,35 +77,35 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
         beyond = atEnd / (1.0 - std::pow (10.0, lateSlope / 10.0));
     }
 
-    // The backward integral, in dB of its value at the stretch's start, into levelDb. (What
+    // The backward integral, as a share of its value at the stretch's start, into `curve`. (What
     // rings on before the peak, the tail still fed through the predelay, counts into it as it
     // does for the offline analyser.)
-    auto total = beyond;
+    auto* const curve = levelDb;
+    auto sum = beyond;
+    for (int i = count; i-- > 0;)
+        curve[i] = (sum += bins[i]);
+    const auto total = sum;
     for (int i = 0; i < count; ++i)
-        total += bins[i];
-    {
-        auto sum = beyond;
-        for (int i = count; i-- > 0;)
-        {
-            sum += bins[i];
-            levelDb[i] = decibels (sum / total);
-        }
-    }
+        curve[i] /= total;
 
     const auto endDb = decibels (beyond / total);
-    const auto deepest = std::max ({ deepestFitDb, std::min (levelDb[count - 1], endDb) + headroomDb, headroomDb - fallDb });
+    const auto deepest = std::max ({ deepestFitDb, std::min (decibels (curve[count - 1]), endDb) + headroomDb, headroomDb - fallDb });
     if (deepest > shallowestFitDb)
         return std::nullopt;
 
     // The curve never rises: the range is the bins between the two crossings.
+    const auto startShare = std::pow (10.0, fitStartDb / 10.0), deepestShare = std::pow (10.0, deepest / 10.0);
     int first = 0;
-    while (first < count && levelDb[first] > fitStartDb)
+    while (first < count && curve[first] > startShare)
         ++first;
     int last = first;
-    while (last < count && levelDb[last] >= deepest)
+    while (last < count && curve[last] >= deepestShare)
         ++last;
     if (last - first < fewestPoints)
         return std::nullopt;
+
+    for (int i = first; i < last; ++i)
+        levelDb[i] = decibels (curve[i]);
 
     const auto middleDb = 0.5 * (fitStartDb + deepest);
     LineFit whole, upper, lower;
