@@ -1,9 +1,10 @@
 // The live decay measure against the offline node measure of the same wet signal, on bursts of
 // noise through the processor: every decaying space, DECAY from 0.5 to 10 s, three contours, four
 // rates. Writes a Markdown table of live against offline per node and the display frames until
-// each band first shows a figure.
+// each band first shows a figure. --demo prints, instead, the same comparison after the demo
+// phrase for every decaying space at DECAY 2, 3 and 5 s (48 kHz, flat contour).
 //
-//   nimb-realised-decay [output.md] [--quick]
+//   nimb-realised-decay [output.md] [--quick | --demo]
 
 #include "realised-decay/RealisedDecayRun.h"
 
@@ -53,21 +54,37 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     std::string path = "realised-decay-table.md";
-    bool quick = false;
+    bool quick = false, demo = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--demo")
+            demo = true;
         else
             path = arg;
+    }
+
+    const int spaces[] = { 0, 1, 2, 3, 4, 5, 7 };
+
+    if (demo)
+    {
+        for (const auto decay : { 2.0f, 3.0f, 5.0f })
+            for (const auto space : spaces)
+            {
+                nimb::realised::Setting setting;
+                setting.space = space;
+                setting.decaySeconds = decay;
+                std::cout << nimb::realised::formatComparison (setting, nimb::realised::runDemoPhrase (setting)) << std::endl;
+            }
+        return 0;
     }
 
     std::ofstream out (path);
     out << "| Space | Rate | DECAY | Contour | node 0 | node 1 | node 2 | node 3 | node 4 | node 5 |\n";
     out << "|---|---|---|---|---|---|---|---|---|---|\n";
 
-    const int spaces[] = { 0, 1, 2, 3, 4, 5, 7 };
     const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
     const float decays[] = { 0.5f, 2.0f, 10.0f };
 

@@ -14,7 +14,8 @@ namespace nimb::ui
     a figure only once its pooled decays are precise enough to stand behind.
 
     Fed with the wet samples and, beside each, the dry input's level of the block it came from.
-    Plain arithmetic; nothing allocates after construction. */
+    Plain arithmetic on the message thread; only a change of sample rate allocates (briefly, to
+    ask the decay solver where its nodes lie). */
 class RealisedDecayMeasure
 {
 public:
