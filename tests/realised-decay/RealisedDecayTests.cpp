@@ -127,14 +127,21 @@ TEST (RealisedDecay, ShowsTheMiddleBandsAfterTheDemoPhraseAndNothingForMaskedDec
     }
 }
 
+// Steady tones give nothing to measure, not even a pair beating in its band, whose level falls
+// deep and rises again every beat.
 TEST (RealisedDecay, NeverMeasuresASteadySine)
 {
-    for (const double hz : { 63.0, 700.0, 5000.0 })
+    const struct
+    {
+        double hz, beatHz;
+    } tones[] = { { 63.0, 0.0 }, { 700.0, 0.0 }, { 5000.0, 0.0 }, { 245.0, 1.0 }, { 2049.0, 0.5 } };
+
+    for (const auto& tone : tones)
     {
         const auto s = setting (0, 48000.0, 2.0f, flat, "flat");
-        const auto outcome = realised::runSteadySine (s, hz, 8.0);
+        const auto outcome = realised::runSteadySine (s, tone.hz, 8.0, tone.beatHz);
         for (int band = 0; band < realised::numBands; ++band)
-            EXPECT_EQ (outcome.live[(size_t) band].decays, 0) << hz << " Hz, node " << band;
+            EXPECT_EQ (outcome.live[(size_t) band].decays, 0) << tone.hz << " Hz beating at " << tone.beatHz << " Hz, node " << band;
     }
 }
 

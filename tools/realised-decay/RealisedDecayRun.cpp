@@ -207,11 +207,15 @@ Outcome runDemoPhrase (const Setting& setting)
     return Run (setting).play (dry);
 }
 
-Outcome runSteadySine (const Setting& setting, double hz, double seconds)
+Outcome runSteadySine (const Setting& setting, double hz, double seconds, double beatHz)
 {
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
     std::vector<float> tone ((size_t) std::lround (seconds * setting.rate));
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = (float) (0.25 * std::sin (2.0 * 3.14159265358979323846 * hz * (double) i / setting.rate));
+    {
+        const auto t = (double) i / setting.rate;
+        tone[i] = (float) (0.25 * std::sin (twoPi * hz * t) + (beatHz > 0.0 ? 0.25 * std::sin (twoPi * (hz + beatHz) * t) : 0.0));
+    }
     DryInput dry;
     dry.append (tone);
     return Run (setting).play (dry);

@@ -52,8 +52,9 @@ Outcome runNoiseBursts (const Setting& setting, int bursts);
 /** The demo phrase, then silence for the longest band to fall 50 dB. */
 Outcome runDemoPhrase (const Setting& setting);
 
-/** A steady sine at `hz` for `seconds`. */
-Outcome runSteadySine (const Setting& setting, double hz, double seconds);
+/** A steady sine at `hz` for `seconds`; with `beatHz` above 0, a second one as loud that far
+    above it, so the pair beats (the band's level falls deep and rises again each beat). */
+Outcome runSteadySine (const Setting& setting, double hz, double seconds, double beatHz = 0.0);
 
 /** Live against offline at a node, in percent of the offline figure; NaN when either has none. */
 double disagreementPercent (const Outcome& outcome, int band);
