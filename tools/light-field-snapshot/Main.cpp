@@ -169,6 +169,24 @@ int main (int argc, char* argv[])
         ok = ok && snapshot (field, directory, "frozen");
     }
 
+    // Hall with a shaped contour after the demo phrase has died away: beside each requested node,
+    // a ring where the tail was measured to decay; the selected band reads both.
+    {
+        Scene realised (0, 5.0f, { 1.6f, 1.3f, 1.0f, 0.75f, 0.5f, 0.35f }, 0);
+        realised.runTo (9.0);
+        auto& field = realised.display();
+        field.getContour().selectBand (2, false);
+        realised.runTo (9.2);
+        ok = ok && snapshot (field, directory, "realised");
+
+        for (int band = 0; band < nimb::ui::ContourEditor::numBands; ++band)
+        {
+            const auto measured = field.getRealisedDecay().reading (band);
+            std::cout << "band " << band << ": requested " << 5.0f * field.getContour().getDisplayedRatio (band) << " s, measured "
+                      << (measured.shown().has_value() ? juce::String (*measured.shown(), 3) : juce::String ("-")) << "\n";
+        }
+    }
+
     // Nonlin: the contour is stored, drawn at a quarter of its strength, and nothing edits.
     {
         Scene nonlin (6, 1.2f, { 0.5f, 0.9f, 1.8f, 2.4f, 1.2f, 0.45f }, 6);

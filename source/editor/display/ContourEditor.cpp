@@ -2,6 +2,7 @@
 // and key editing inside host gestures, and the curve and nodes as drawn.
 
 #include "editor/display/ContourEditor.h"
+#include "editor/FrameTiming.h"
 
 #include "Parameters.h"
 #include "editor/controls/KnobDefinitions.h"
@@ -180,7 +181,14 @@ juce::String ContourEditor::tooltip() const
         return nonlinTooltip;
 
     if (hoveredBand >= 0 && hoveredBand < numBands)
-        return bandTooltip (hoveredBand);
+    {
+        auto tip = bandTooltip (hoveredBand);
+
+        if (const auto measured = state.measuredSeconds[(size_t) hoveredBand])
+            tip << ". The ring shows the decay measured from the tail: " << bandSecondsText (*measured);
+
+        return tip;
+    }
 
     return generalTooltip;
 }
@@ -413,12 +421,18 @@ bool ContourEditor::updateTargetText()
     // Made again only when the time it shows moved: the selection outlives every node click, so
     // this runs on idle frames too.
     const auto seconds = state.decaySeconds * bands[(size_t) selectedBand].displayedRatio;
+    const auto measured = state.measuredSeconds[(size_t) selectedBand];
 
-    if (seconds == targetTextSeconds)
+    if (seconds == targetTextSeconds && measured == targetTextMeasured)
         return false;
 
     targetTextSeconds = seconds;
+    targetTextMeasured = measured;
     auto text = bandSecondsText (seconds) + " target";
+
+    // What the tail really does, beside what was asked of it.
+    if (measured.has_value())
+        text << ", measured " << bandSecondsText (*measured);
 
     if (text == targetText)
         return false;
@@ -670,6 +684,54 @@ bool ContourEditor::followFrame()
 bool ContourEditor::takeStepNotice()
 {
     return std::exchange (stepNoticed, false);
+}
+
+bool ContourEditor::advanceMeasuredMarks (double elapsedMs)
+{
+    // A third of the way per nominal frame: a new figure glides from its node to where the tail
+    // really decays in a few frames.
+    const auto step = approachOver (0.32f, elapsedMs);
+    auto moving = false;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& mark = measuredMarks[(size_t) band];
+        const auto measured = state.measuredSeconds[(size_t) band];
+
+        if (! measured.has_value() || ! (state.decaySeconds > 0.0f))
+        {
+            moving = moving || mark.has_value();
+            mark.reset();
+            continue;
+        }
+
+        const auto target = (float) RatioAxis::positionOf (*measured / state.decaySeconds);
+
+        if (! mark.has_value())
+            mark = state.reducedMode ? target : (float) RatioAxis::positionOf (bands[(size_t) band].displayedRatio);
+
+        const auto distance = target - *mark;
+
+        if (state.reducedMode || std::abs (distance) < 0.002f)
+        {
+            moving = moving || *mark != target;
+            mark = target;
+            continue;
+        }
+
+        mark = *mark + distance * step;
+        moving = true;
+    }
+
+    return moving;
+}
+
+std::optional<float> ContourEditor::getMeasuredMarkRatio (int band) const noexcept
+{
+    if (band < 0 || band >= numBands || ! measuredMarks[(size_t) band].has_value())
+        return std::nullopt;
+
+    return (float) RatioAxis::ratioAt (*measuredMarks[(size_t) band]);
 }
 
 bool ContourEditor::releaseEndedStep()

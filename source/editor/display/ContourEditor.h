@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace nimb::ui
 {
@@ -75,6 +76,11 @@ public:
     bool releaseEndedStep();
     /** Whether a band was stepped since the last frame asked: the frames after a step repaint. */
     bool takeStepNotice();
+    /** Moves each measured mark toward its band's measured decay (at once with reduced effects);
+        true while one moves. */
+    bool advanceMeasuredMarks (double elapsedMs);
+    /** Where band `band`'s measured mark stands now, as a ratio of DECAY; empty without one. */
+    std::optional<float> getMeasuredMarkRatio (int band) const noexcept;
 
     // The display's input.
     void mouseMove (const juce::MouseEvent&);
@@ -115,6 +121,7 @@ private:
     void paintContour (juce::Graphics&, float glowGain, float strength);
     void paintNodes (juce::Graphics&, float glowGain, float strength);
     void paintTexts (juce::Graphics&);
+    void paintMeasuredMarks (juce::Graphics&, float glowGain);
 
     juce::Component& display;
     juce::AudioProcessorValueTreeState& tree;
@@ -127,6 +134,11 @@ private:
     std::array<float, numBands> entryScales {};
     juce::String targetText, valueLabelText;
     float targetTextSeconds = -1.0f;
+    std::optional<float> targetTextMeasured;
+
+    // The measured marks as drawn, in octaves of the ratio (log2), easing toward the measure.
+    std::array<std::optional<float>, numBands> measuredMarks {};
+    const juce::String labelMeasured { "MEASURED" };
 
     float grabOffset = 0.0f, virtualY = 0.0f, lastY = 0.0f;
     plexa::ui::HostGesture pointerGesture;

@@ -22,8 +22,58 @@ void ContourEditor::paint (juce::Graphics& g)
     const auto glowGain = state.glowGain();
     const auto strength = state.contourStrength();
     paintContour (g, glowGain, strength);
+    paintMeasuredMarks (g, glowGain);
     paintNodes (g, glowGain, strength);
     paintTexts (g);
+}
+
+// Where the tail really decays, quieter than the nodes it answers: a ring per measured band and a
+// faint line through neighbouring rings, under the nodes, with a small legend while any shows.
+void ContourEditor::paintMeasuredMarks (juce::Graphics& g, float glowGain)
+{
+    const auto s = state.scale();
+    const auto ring = withAlphaClamped (state.lightTint, 0.8f * glowGain);
+    const auto line = withAlphaClamped (state.lightTint, 0.3f * glowGain);
+    std::optional<juce::Point<float>> previous;
+    auto any = false;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto mark = measuredMarks[(size_t) band];
+
+        if (! mark.has_value())
+        {
+            previous.reset();
+            continue;
+        }
+
+        const juce::Point<float> centre (state.xOfHz (kNodeHz[(size_t) band]), state.yOfRatio (RatioAxis::ratioAt (*mark)));
+
+        if (previous.has_value())
+        {
+            g.setColour (line);
+            g.drawLine ({ *previous, centre }, juce::jmax (1.0f, s));
+        }
+
+        g.setColour (ring);
+        g.drawEllipse (juce::Rectangle<float> (15.0f * s, 15.0f * s).withCentre (centre), 1.5f * s);
+        previous = centre;
+        any = true;
+    }
+
+    if (! any)
+        return;
+
+    const auto& font = state.fonts.axis;
+    const auto height = font.getHeight();
+    const juce::Point<float> legendRing (state.plot.getX() + 14.0f * s, state.plot.getBottom() - 12.0f * s);
+    g.setColour (ring);
+    g.drawEllipse (juce::Rectangle<float> (8.0f * s, 8.0f * s).withCentre (legendRing), juce::jmax (1.0f, s));
+    g.setColour (plexa::glass::textMid.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, state.frameAlpha)));
+    g.setFont (font);
+    g.drawText (labelMeasured,
+                juce::Rectangle<float> (legendRing.x + 9.0f * s, legendRing.y - height / 2.0f, 90.0f * s, height),
+                juce::Justification::centredLeft, false);
 }
 
 void ContourEditor::paintContour (juce::Graphics& g, float glowGain, float strength)
@@ -158,11 +208,16 @@ void ContourEditor::paintTexts (juce::Graphics& g)
     if (selectedBand >= 0 && selectedBand < numBands && entries[(size_t) selectedBand] != nullptr
         && entries[(size_t) selectedBand]->isVisible())
     {
+        // As wide as the text needs (a measured time makes it longer than the entry), centred
+        // under the entry and kept inside the plot.
         const auto entry = entries[(size_t) selectedBand]->getBounds();
+        const auto& font = state.fonts.state;
+        const auto width = juce::jmax (entry.getWidth(), (int) std::ceil (font.getStringWidthFloat (targetText)) + 8);
+        const auto plot = state.plot.toNearestInt();
+        const auto x = juce::jlimit (plot.getX(), juce::jmax (plot.getX(), plot.getRight() - width), entry.getCentreX() - width / 2);
         g.setColour (plexa::glass::textMid);
-        g.setFont (state.fonts.state);
-        g.drawText (targetText, juce::Rectangle<int> (entry.getX(), entry.getBottom() + 2, entry.getWidth(), 18),
-                    juce::Justification::centred, false);
+        g.setFont (font);
+        g.drawText (targetText, juce::Rectangle<int> (x, entry.getBottom() + 2, width, 18), juce::Justification::centred, false);
     }
 }
 } // namespace nimb::ui

@@ -155,8 +155,21 @@ void LightField::frameTick (double elapsedMs)
         repaint();
 
     readProcessor();
-    const auto rowScrolled = tail.advance (processor, processor.consumesPublishedValues (*this), elapsedMs);
+    followMeasureSettings();
+
+    // A drain takes the samples away: only one display of the processor may drain, or two would
+    // each show half of the audio. Any other display lets its light settle.
+    if (processor.consumesPublishedValues (*this))
+        ringReader.drain (processor.getLightFifo(), tail.getAnalysis(), realised);
+
+    const auto rowScrolled = tail.advance (processor.getPublishedSampleRate(), elapsedMs);
     auto changed = rowScrolled || tail.silhouetteMoved();
+
+    if (readMeasuredDecays())
+        changed = true;
+
+    if (contour.advanceMeasuredMarks (elapsedMs))
+        changed = true;
 
     // The band stepped by the wheel or keys stays lit until its coalesced gesture has ended.
     const auto stepEnded = contour.releaseEndedStep();
@@ -166,6 +179,47 @@ void LightField::frameTick (double elapsedMs)
         changed = true;
 
     gateRepaint (changed);
+}
+
+// The measured decays hold for the tail they were measured on: a new space, DECAY or contour
+// starts them again. Nonlin has no decaying tail to measure, and FREEZE and BYPASS stop it.
+void LightField::followMeasureSettings()
+{
+    realised.setSampleRate (processor.getPublishedSampleRate());
+
+    std::array<float, ContourEditor::numBands> ratios {};
+    for (int band = 0; band < ContourEditor::numBands; ++band)
+        ratios[(size_t) band] = contour.getDisplayedRatio (band);
+
+    if (state.space != measuredSpace || state.decaySeconds != measuredDecay || ratios != measuredRatios)
+    {
+        realised.reset();
+        measuredSpace = state.space;
+        measuredDecay = state.decaySeconds;
+        measuredRatios = ratios;
+    }
+
+    realised.setSuspended (state.isNonlin() || state.freezeAmount > 0.0f || state.bypassed);
+}
+
+// True when a band's shown figure came, went or changed.
+bool LightField::readMeasuredDecays()
+{
+    auto changed = false;
+
+    for (int band = 0; band < ContourEditor::numBands; ++band)
+    {
+        const auto shown = realised.reading (band).shown();
+        const auto seconds = shown.has_value() ? std::optional<float> ((float) *shown) : std::nullopt;
+
+        if (seconds != state.measuredSeconds[(size_t) band])
+        {
+            state.measuredSeconds[(size_t) band] = seconds;
+            changed = true;
+        }
+    }
+
+    return changed;
 }
 
 // Repaints follow what the frame changed. Pointer, wheel and key edits repaint where they happen

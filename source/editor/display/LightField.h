@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/FrameTiming.h"
+#include "editor/analysis/LightRingReader.h"
+#include "editor/analysis/RealisedDecayMeasure.h"
 #include "editor/display/ContourEditor.h"
 #include "editor/display/DecayReadouts.h"
 #include "editor/display/LightFieldState.h"
@@ -42,6 +44,8 @@ public:
     TailLight& getTailLight() noexcept { return tail; }
     const TailLight& getTailLight() const noexcept { return tail; }
     DecayReadouts& getReadouts() noexcept { return readouts; }
+    /** The live measure of how long each band really decays. */
+    const RealisedDecayMeasure& getRealisedDecay() const noexcept { return realised; }
 
     // Editor-facing setters.
     void setLight (juce::Colour key, juce::Colour tint, juce::Colour glow, bool glowFlag);
@@ -89,6 +93,8 @@ public:
 
 private:
     void readProcessor();
+    void followMeasureSettings();
+    bool readMeasuredDecays();
     void gateRepaint (bool changed);
     void rebuildFonts();
 
@@ -98,6 +104,14 @@ private:
     ContourEditor contour;
     DecayReadouts readouts;
     float fontsScale = -1.0f;
+
+    // The one reader of the wet ring, feeding the light and the live decay measure.
+    LightRingReader ringReader;
+    RealisedDecayMeasure realised;
+    // What the measured decays were measured under: a change starts them again.
+    int measuredSpace = -1;
+    float measuredDecay = -1.0f;
+    std::array<float, ContourEditor::numBands> measuredRatios {};
 
     // Repaint gating.
     int idleFrames = 0;

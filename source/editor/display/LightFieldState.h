@@ -5,6 +5,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <optional>
+
 namespace nimb::ui
 {
 /** What the decay display's three parts (the tail's light, the contour editor, the readouts)
@@ -36,6 +39,9 @@ struct LightFieldState
     int space = 0;
     float decaySeconds = 2.0f, mixPercent = 25.0f, duckAmount = 0.0f, freezeAmount = 0.0f;
     bool bypassed = false;
+
+    // Each band's decay time as measured live from the tail, where the measure stands behind one.
+    std::array<std::optional<float>, 6> measuredSeconds {};
 
     float scale() const noexcept { return juce::jmax (uiScale, 0.05f); }
     bool isNonlin() const noexcept { return space == spaces::nonlin; }

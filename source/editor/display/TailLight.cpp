@@ -3,8 +3,6 @@
 
 #include "editor/display/TailLight.h"
 
-#include "PluginProcessor.h"
-
 #include "glass/DevicePixelSnap.h"
 #include "glass/Palette.h"
 
@@ -22,30 +20,16 @@ int truncated (float v) { return (int) v; }
 
 TailLight::TailLight (const juce::Component& d, const LightFieldState& s) : display (d), state (s) {}
 
-bool TailLight::advance (NimbReverbAudioProcessor& processor, bool drains, double elapsedMs)
+bool TailLight::advance (double sampleRate, double elapsedMs)
 {
     palette.update (state.lightKey, state.lightTint, state.lightGlow, state.glowFlag);
 
-    // A drain takes the samples away: only one display of the processor may drain, or two would each
-    // show half of the audio. Any other display lets its light settle.
-    auto& fifo = processor.getLightFifo();
-
-    if (! drains)
-    {
-        if (! state.reducedMode)
-            analysis.analyse (processor.getPublishedSampleRate(), elapsedMs);
-    }
-    else if (! state.reducedMode)
-    {
-        analysis.frame (fifo, processor.getPublishedSampleRate(), elapsedMs);
-    }
+    // With reduced effects nothing is analysed, and what the reader appended is forgotten, so that
+    // the light resumes with the present signal rather than with what piled up while it was off.
+    if (! state.reducedMode)
+        analysis.analyse (sampleRate, elapsedMs);
     else
-    {
-        // Nothing is analysed, but the ring is kept empty so that the light resumes with the
-        // present signal rather than with what piled up while it was off.
-        analysis.drain (fifo);
         analysis.discardPending();
-    }
 
     if (analysis.largestDisplayedLevel() <= 0.003f)
         quietMs = juce::jmin (quietMs + elapsedMs, 1.0e12);

@@ -11,8 +11,6 @@
 
 #include <array>
 
-class NimbReverbAudioProcessor;
-
 namespace nimb::ui
 {
 /** The decay display's picture of the tail: the wet signal's spectrum scrolling up as light, its
@@ -29,9 +27,9 @@ public:
 
     TailLight (const juce::Component& display, const LightFieldState& state);
 
-    /** Drains and analyses the wet ring and scrolls the light; true when a row that shows
-        anything scrolled. `drains` says whether this display is the one that takes the samples. */
-    bool advance (NimbReverbAudioProcessor& processor, bool drains, double elapsedMs);
+    /** Analyses what the display's ring reader appended since the last frame and scrolls the
+        light; true when a row that shows anything scrolled. */
+    bool advance (double sampleRate, double elapsedMs);
 
     /** Whether the silhouette moved by a visible step since it was last painted. */
     bool silhouetteMoved();
@@ -45,6 +43,8 @@ public:
     /** Rows the light has scrolled since construction. */
     juce::int64 getRowsScrolled() const noexcept { return rowsScrolled; }
     const LightFieldAnalysis& getAnalysis() const noexcept { return analysis; }
+    /** Where the display's ring reader puts the wet samples. */
+    LightFieldAnalysis& getAnalysis() noexcept { return analysis; }
     const juce::Image& getLightImage() const noexcept { return history.getImage(); }
 
     /** The box of a grid ratio's label at the right edge of the plot. */
