@@ -159,7 +159,9 @@ TEST_P (HostedEditorWindow, OpensTicksResizesAndClosesTwentyTimesWhileAudioRuns)
         }
 
         EXPECT_GT (audio.blocks(), 1000);
+#if ! NIMB_SANITIZED_BUNDLES
         EXPECT_LT (audio.longestGapMs(), 250.0);
+#endif
     }
 
     plugin->releaseResources();
