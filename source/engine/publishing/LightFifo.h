@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace nimb::dsp
@@ -10,9 +11,10 @@ namespace nimb::dsp
 // audio thread to the display. The storage exists from construction, so a
 // reader may attach at any time; only the consumer ever moves the read index.
 //
-// Beside each wet sample sits the level of the dry input of the block that
-// produced it (one value per block, so the producer pays a fill, not a
-// measurement): a reader can tell where the tail rings on its own.
+// With each block of wet samples goes the level of the dry input that produced
+// it, one record per block (the producer pays a store, not a pass over the
+// block), and the reader hands each sample its block's level: it can tell
+// where the tail rings on its own.
 class LightFifo
 {
 public:
@@ -20,7 +22,7 @@ public:
 
     LightFifo()
         : storage (static_cast<std::size_t> (capacity), 0.0f),
-          dryLevels (static_cast<std::size_t> (capacity), 0.0f)
+          blockLevels (static_cast<std::size_t> (capacity))
     {
     }
 
@@ -38,8 +40,8 @@ public:
         const int toWrite = count < free ? count : free;
         for (int i = 0; i < toWrite; ++i)
             storage[static_cast<std::size_t> ((write + i) & (capacity - 1))] = values[i];
-        for (int i = 0; i < toWrite; ++i)
-            dryLevels[static_cast<std::size_t> ((write + i) & (capacity - 1))] = dryLevel;
+        if (toWrite > 0)
+            recordBlock (toWrite, dryLevel);
         if (toWrite < count)
             countBreak();
 
@@ -77,6 +79,7 @@ public:
             const int target = skipTarget.load (std::memory_order_relaxed);
             if (distance (read, target) <= distance (read, write))
             {
+                samplesRead += static_cast<std::uint32_t> (distance (read, target));
                 read = target;
                 readIndex.store (read, std::memory_order_release);
             }
@@ -94,9 +97,7 @@ public:
         const int toRead = maxCount < ready ? maxCount : ready;
         for (int i = 0; i < toRead; ++i)
             destination[i] = storage[static_cast<std::size_t> ((read + i) & (capacity - 1))];
-        if (dryDestination != nullptr)
-            for (int i = 0; i < toRead; ++i)
-                dryDestination[i] = dryLevels[static_cast<std::size_t> ((read + i) & (capacity - 1))];
+        readBlockLevels (dryDestination, toRead);
 
         readIndex.store ((read + toRead) & (capacity - 1), std::memory_order_release);
         return toRead;
@@ -114,6 +115,59 @@ public:
     }
 
 private:
+    // A block's first sample, counted since construction (wrapping), and its dry level.
+    struct BlockLevel
+    {
+        std::uint32_t start = 0;
+        float level = 0.0f;
+    };
+
+    // Producer: one record per block written. A record is never overwritten unread: there are
+    // never more blocks waiting than samples, and the ring holds fewer samples than records.
+    void recordBlock (int written, float level) noexcept
+    {
+        const auto block = blocksWritten.load (std::memory_order_relaxed);
+        blockLevels[static_cast<std::size_t> (block & (capacity - 1))] = { samplesWritten, level };
+        blocksWritten.store (block + 1, std::memory_order_release);
+        samplesWritten += static_cast<std::uint32_t> (written);
+    }
+
+    // Consumer: the level of each of the next `count` samples (into `destination` when given),
+    // moving past the records of the blocks they belong to.
+    void readBlockLevels (float* destination, int count) noexcept
+    {
+        const auto available = blocksWritten.load (std::memory_order_acquire);
+        const auto advanceTo = [&] (std::uint32_t sample)
+        {
+            while (blocksRead != available)
+            {
+                const auto& block = blockLevels[static_cast<std::size_t> (blocksRead & (capacity - 1))];
+
+                if (static_cast<std::int32_t> (block.start - sample) > 0)
+                    break;
+
+                currentLevel = block.level;
+                ++blocksRead;
+            }
+        };
+
+        if (destination == nullptr)
+        {
+            if (count > 0)
+                advanceTo (samplesRead + static_cast<std::uint32_t> (count - 1));
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                advanceTo (samplesRead + static_cast<std::uint32_t> (i));
+                destination[i] = currentLevel;
+            }
+        }
+
+        samplesRead += static_cast<std::uint32_t> (count);
+    }
+
     // Only the producer writes the count.
     void countBreak() noexcept { breaks.store (breaks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
@@ -122,7 +176,11 @@ private:
     static_assert ((capacity & (capacity - 1)) == 0, "capacity must be a power of two");
 
     std::vector<float> storage;
-    std::vector<float> dryLevels;
+    std::vector<BlockLevel> blockLevels;
+    std::atomic<std::uint32_t> blocksWritten { 0 };
+    std::uint32_t samplesWritten = 0;                       // the producer's
+    std::uint32_t samplesRead = 0, blocksRead = 0;          // the consumer's
+    float currentLevel = 0.0f;                              // the consumer's
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
     std::atomic<int> skipTarget { 0 };
