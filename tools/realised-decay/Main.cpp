@@ -9,6 +9,7 @@
 #include "realised-decay/RealisedDecayRun.h"
 
 #include "Parameters.h"
+#include "engine/spaces/SpaceIndex.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,6 +20,8 @@
 namespace
 {
 using nimb::realised::Contour;
+
+const char* const usage = "usage: nimb-realised-decay [output.md] [--quick | --demo]\n";
 
 struct NamedContour
 {
@@ -62,11 +65,23 @@ int main (int argc, char* argv[])
             quick = true;
         else if (arg == "--demo")
             demo = true;
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            return 0;
+        }
+        else if (! arg.empty() && arg[0] == '-')
+        {
+            // An option it does not know is never taken for the output file's name.
+            std::cerr << "nimb-realised-decay: unknown option " << arg << "\n" << usage;
+            return 2;
+        }
         else
             path = arg;
     }
 
-    const int spaces[] = { 0, 1, 2, 3, 4, 5, 7 };
+    using namespace nimb::spaces;
+    const int spaces[] = { hall, chamber, plate, room, ambience, cathedral, nimbSpace };
 
     if (demo)
     {
