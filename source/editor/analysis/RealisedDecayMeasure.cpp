@@ -1,5 +1,7 @@
 #include "editor/analysis/RealisedDecayMeasure.h"
 
+#include "engine/primitives/DenormalGuard.h"
+
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/decay/ShelfCascade.h"
 
@@ -93,6 +95,10 @@ void RealisedDecayMeasure::append (const float* wet, const float* dryLevels, int
 {
     if (suspended || rate <= 0.0 || wet == nullptr || dryLevels == nullptr)
         return;
+
+    // The band filters ring down into denormals in every silence after a tail; on the message
+    // thread nothing flushes them unless this does.
+    const nimb::dsp::DenormalGuard flushDenormals;
 
     for (int i = 0; i < count; ++i)
     {
