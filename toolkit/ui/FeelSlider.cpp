@@ -3,8 +3,8 @@
 
 namespace plexa::ui
 {
-// Marks the slider as driving its own gesture for one scope, so startedDragging does not run the
-// hook a second time; the flag is put back only if the slider survived the scope.
+// Marks the slider as driving its own gesture for one scope, so startedDragging does not claim the
+// interaction a second time; the flag is put back only if the slider survived the scope.
 class FeelSlider::PreparedGestureCall
 {
 public:
@@ -148,7 +148,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
-        // Context clicks (menus and the like) belong to the base slider and run no hook.
+        // Context clicks (menus and the like) belong to the base slider and claim nothing.
         juce::Component::SafePointer<FeelSlider> self (this);
         stopTimer();
         closeStepGesture();

@@ -33,12 +33,13 @@ public:
     /** Moves the value by whole grid steps inside the coalesced step gesture. */
     void applyGridSteps (int steps, bool fine);
 
-    /** Runs the hook; true when the slider (still there) may start a gesture. */
+    /** Claims the interaction for the slider's owner; true when the slider (still there) may start
+        a gesture. */
     bool prepareGesture (bool endPendingGesture);
 
     bool isStepGestureOpen() const noexcept { return stepGesture != nullptr; }
 
-    /** Ends an open wheel or key gesture now, without running the hook. An owner that detaches the
+    /** Ends an open wheel or key gesture now, without claiming anything. An owner that detaches the
         slider from its parameter before destroying it calls this first, or the host never hears the end. */
     void endStepGesture();
 

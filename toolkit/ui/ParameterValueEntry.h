@@ -45,7 +45,8 @@ public:
     bool commitEdit();
     void cancelEdit();
     void clearError();
-    /** Runs the hook; true when the entry (still there) may start a gesture. */
+    /** Claims the interaction for the entry's owner; true when the entry (still there) may start a
+        gesture. */
     bool prepareGesture();
     void closeGestureAndRepaint();
 

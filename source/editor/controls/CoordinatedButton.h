@@ -10,7 +10,7 @@ namespace nimb::ui
     acts. JUCE calls clicked() before the listeners and onClick, so a parameter attachment or the
     button's own action always runs after the claim. The click itself is never refused.
 
-    Only a user's click (pointer, keyboard or accessibility press) runs the hook: a toggle state
+    Only a user's click (pointer, keyboard or accessibility press) claims: a toggle state
     set from the parameter (host automation, a state restore, the editor opening with the switch
     on) only updates the button and never ends what the user is doing elsewhere.
 
