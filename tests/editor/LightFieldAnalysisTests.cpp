@@ -4,6 +4,8 @@
 #include "LightFieldTestKit.h"
 
 #include "editor/analysis/LightFieldAnalysis.h"
+#include "editor/analysis/LightRingReader.h"
+#include "editor/analysis/RealisedDecayMeasure.h"
 #include "engine/publishing/LightFifo.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +23,26 @@ float unclampedAmplitude (double hz)
     return (float) std::pow (10.0, (-45.0 - tilt) / 20.0);
 }
 
+// One display frame as the display runs it: its ring reader drains the ring into the analysis
+// (and the decay measure), then the analysis runs. Returns the samples drained.
+struct DisplayFrames
+{
+    int run (LightFieldAnalysis& analysis, nimb::dsp::LightFifo& fifo, double rate)
+    {
+        const auto drained = reader.drain (fifo, analysis, measure);
+        analysis.analyse (rate);
+        return drained;
+    }
+
+    nimb::ui::LightRingReader reader;
+    nimb::ui::RealisedDecayMeasure measure;
+};
+
 // Feeds `frames` display frames of a continuous sine at 60 frames a second through a ring.
 void feedSine (LightFieldAnalysis& analysis, double hz, double rate, float amplitude, int frames)
 {
     nimb::dsp::LightFifo fifo;
+    DisplayFrames display;
     const auto perFrame = (int) std::ceil (rate / 60.0);
     long long position = 0;
 
@@ -33,7 +51,7 @@ void feedSine (LightFieldAnalysis& analysis, double hz, double rate, float ampli
         const auto block = sine (hz, rate, amplitude, perFrame, position);
         position += perFrame;
         ASSERT_EQ (fifo.push (block.data(), perFrame), perFrame);
-        analysis.frame (fifo, rate);
+        display.run (analysis, fifo, rate);
     }
 }
 
@@ -124,6 +142,7 @@ TEST (LightFieldAnalysis, ABurstLongerThanOneDrainChunkIsNotLost)
     constexpr double rate = 192000.0;
     constexpr int perFrame = 6400;
     nimb::dsp::LightFifo fifo;
+    DisplayFrames display;
     auto analysis = std::make_unique<LightFieldAnalysis>();
     long long position = 0;
 
@@ -139,7 +158,7 @@ TEST (LightFieldAnalysis, ABurstLongerThanOneDrainChunkIsNotLost)
         position += perFrame;
 
         ASSERT_EQ (fifo.push (block.data(), perFrame), perFrame) << "the ring overflowed at frame " << frame;
-        EXPECT_EQ (analysis->frame (fifo, rate), perFrame);
+        EXPECT_EQ (display.run (*analysis, fifo, rate), perFrame);
         EXPECT_EQ (fifo.getNumReady(), 0);
         EXPECT_EQ (analysis->samplesAnalysedLastFrame(), perFrame);
 
@@ -162,7 +181,8 @@ TEST (LightFieldAnalysis, AFullRingIsTakenInOneFrame)
     ASSERT_EQ (fifo.push (tone.data(), (int) tone.size()), (int) tone.size());
 
     auto analysis = std::make_unique<LightFieldAnalysis>();
-    EXPECT_EQ (analysis->frame (fifo, 96000.0), (int) tone.size());
+    DisplayFrames display;
+    EXPECT_EQ (display.run (*analysis, fifo, 96000.0), (int) tone.size());
     EXPECT_EQ (fifo.getNumReady(), 0);
     EXPECT_GT (analysis->targetLevels()[(size_t) LightFieldAnalysis::binNearestTo (1000.0)], 0.3f);
 }
@@ -175,7 +195,8 @@ TEST (LightFieldAnalysis, FramesWithoutSamplesLetTheLightFall)
     const auto before = analysis->smoothedLevels()[bin];
 
     nimb::dsp::LightFifo empty;
-    analysis->frame (empty, 48000.0);
+    DisplayFrames display;
+    display.run (*analysis, empty, 48000.0);
     EXPECT_FLOAT_EQ (analysis->smoothedLevels()[bin], before * 0.94f);
 }
 

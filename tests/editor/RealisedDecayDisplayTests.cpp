@@ -6,6 +6,7 @@
 
 #include "Parameters.h"
 #include "editor/controls/KnobValueText.h"
+#include "plugin/ProcessorTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ struct PlayingDisplay : Display
         setPlain (nimb::param::decay, decaySeconds);
         setPlain (nimb::param::mix, 35.0f);
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor.setBusesLayout (layout);
+        nimb::test::applyLayout (processor, 2, 2);
         processor.setRateAndBufferSizeDetails (rate, samplesPerFrame);
         processor.prepareToPlay (rate, samplesPerFrame);
         field->frameTick();
@@ -95,7 +93,9 @@ TEST (RealisedDecayDisplay, MarksSettleWhereTheTailDecaysAndTheSelectedBandReads
         ASSERT_EQ (mark.has_value(), measured.has_value()) << "band " << band;
 
         if (mark.has_value())
+        {
             EXPECT_NEAR (*mark, *measured / 2.0, 0.002 * *measured) << "band " << band;
+        }
     }
 
     contour.selectBand (2, false);

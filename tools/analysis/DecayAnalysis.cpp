@@ -1,5 +1,7 @@
 #include "DecayAnalysis.h"
 
+#include "engine/primitives/ButterworthPairs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -46,19 +48,10 @@ enum class FilterType
 
 void appendButterworth (std::vector<Biquad>& sections, FilterType type, double cutoffHz, double sampleRate)
 {
-    const double w0 = 2.0 * kPi * cutoffHz / sampleRate;
-    const double cosW = std::cos (w0);
-    const bool lowPass = type == FilterType::lowPass;
-    const double b0 = lowPass ? 0.5 * (1.0 - cosW) : 0.5 * (1.0 + cosW);
-    const double b1 = lowPass ? 1.0 - cosW : -(1.0 + cosW);
-
     for (int k = 0; k < kButterworthOrder / 2; ++k)
     {
-        // Pole pair k of the Butterworth prototype, as a second-order section.
-        const double q = 1.0 / (2.0 * std::cos ((2 * k + 1) * kPi / (2.0 * kButterworthOrder)));
-        const double alpha = std::sin (w0) / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        sections.push_back ({ b0 / a0, b1 / a0, b0 / a0, -2.0 * cosW / a0, (1.0 - alpha) / a0 });
+        const auto pair = nimb::dsp::butterworthPair (kButterworthOrder, k, cutoffHz, sampleRate, type == FilterType::lowPass);
+        sections.push_back ({ pair.b0, pair.b1, pair.b2, pair.a1, pair.a2 });
     }
 }
 

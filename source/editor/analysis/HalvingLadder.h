@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/primitives/ButterworthPairs.h"
+
 #include <array>
 
 namespace nimb::ui
@@ -30,30 +32,9 @@ public:
 private:
     static constexpr double cutoffFraction = 0.1; // of the rate of the rung above
 
-    struct Pair
-    {
-        double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
-        double z1 = 0.0, z2 = 0.0;
-
-        double process (double x) noexcept
-        {
-            const auto y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b0 * x - a2 * y;
-            return y;
-        }
-
-        // A silent input would leave the state decaying into subnormal numbers.
-        void flushTiny() noexcept
-        {
-            if (z1 * z1 + z2 * z2 < 1.0e-300)
-                z1 = z2 = 0.0;
-        }
-    };
-
     struct Rung
     {
-        Pair first, second;
+        nimb::dsp::ButterworthSection first, second; // a 4th-order low-pass
         bool keepNext = false;
     };
 

@@ -1,7 +1,6 @@
 #include "editor/analysis/LightFieldAnalysis.h"
 #include "editor/PlotAxes.h"
 
-#include "engine/publishing/LightFifo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,30 +53,6 @@ void LightFieldAnalysis::append (const float* samples, int count) noexcept
 
     std::memmove (window.data(), window.data() + count, sizeof (float) * (size_t) (windowSize - count));
     std::memcpy (window.data() + (windowSize - count), samples, sizeof (float) * (size_t) count);
-}
-
-int LightFieldAnalysis::drain (nimb::dsp::LightFifo& fifo) noexcept
-{
-    // Everything that arrived since the last frame, however much: one chunk per frame falls
-    // behind at high rates when the display ticks slowly, and the ring would overflow.
-    int total = 0;
-
-    for (;;)
-    {
-        const auto got = fifo.pop (chunk.data(), windowSize);
-
-        if (got <= 0)
-            break;
-
-        append (chunk.data(), got);
-        total += got;
-
-        // A producer faster than this loop cannot keep it here for ever.
-        if (total >= nimb::dsp::LightFifo::capacity * 2)
-            break;
-    }
-
-    return total;
 }
 
 void LightFieldAnalysis::buildBins (double sampleRate) noexcept
@@ -164,13 +139,6 @@ void LightFieldAnalysis::analyse (double sampleRate, double elapsedMs) noexcept
         const auto right = smoothed[(size_t) std::min (numBins - 1, i + 1)];
         displayed[(size_t) i] = 0.25f * left + 0.5f * smoothed[(size_t) i] + 0.25f * right;
     }
-}
-
-int LightFieldAnalysis::frame (nimb::dsp::LightFifo& fifo, double sampleRate, double elapsedMs) noexcept
-{
-    const auto drained = drain (fifo);
-    analyse (sampleRate, elapsedMs);
-    return drained;
 }
 
 void LightFieldAnalysis::clearLevels() noexcept

@@ -6,11 +6,6 @@
 
 #include <array>
 
-namespace nimb::dsp
-{
-class LightFifo;
-}
-
 namespace nimb::ui
 {
 /** The decay-contour display's analysis of the wet signal: a sliding window
@@ -31,10 +26,6 @@ public:
         newest 2048 are kept. Counts them as new for the next analyse(). */
     void append (const float* samples, int count) noexcept;
 
-    /** Pops everything the ring holds, in chunks of at most 2048, into the window. Returns the
-        number of samples taken. */
-    int drain (nimb::dsp::LightFifo& fifo) noexcept;
-
     /** One frame of analysis at `sampleRate`, `elapsedMs` after the previous one: rebuilds the bins
         when the rate moved by more than 1 Hz; with new samples since the last frame runs the
         transform and moves the smoothed levels toward its targets, otherwise lets them fall, each
@@ -42,9 +33,6 @@ public:
         that is not above 0 (not known yet) gives no spectrum: the levels fall as in a frame
         without samples. */
     void analyse (double sampleRate, double elapsedMs = nominalFrameMs) noexcept;
-
-    /** drain, then analyse. Returns the number of samples drained. */
-    int frame (nimb::dsp::LightFifo& fifo, double sampleRate, double elapsedMs = nominalFrameMs) noexcept;
 
     // Per nominal frame: the share of the distance to the target covered when rising and when
     // falling, and the factor the levels keep in a frame without samples.
@@ -80,7 +68,6 @@ private:
     std::array<float, windowSize> window {};
     std::array<float, windowSize> hann {};
     std::array<float, 2 * windowSize> fftBuffer {};
-    std::array<float, windowSize> chunk {};
     std::array<float, numBins> smoothed {};
     std::array<float, numBins> displayed {};
     std::array<float, numBins> targets {};

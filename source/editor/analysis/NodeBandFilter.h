@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/primitives/ButterworthPairs.h"
+
 #include <array>
 
 namespace nimb::ui
@@ -17,29 +19,13 @@ public:
 
     double process (double x) noexcept
     {
-        for (auto& s : sections)
-        {
-            const auto y = s.b0 * x + s.z1;
-            s.z1 = s.b1 * x - s.a1 * y + s.z2;
-            s.z2 = s.b0 * x - s.a2 * y; // b2 == b0 for both kinds
-            x = y;
-        }
-        // A silent input would leave the state decaying into subnormal numbers.
-        if (x * x < 1.0e-200)
-            flushTinyState();
+        for (auto& section : sections)
+            x = section.process (x);
         return x;
     }
 
 private:
-    struct Section
-    {
-        double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
-        double z1 = 0.0, z2 = 0.0;
-    };
-
-    void flushTinyState() noexcept;
-
     static constexpr int order = 8;
-    std::array<Section, order> sections {}; // high-pass pairs, then low-pass pairs
+    std::array<nimb::dsp::ButterworthSection, order> sections {}; // high-pass pairs, then low-pass pairs
 };
 } // namespace nimb::ui

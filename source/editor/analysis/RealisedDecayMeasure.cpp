@@ -145,12 +145,4 @@ RealisedDecayMeasure::Reading RealisedDecayMeasure::reading (int band) const noe
     }
     return r;
 }
-
-std::optional<double> RealisedDecayMeasure::shownRatio (int band, double requestedDecaySeconds) const noexcept
-{
-    const auto shown = reading (band).shown();
-    if (! shown || ! (requestedDecaySeconds > 0.0))
-        return std::nullopt;
-    return *shown / requestedDecaySeconds;
-}
 } // namespace nimb::ui

@@ -59,9 +59,6 @@ public:
     /** Band 0 (lowest) to 5. Empty while suspended. */
     Reading reading (int band) const noexcept;
 
-    /** The band's shown figure as a ratio to the requested master decay time. */
-    std::optional<double> shownRatio (int band, double requestedDecaySeconds) const noexcept;
-
     /** Rung of the halving ladder band `band` runs on (0 = the input's rate). */
     int rungOf (int band) const noexcept { return bandRung[(size_t) band]; }
 
