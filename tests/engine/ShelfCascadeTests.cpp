@@ -70,7 +70,7 @@ TEST (ShelfCascade, EveryAcceptedSolutionIsSafeAndItsBoundsHold)
     const int requestsPerRate = 800;
 
     double worstDb = -1e9;
-    int results[3] = {};
+    int results[4] = {};
     for (double rate : rates)
     {
         SCOPED_TRACE (rate);
@@ -114,17 +114,19 @@ TEST (ShelfCascade, EveryAcceptedSolutionIsSafeAndItsBoundsHold)
                 const double bandMax = probe.maxDbBetween (power, solver.probeS (4 * j), solver.probeS (4 * j + 4));
                 ASSERT_GE (coarse[j], bandMax) << "band " << j << ", request " << n;
                 ASSERT_GE (fine[j], bandMax) << "band " << j << ", request " << n;
-                if (result == Cascade::solved)
+                if (result == Cascade::solved || result == Cascade::closestReachable)
                 {
-                    ASSERT_LE (bandMax, allowedLevelDb (targets, j)) << "band " << j << ", request " << n;
+                    // A fit that meets the loudest band exactly sits on its
+                    // limit; the probe's own rounding may put it a hair above.
+                    ASSERT_LE (bandMax, allowedLevelDb (targets, j) + 1.0e-6) << "band " << j << ", request " << n;
                 }
             }
         }
     }
 
     std::cout << "[ measured ] worst applied magnitude " << worstDb << " dB; results solved/fallback/unproven "
-              << results[0] << "/" << results[1] << "/" << results[2] << "\n";
-    EXPECT_GT (results[Cascade::solved], results[Cascade::solvedWithFallback]);
+              << results[0] << "/" << results[1] << "/" << results[2] << ", closest reachable " << results[3] << "\n";
+    EXPECT_GT (results[Cascade::solved] + results[Cascade::closestReachable], results[Cascade::solvedWithFallback]);
 }
 
 TEST (ShelfLanes, NewSectionsWaitForTheGainInsteadOfCuttingIt)
@@ -170,6 +172,86 @@ TEST (ShelfLanes, NewSectionsWaitForTheGainInsteadOfCuttingIt)
     }
     // Raised losses must have come up often enough for the waiting to count.
     EXPECT_GT (waited, 40);
+}
+
+// A contour with dips beside lifts has no headroom above its overall gain,
+// so its sections wait until the gain has glided all the way down. A float
+// glide stalls a few units in the last place above its target; the
+// sections waited for ever and the line kept its old contour at the new
+// gain (a Hall asked for 1.3, 0.7, 1, 1.5, 0.8, 0.5 after a flat start
+// decayed 23 to 39 % short in its middle bands).
+TEST (ShelfLanes, SectionsWaitingForTheGainStartOnceItHasGlidedDown)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        Cascade cascade;
+        cascade.prepare (rate);
+        cascade.applySolution ({ 1.05f, -0.76f, -0.52f, 0.85f, 0.90f, -4.7f });
+        ShelfLanes<8> lanes;
+        lanes.setGainGlide (onePoleGlide (0.002, rate));
+        for (int k = 0; k < 8; ++k)
+            lanes.load (k, cascade, cascade.overallLinearGain()); // no headroom
+        ASSERT_TRUE (lanes.waiting[0]) << rate;
+
+        const int controlStep = static_cast<int> (rate / 375.0);
+        for (int n = 0; n < static_cast<int> (rate) / controlStep; ++n)
+        {
+            for (int i = 0; i < controlStep; ++i)
+                (void) lanes.process (lanes::splat (0.0f));
+            lanes.startWaitingSections();
+        }
+        for (int k = 0; k < 8; ++k)
+        {
+            EXPECT_FALSE (lanes.waiting[k]) << rate << " Hz, lane " << k;
+            EXPECT_EQ (lanes.b0[0][k], cascade.section (0).b0) << rate << " Hz, lane " << k;
+            EXPECT_LE (lanes.gain[k], cascade.overallLinearGain()) << rate << " Hz, lane " << k;
+        }
+    }
+}
+
+// The fit balances errors of decay time, not of dB: a short loop's per-pass
+// losses are a few tenths of a dB, where a fixed 0.05 dB tolerance let a
+// node's decay miss by 12 % and still call the fit solved. A fit that
+// stalls short of a request reports the miss and is never called solved.
+TEST (ShelfCascade, FitsEveryLoopLengthToItsDecayTimesAndReportsWhatItMisses)
+{
+    const std::array<double, 6> scoop { 1.3, 0.7, 1.0, 1.5, 0.8, 0.5 };
+    const std::array<double, 6> alternating { 0.25, 4.0, 0.25, 4.0, 0.25, 4.0 };
+    const struct
+    {
+        double rate, loopSamples, decay;
+        const std::array<double, 6>& ratios;
+        bool reachable;
+    } cases[] = {
+        { 48000.0, 100.0, 2.5, scoop, true },  { 48000.0, 300.0, 2.5, scoop, true },
+        { 48000.0, 700.0, 2.5, scoop, true },  { 48000.0, 2400.0, 2.5, scoop, true },
+        { 192000.0, 1200.0, 2.5, scoop, true }, { 44100.0, 15000.0, 2.5, scoop, true },
+        { 48000.0, 200.0, 0.3, alternating, true },
+        // A sixteenfold step between every pair of neighbouring nodes needs
+        // shelves steeper than second order: beyond reach.
+        { 48000.0, 2400.0, 0.3, alternating, false },
+    };
+    for (const auto& c : cases)
+    {
+        Cascade cascade;
+        cascade.prepare (c.rate);
+        const auto targets = passTargets (c.loopSamples / c.rate, c.decay, c.ratios);
+        Cascade::Solution x {};
+        float miss = -1.0f;
+        const auto result = cascade.solveDb (targets, x, true, &miss);
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, loop " << c.loopSamples << ", result " << result << ", miss " << miss);
+        EXPECT_NEAR (miss, cascade.worstRelativeMiss (targets, x), 1.0e-6f);
+        if (c.reachable)
+        {
+            EXPECT_EQ (result, Cascade::solved);
+            EXPECT_LT (miss, Cascade::kFitTolerance);
+        }
+        else
+        {
+            EXPECT_NE (result, Cascade::solved);
+            EXPECT_GT (miss, Cascade::kFitTolerance);
+        }
+    }
 }
 
 // Safety alone would accept a cascade that kills everything; the fit has to

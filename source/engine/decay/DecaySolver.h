@@ -79,6 +79,12 @@ public:
     }
 
     const Solution& applied (int path) const noexcept { return appliedWithCut[path]; }
+    // The largest relative miss of a node's per-pass loss by the path's
+    // solved contour (about the relative error of that node's decay time);
+    // above ShelfCascade's kFitTolerance where the request lies beyond what
+    // the cascade can reach.
+    float solvedMiss (int path) const noexcept { return miss[path]; }
+    int unreachedCount() const noexcept { return unreached; }
     int fallbackCount() const noexcept { return fallbacks; }
     int glideCutCount() const noexcept { return glideCuts; }
 
@@ -152,7 +158,8 @@ private:
             BandGains targets;
             targetsFor (p, targets);
             Solution solution;
-            const auto result = cascades[static_cast<size_t> (p)].solveDb (targets, solution, urgent);
+            float solutionMiss = 0.0f;
+            const auto result = cascades[static_cast<size_t> (p)].solveDb (targets, solution, urgent, &solutionMiss);
             if (result == Cascade::notProven)
             {
                 retry[p] = true;
@@ -162,6 +169,9 @@ private:
             retry[p] = false;
             dirty[p] = false;
             solved[p] = solution;
+            miss[p] = solutionMiss;
+            if (result == Cascade::closestReachable)
+                ++unreached;
             if (first)
                 smoothed[p] = solution; // nothing sounded before: no glide from a stale contour
 
@@ -278,7 +288,8 @@ private:
     // False while the stored cut was taken during freeze, so the first
     // unfrozen step always computes a real one.
     bool cutValid[Paths] {};
-    int fallbacks = 0, glideCuts = 0;
+    float miss[Paths] {};
+    int fallbacks = 0, glideCuts = 0, unreached = 0;
     long long solveCredit = 0;
     Solution lastApplied[Paths] {};
     bool everApplied[Paths] {};

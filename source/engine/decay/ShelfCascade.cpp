@@ -16,8 +16,18 @@ constexpr double kEdgeHz[5] = { 150.0, 400.0, 1200.0, 3500.0, 8000.0 };
 // ones are fixed points well inside the first and last band.
 constexpr double kSolverNodeHz[6] = { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
 
-// Fit in the first evaluation or a few steps; the fallback may use more.
-constexpr int kFitUpdates = 4;
+// The fit's updates: enough for the fit to settle on any contour it can
+// reach; a flat one needs none. The fallback keeps its few.
+constexpr int kFitUpdates = 40;
+// Levenberg-Marquardt damping: where it starts, how it follows success and
+// failure, and beyond which a step is too small to matter.
+constexpr float kStartLambda = 1.0e-3f;
+constexpr float kLambdaOnSuccess = 0.3f;
+constexpr float kLambdaOnFailure = 8.0f;
+constexpr float kLargestLambda = 1.0e6f;
+// Losses closer to 0 dB than this weigh as if they were this large: the
+// weights stay finite for a band that barely loses anything per pass.
+constexpr float kSmallestWeightedLossDb = 1.0e-4f;
 constexpr int kFallbackUpdates = 5;
 constexpr float kFitToleranceDb = 0.05f;
 constexpr float kJacobianHalfStepDb = 0.25f;
@@ -130,6 +140,7 @@ void ShelfCascade<Bands>::prepare (double sampleRate) noexcept
         nodeSin[j] = static_cast<float> (std::sin (omega));
         nodeCos2[j] = static_cast<float> (std::cos (2.0 * omega));
         nodeSin2[j] = static_cast<float> (std::sin (2.0 * omega));
+        nodeSValue[j] = sOfOmega (omega);
     }
 
     // Dense grid: DC, 94 log-spaced frequencies from 1 Hz up, Nyquist.
@@ -168,14 +179,14 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
     if (std::abs (gainDb) < 0.0001f)
         return {};
 
-    // Designed in double; the loops run the float coefficients the solver proves.
+    // The loops run exactly these coefficients, which the solver proves.
     const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb);
     Section s;
-    s.b0 = static_cast<float> (c.b0 / c.a0);
-    s.b1 = static_cast<float> (c.b1 / c.a0);
-    s.b2 = static_cast<float> (c.b2 / c.a0);
-    s.a1 = static_cast<float> (c.a1 / c.a0);
-    s.a2 = static_cast<float> (c.a2 / c.a0);
+    s.b0 = c.b0 / c.a0;
+    s.b1 = c.b1 / c.a0;
+    s.b2 = c.b2 / c.a0;
+    s.a1 = c.a1 / c.a0;
+    s.a2 = c.a2 / c.a0;
     return s;
 }
 
@@ -190,8 +201,8 @@ void ShelfCascade<Bands>::applySolution (const Solution& solution) noexcept
 template <int Bands>
 void ShelfCascade<Bands>::clear() noexcept
 {
-    z1.fill (0.0f);
-    z2.fill (0.0f);
+    z1.fill (0.0);
+    z2.fill (0.0);
 }
 
 template <int Bands>
@@ -206,15 +217,17 @@ bool ShelfCascade<Bands>::stateIsFinite() const noexcept
 template <int Bands>
 float ShelfCascade<Bands>::sectionResponseDb (const Section& s, int node) const noexcept
 {
-    const float c = nodeCos[node], sn = nodeSin[node], c2 = nodeCos2[node], sn2 = nodeSin2[node];
-    const float numRe = s.b0 + s.b1 * c + s.b2 * c2;
-    const float numIm = s.b1 * sn + s.b2 * sn2;
-    const float denRe = 1.0f + s.a1 * c + s.a2 * c2;
-    const float denIm = s.a1 * sn + s.a2 * sn2;
-    const float n = numRe * numRe + numIm * numIm;
-    const float d = denRe * denRe + denIm * denIm;
+    // The squared magnitude as a ratio of quadratics in s = 1 - cos(omega),
+    // in double. Near DC a low shelf's numerator and denominator are tiny
+    // differences of terms near 1; worked out from cos(omega) in single
+    // precision they cancelled into noise of a few thousandths of a dB at
+    // 192 kHz, which is several percent of a short loop's loss per pass.
+    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    const double x = nodeSValue[node];
+    const double n = (b0 + b1 + b2) * (b0 + b1 + b2) - 2.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * x + 4.0 * b0 * b2 * x * x;
+    const double d = (1.0 + a1 + a2) * (1.0 + a1 + a2) - 2.0 * (a1 + 4.0 * a2 + a1 * a2) * x + 4.0 * a2 * x * x;
     // The floors keep an extreme section at -240 dB instead of minus infinity.
-    return 10.0f * std::log10 (std::max (n / std::max (d, 1e-24f), 1e-24f));
+    return static_cast<float> (10.0 * std::log10 (std::max (n / std::max (d, 1e-24), 1e-24)));
 }
 
 template <int Bands>
@@ -235,12 +248,10 @@ void ShelfCascade<Bands>::residualsDb (const BandGains& targets, const Solution&
 }
 
 template <int Bands>
-void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
-                                           std::array<float, Bands>& step) const noexcept
+void ShelfCascade<Bands>::jacobianAt (const Solution& x, Matrix& jacobian) const noexcept
 {
     // Shelves add in dB, so each column only needs its own shelf's response;
     // central difference over 0.5 dB.
-    Matrix jacobian {};
     for (int e = 0; e < kShelves; ++e)
     {
         const Section up = shelfSection (e, x[e] + kJacobianHalfStepDb);
@@ -250,6 +261,132 @@ void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<f
     }
     for (int i = 0; i < Bands; ++i)
         jacobian[i][kShelves] = 1.0f;
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<float, Bands>& residuals,
+                                        const std::array<float, Bands>& weights, float lambda,
+                                        std::array<float, Bands>& step) const noexcept
+{
+    Matrix jacobian {};
+    jacobianAt (x, jacobian);
+    for (int i = 0; i < Bands; ++i)
+        for (int c = 0; c < Bands; ++c)
+            jacobian[i][c] *= weights[i];
+
+    Matrix normal {};
+    std::array<float, Bands> rhs {};
+    for (int r = 0; r < Bands; ++r)
+    {
+        for (int c = 0; c < Bands; ++c)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < Bands; ++i)
+                sum += jacobian[i][r] * jacobian[i][c];
+            normal[r][c] = sum;
+        }
+        float sum = 0.0f;
+        for (int i = 0; i < Bands; ++i)
+            sum += jacobian[i][r] * weights[i] * residuals[i];
+        rhs[r] = sum;
+    }
+    // Marquardt's scaling: the damping acts alike on a shelf whose gain
+    // barely reaches the nodes and on the overall gain that reaches them all.
+    for (int r = 0; r < Bands; ++r)
+        normal[r][r] += lambda * normal[r][r] + 1.0e-9f;
+
+    Matrix inverse;
+    invert (normal, inverse);
+    for (int r = 0; r < Bands; ++r)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < Bands; ++c)
+            sum += inverse[r][c] * rhs[c];
+        step[r] = clampf (sum, -kStepLimitDb, kStepLimitDb);
+    }
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::worstRelativeMiss (const BandGains& targets, const Solution& solution) const noexcept
+{
+    std::array<float, Bands> residuals;
+    residualsDb (targets, solution, residuals);
+    float worst = 0.0f;
+    for (int i = 0; i < Bands; ++i)
+        worst = std::max (worst, std::abs (residuals[i]) / std::max (std::abs (targets[i]), kSmallestWeightedLossDb));
+    return worst;
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) const noexcept
+{
+    // A node's decay time is inversely proportional to its loss per pass, so
+    // a miss of r dB on a loss of t dB moves its decay by about r / t. The
+    // fit weighs each node's miss by 1 / |t|: it balances errors of decay
+    // time, not of dB. An unweighted fit traded the small loss of a long band
+    // for the large loss of a short neighbour and stopped at 0.05 dB, which
+    // is 12 % of the loss of a short loop. Where a contour is out of the
+    // cascade's reach, the long bands (small losses, heavy weights) are kept
+    // and their short neighbours take the miss, coming out longer.
+    std::array<float, Bands> weights;
+    float heaviest = 0.0f;
+    for (int i = 0; i < Bands; ++i)
+    {
+        weights[i] = 1.0f / std::max (std::abs (targets[i]), kSmallestWeightedLossDb);
+        heaviest = std::max (heaviest, weights[i]);
+    }
+    for (auto& w : weights)
+        w /= heaviest; // the largest weight 1: the normal matrix stays well scaled in single precision
+
+    const auto costOf = [&] (const std::array<float, Bands>& residuals, float& worst) {
+        float cost = 0.0f;
+        worst = 0.0f;
+        for (int i = 0; i < Bands; ++i)
+        {
+            const float relative = residuals[i] * weights[i];
+            cost += relative * relative;
+            worst = std::max (worst, std::abs (residuals[i]) / std::max (std::abs (targets[i]), kSmallestWeightedLossDb));
+        }
+        return cost;
+    };
+
+    std::array<float, Bands> residuals, step;
+    residualsDb (targets, x, residuals);
+    float worst = 0.0f;
+    float cost = costOf (residuals, worst);
+    float lambda = kStartLambda;
+    for (int update = 0; update < kFitUpdates && worst >= kFitTolerance && lambda < kLargestLambda; ++update)
+    {
+        weightedStep (x, residuals, weights, lambda, step);
+        Solution trial;
+        for (int k = 0; k < Bands; ++k)
+            trial[k] = clampf (x[k] + step[k], -kFitGainLimitDb, kFitGainLimitDb);
+        std::array<float, Bands> trialResiduals;
+        residualsDb (targets, trial, trialResiduals);
+        float trialWorst = 0.0f;
+        const float trialCost = costOf (trialResiduals, trialWorst);
+        if (trialCost < cost)
+        {
+            x = trial;
+            residuals = trialResiduals;
+            cost = trialCost;
+            worst = trialWorst;
+            lambda *= kLambdaOnSuccess;
+        }
+        else
+        {
+            lambda *= kLambdaOnFailure;
+        }
+    }
+    return worst;
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
+                                           std::array<float, Bands>& step) const noexcept
+{
+    Matrix jacobian {};
+    jacobianAt (x, jacobian);
 
     Matrix normal {};
     std::array<float, Bands> rhs {};
@@ -281,7 +418,8 @@ void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<f
 
 template <int Bands>
 typename ShelfCascade<Bands>::SolveResult
-    ShelfCascade<Bands>::solveDb (const BandGains& targets, Solution& solution, bool urgent) const noexcept
+    ShelfCascade<Bands>::solveDb (const BandGains& targets, Solution& solution, bool urgent,
+                                  float* worstMiss) const noexcept
 {
     // Each shelf lifts everything below its edge, so the natural start is
     // the step between neighbouring targets, with the top band's target as
@@ -291,29 +429,19 @@ typename ShelfCascade<Bands>::SolveResult
         x[e] = clampf (targets[e] - targets[e + 1], -24.0f, 24.0f);
     x[kShelves] = clampf (targets[kShelves], -60.0f, 24.0f);
 
-    std::array<float, Bands> residuals, step;
-    for (int update = 0; update < kFitUpdates; ++update)
-    {
-        residualsDb (targets, x, residuals);
-        float worst = 0.0f;
-        for (float r : residuals)
-            worst = std::max (worst, std::abs (r));
-        if (worst < kFitToleranceDb)
-            break;
-
-        gaussNewtonStep (x, residuals, step);
-        for (int k = 0; k < Bands; ++k)
-            x[k] = clampf (x[k] + step[k], -kFitGainLimitDb, kFitGainLimitDb);
-    }
-
+    const float miss = fitRelative (targets, x);
     const bool rings = ringsTooLong (targets, x);
     if (! rings)
     {
         solution = x;
-        return solved;
+        if (worstMiss != nullptr)
+            *worstMiss = miss;
+        return miss < kFitTolerance ? solved : closestReachable;
     }
     if (! urgent)
         return notProven;
+
+    std::array<float, Bands> residuals, step;
 
     // Fallback: a wider fit that keeps its best iterate, then an overall
     // gain low enough that the whole response sits under the loudest target.
@@ -359,12 +487,16 @@ typename ShelfCascade<Bands>::SolveResult
     if (largestOf (upper) <= ceiling)
     {
         solution = x;
+        if (worstMiss != nullptr)
+            *worstMiss = worstRelativeMiss (targets, x);
         return solvedWithFallback;
     }
     bandBoundsDb (polys, true, upper, nullptr);
     if (largestOf (upper) <= ceiling)
     {
         solution = x;
+        if (worstMiss != nullptr)
+            *worstMiss = worstRelativeMiss (targets, x);
         return solvedWithFallback;
     }
 
@@ -372,6 +504,8 @@ typename ShelfCascade<Bands>::SolveResult
     if (peak > ceiling)
         x[kShelves] -= peak - ceiling;
     solution = x;
+    if (worstMiss != nullptr)
+        *worstMiss = worstRelativeMiss (targets, x);
     return solvedWithFallback;
 }
 
@@ -426,7 +560,7 @@ typename ShelfCascade<Bands>::PowerPolys ShelfCascade<Bands>::powerPolys (const 
     PowerPolys polys;
     for (int e = 0; e < kShelves; ++e)
     {
-        // The analysis must see the float coefficients that would be applied.
+        // The analysis must see the coefficients that would be applied.
         const Section c = shelfSection (e, solution[e]);
         const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
         auto& p = polys.shelves[e];

@@ -40,14 +40,23 @@ public:
 
     enum SolveResult
     {
-        solved = 0,
-        solvedWithFallback = 1,
-        notProven = 2
+        solved = 0,             // every node within kFitTolerance of its request, proven safe
+        solvedWithFallback = 1, // proven safe only after the fallback
+        notProven = 2,          // nothing to apply; try again later
+        closestReachable = 3    // proven safe; the fit stalled short of some node (see the miss)
     };
 
+    // How far a fit may leave a node's per-pass loss, relative to it: the
+    // band's decay time moves by the same share.
+    static constexpr float kFitTolerance = 0.005f;
+
+    // Coefficients in double, as the loops run them: in single precision a
+    // shelf near DC at a high rate could not take a gain of a few thousandths
+    // of a dB (what a short loop loses per pass) without its response moving
+    // in steps, and the fit stalled several percent short of such a request.
     struct Section
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
 
     // Squared magnitude of each shelf as N(s) / D(s), plus the overall gain.
@@ -85,10 +94,10 @@ public:
         for (int i = 0; i < kShelves; ++i)
         {
             const Section& c = sections[i];
-            const float y = c.b0 * x + z1[i];
+            const double y = c.b0 * x + z1[i];
             z1[i] = c.b1 * x - c.a1 * y + z2[i];
             z2[i] = c.b2 * x - c.a2 * y;
-            x = y;
+            x = static_cast<float> (y);
         }
         return x * overallGain;
     }
@@ -96,7 +105,12 @@ public:
     void clear() noexcept;
     bool stateIsFinite() const noexcept;
 
-    SolveResult solveDb (const BandGains& targets, Solution& solution, bool urgent) const noexcept;
+    // `worstMiss`, when given, receives the largest relative miss of a node's
+    // loss (about the relative error of its decay time) of the solution.
+    SolveResult solveDb (const BandGains& targets, Solution& solution, bool urgent,
+                         float* worstMiss = nullptr) const noexcept;
+    // The largest relative miss of a node's loss by a solution.
+    float worstRelativeMiss (const BandGains& targets, const Solution& solution) const noexcept;
     float glideCutDb (const Solution& applied, const Solution& solved) const noexcept;
     bool ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept;
     // How far (dB, 0 or positive) a cheap bound over the whole range puts the
@@ -130,20 +144,28 @@ private:
     Section shelfSection (int edge, float gainDb) const noexcept;
     float sectionResponseDb (const Section& section, int node) const noexcept;
     void residualsDb (const BandGains& targets, const Solution& x, std::array<float, Bands>& residuals) const noexcept;
+    void jacobianAt (const Solution& x, Matrix& jacobian) const noexcept;
     void gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
                           std::array<float, Bands>& step) const noexcept;
+    // A Levenberg-Marquardt step with each node's residual weighted and the
+    // damping `lambda` scaled by the normal matrix's diagonal.
+    void weightedStep (const Solution& x, const std::array<float, Bands>& residuals,
+                       const std::array<float, Bands>& weights, float lambda,
+                       std::array<float, Bands>& step) const noexcept;
+    float fitRelative (const BandGains& targets, Solution& x) const noexcept;
     float largestPeakDb (const Solution& solution) const noexcept;
     double wholeRangeBoundDb (const PowerPolys& polys) const noexcept;
     double denseMaxDb (const PowerPolys& polys) const noexcept;
     int bandOfS (double s) const noexcept;
 
     std::array<Section, kShelves> sections {};
-    std::array<float, kShelves> z1 {}, z2 {};
+    std::array<double, kShelves> z1 {}, z2 {};
     std::array<double, kShelves> edgeCos {}, edgeSin {};
     float overallGain = 1.0f;
 
     std::array<float, Bands> nodeOmega {}, nodeCos {}, nodeSin {}, nodeCos2 {}, nodeSin2 {};
     std::array<double, kShelves> edgeOmega {}, edgeSValue {};
+    std::array<double, Bands> nodeSValue {};
     std::array<double, kGridPoints> grid {};
     double rate = 48000.0;
 };
@@ -325,8 +347,22 @@ struct ShelfLanes
     }
 
 private:
+    // A float one-pole glide never reaches its target: once the remaining
+    // distance times the coefficient is under half a unit in the last place,
+    // the step rounds away and the gain stays a few units above (about 1e-5
+    // of it at 192 kHz). Sections waiting for it to come down would then
+    // wait forever, and the line would keep its old contour at the new
+    // overall gain. Within 1e-4 (under a thousandth of a dB) it lands.
+    void landGainGlide (int lane) noexcept
+    {
+        constexpr float kLanding = 1.0e-4f;
+        if (std::abs (gain[lane] - gainTarget[lane]) <= kLanding * std::abs (gainTarget[lane]))
+            gain[lane] = gainTarget[lane];
+    }
+
     void startWaitingSections (int lane) noexcept
     {
+        landGainGlide (lane);
         if (! waiting[lane] || gain[lane] > nextSafeGain[lane])
             return;
         waiting[lane] = false;

@@ -61,6 +61,7 @@ public:
     float lineLength (int line) const noexcept { return activeLen[line]; }
     float meanOutput() const noexcept { return lanes::sum (lanes::load (lastLineOutput)) * 0.125f; }
     int solverFallbackCount() const noexcept { return solver.fallbackCount(); }
+    float solvedMiss (int path) const noexcept { return solver.solvedMiss (path); }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
     int glideCutCount() const noexcept { return solver.glideCutCount(); }
     const RegenerationLayer& regeneration() const noexcept { return regenLayer; }

@@ -58,6 +58,7 @@ public:
     const Solution& appliedSolution (int half) const noexcept { return solver.applied (half); }
     float loopLength (int half) const noexcept { return loopSamples[half]; }
     int solverFallbackCount() const noexcept { return solver.fallbackCount(); }
+    float solvedMiss (int path) const noexcept { return solver.solvedMiss (path); }
     int glideCutCount() const noexcept { return solver.glideCutCount(); }
     int nonFiniteResetCount() const noexcept { return nonFiniteResets; }
 
