@@ -12,6 +12,9 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 using namespace nimb;
 
@@ -128,4 +131,166 @@ TEST (NodeAccuracy, ModulatedModesOfShortLinesKeepTheTopNodesDecay)
         for (const int node : { 4, 5 })
             EXPECT_NEAR (100.0 * (nodes.nodes[(std::size_t) node].rt60Seconds / 2.0 - 1.0), 0.0, 4.0) << "node " << node;
     }
+}
+
+// Contours drawn at random, each arriving as a user draws it: over the
+// default setting's sounding tail, so the solves glide from the contour
+// that was there. A shaped contour once kept the old contour's shape at the
+// new gain and every band decayed about as fast as the shortest. The
+// distribution of each contour's worst node is printed; a seeded draw of
+// the ordinary range (each node 0.5 to 2 times DECAY) must keep it.
+// NIMB_CONTOUR_GRID=N measures N contours of each range instead.
+namespace
+{
+struct GridContour
+{
+    int space;
+    double rate;
+    float decay;
+    std::array<float, 6> ratios;
+};
+
+std::vector<GridContour> randomContours (unsigned seed, int count, float lowestRatio, float highestRatio)
+{
+    constexpr int kDecayingSpaces[] = { 0, 1, 2, 3, 4, 5, 7 };
+    constexpr double kRates[] = { 44100.0, 48000.0, 96000.0 };
+    std::mt19937 random (seed);
+    const auto uniform = [&] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (random); };
+    std::vector<GridContour> contours;
+    for (int i = 0; i < count; ++i)
+    {
+        GridContour c {};
+        c.space = kDecayingSpaces[random() % std::size (kDecayingSpaces)];
+        c.rate = kRates[random() % std::size (kRates)];
+        c.decay = static_cast<float> (uniform (1.0, 3.5));
+        for (auto& r : c.ratios)
+            r = static_cast<float> (std::exp2 (uniform (std::log2 (lowestRatio), std::log2 (highestRatio))));
+        contours.push_back (c);
+    }
+    return contours;
+}
+
+std::vector<std::vector<float>> responsesAfterArriving (const dsp::BlockParameters& params, double rate, double seconds)
+{
+    auto engine = std::make_unique<dsp::NimbEngine>();
+    engine->prepare (rate, kBlock);
+    std::vector<float> left (kBlock), right (kBlock);
+    std::mt19937 random (5);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    dsp::BlockParameters before = params;
+    before.decay = 2.0f;
+    before.bandRatio = { 1, 1, 1, 1, 1, 1 };
+    // Half a second of noise into the default contour, so a tail sounds.
+    for (int b = static_cast<int> (0.5 * rate / kBlock); b > 0; --b)
+    {
+        for (int i = 0; i < kBlock; ++i)
+            left[(size_t) i] = right[(size_t) i] = noise (random);
+        engine->process (before, left.data(), right.data(), kBlock);
+    }
+    std::vector<std::vector<float>> out;
+    const auto run = [&] (float inL, float inR) {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        left[0] = inL;
+        right[0] = inR;
+        engine->process (params, left.data(), right.data(), kBlock);
+    };
+    // The new contour over the sounding tail, then its own responses once
+    // the old tail has died away.
+    const double longestRequested = params.decay * *std::max_element (params.bandRatio.begin(), params.bandRatio.end());
+    for (int b = static_cast<int> (std::max (1.0, 2.5 * 2.0) * rate / kBlock); b > 0; --b)
+        run (0.0f, 0.0f);
+    (void) longestRequested;
+    const int blocks = static_cast<int> (std::ceil (seconds * rate / kBlock));
+    for (int i = 0; i < 4; ++i)
+    {
+        std::vector<float> l, r;
+        for (int b = 0; b < blocks; ++b)
+        {
+            run (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
+            l.insert (l.end(), left.begin(), left.end());
+            r.insert (r.end(), right.begin(), right.end());
+        }
+        out.push_back (std::move (l));
+        out.push_back (std::move (r));
+    }
+    return out;
+}
+
+double worstNodeErrorPercent (const GridContour& c, std::string& table)
+{
+    dsp::BlockParameters params;
+    params.space = c.space;
+    params.mix = 100.0f;
+    params.earlyLate = 100.0f;
+    params.predelayMs = 0.0f;
+    params.decay = c.decay;
+    params.bandRatio = c.ratios;
+    analysis::BandTimes requested {};
+    for (int node = 0; node < 6; ++node)
+        requested[(std::size_t) node] = c.decay * c.ratios[(std::size_t) node];
+    const double longest = *std::max_element (requested.begin(), requested.end());
+    const auto nodes = analysis::analyseNodeDecays (responsesAfterArriving (params, c.rate, longest * 0.9 + 0.4), c.rate);
+    table = analysis::formatNodeTable (nodes, requested);
+    double worst = 0.0;
+    for (int node = 0; node < 6; ++node)
+    {
+        const auto& measured = nodes.nodes[(std::size_t) node];
+        if (measured.fit == analysis::DecayFit::notReached)
+            return 1000.0;
+        const double error = 100.0 * (measured.rt60Seconds / requested[(std::size_t) node] - 1.0);
+        if (std::abs (error) > std::abs (worst))
+            worst = error;
+    }
+    return worst;
+}
+
+struct Distribution
+{
+    double median, p95, largest;
+    int withinFivePercent, count;
+};
+
+Distribution distributionOf (std::vector<double> magnitudes)
+{
+    std::sort (magnitudes.begin(), magnitudes.end());
+    const auto at = [&] (double q) { return magnitudes[std::min (magnitudes.size() - 1, (size_t) std::ceil (q * magnitudes.size()) - 1)]; };
+    const int within = (int) std::count_if (magnitudes.begin(), magnitudes.end(), [] (double m) { return m <= 5.0; });
+    return { at (0.5), at (0.95), magnitudes.back(), within, (int) magnitudes.size() };
+}
+
+Distribution measureGrid (const char* label, const std::vector<GridContour>& contours)
+{
+    constexpr const char* kNames[] = { "Hall", "Chamber", "Plate", "Room", "Ambience", "Cathedral", "Nonlin", "Nimb" };
+    std::vector<double> magnitudes;
+    for (const auto& c : contours)
+    {
+        std::string table;
+        const double worst = worstNodeErrorPercent (c, table);
+        magnitudes.push_back (std::abs (worst));
+        std::printf ("[ contour  ] %s %s %.0f Hz DECAY %.2f s x %.2f %.2f %.2f %.2f %.2f %.2f: worst node %+.1f %%\n", label,
+                     kNames[c.space], c.rate, c.decay, c.ratios[0], c.ratios[1], c.ratios[2], c.ratios[3], c.ratios[4],
+                     c.ratios[5], worst);
+    }
+    const auto d = distributionOf (magnitudes);
+    std::printf ("[ measured ] %s: %d contours, worst node median %.1f %%, 95th percentile %.1f %%, largest %.1f %%; "
+                 "%d within 5 %%\n",
+                 label, d.count, d.median, d.p95, d.largest, d.withinFivePercent);
+    return d;
+}
+} // namespace
+
+TEST (NodeAccuracy, RandomContoursDrawnOverASoundingTailAreMet)
+{
+    const char* requested = std::getenv ("NIMB_CONTOUR_GRID");
+    const int count = requested != nullptr ? std::max (1, std::atoi (requested)) : 12;
+    const auto ordinary = measureGrid ("0.5-2", randomContours (2026u, count, 0.5f, 2.0f));
+    if (requested != nullptr)
+        (void) measureGrid ("0.25-4", randomContours (4052u, count, 0.25f, 4.0f));
+
+    // The seeded draw as measured when this test was written; before the
+    // gain glide landed, 8 of 10 such contours missed 5 % and the worst by
+    // over 100 %.
+    EXPECT_LE (ordinary.median, 5.0);
+    EXPECT_LE (ordinary.largest, 15.0);
 }

@@ -26,10 +26,18 @@ Cascade::BandGains passTargets (double loopSeconds, double decaySeconds, const s
     return t;
 }
 
+// A band may ring up to 1.5 times longer than it or a neighbour asks, or
+// as long as the loudest band.
 double allowedLevelDb (const Cascade::BandGains& t, int band)
 {
     const float loudest = std::max (*std::max_element (t.begin(), t.end()), -1000.0f);
-    return std::max (static_cast<double> (t[static_cast<size_t> (band)]) / 1.5, static_cast<double> (loudest));
+    const auto j = static_cast<size_t> (band);
+    float nearest = t[j];
+    if (j > 0)
+        nearest = std::max (nearest, t[j - 1]);
+    if (j + 1 < t.size())
+        nearest = std::max (nearest, t[j + 1]);
+    return std::max (static_cast<double> (nearest) / 1.5, static_cast<double> (loudest));
 }
 
 struct RandomRequests

@@ -382,6 +382,31 @@ float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) c
 }
 
 template <int Bands>
+bool ShelfCascade<Bands>::tryEasedRequests (const BandGains& targets, const Solution& start, Solution& x) const noexcept
+{
+    constexpr float kShares[] = { 0.9f, 0.8f, 0.65f, 0.5f, 0.35f, 0.2f };
+    const float longest = largestOf (targets);
+    for (const float share : kShares)
+    {
+        BandGains eased;
+        for (int j = 0; j < Bands; ++j)
+            eased[j] = longest + share * (targets[j] - longest);
+        Solution trial = start;
+        for (int e = 0; e < kShelves; ++e)
+            trial[e] = start[e] * share;
+        trial[kShelves] = eased[kShelves];
+        fitRelative (eased, trial);
+        // Safe for what was asked: no band rings longer than the request allows.
+        if (! ringsTooLong (targets, trial))
+        {
+            x = trial;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <int Bands>
 void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
                                            std::array<float, Bands>& step) const noexcept
 {
@@ -429,14 +454,28 @@ typename ShelfCascade<Bands>::SolveResult
         x[e] = clampf (targets[e] - targets[e + 1], -24.0f, 24.0f);
     x[kShelves] = clampf (targets[kShelves], -60.0f, 24.0f);
 
+    const Solution start = x;
     const float miss = fitRelative (targets, x);
-    const bool rings = ringsTooLong (targets, x);
-    if (! rings)
+    if (! ringsTooLong (targets, x))
     {
         solution = x;
         if (worstMiss != nullptr)
             *worstMiss = miss;
         return miss < kFitTolerance ? solved : closestReachable;
+    }
+
+    // Steps too steep for five shelves make them overshoot between the
+    // nodes, above the longest band. Rather than lowering the whole contour
+    // under it (which made every band as short as the shortest), the short
+    // bands give way: their losses move towards the longest band's until
+    // the fit is safe. The longest band keeps its time, the others come out
+    // longer than asked, never shorter.
+    if (tryEasedRequests (targets, start, x))
+    {
+        solution = x;
+        if (worstMiss != nullptr)
+            *worstMiss = worstRelativeMiss (targets, x);
+        return closestReachable;
     }
     if (! urgent)
         return notProven;
@@ -513,12 +552,20 @@ template <int Bands>
 bool ShelfCascade<Bands>::ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept
 {
     // A band is safe when its peak is below 0 dB and it decays at most 1.5
-    // times longer than asked; a band whose target is near the loudest one
-    // may reach the loudest band's level.
+    // times longer than it or a neighbour asks: towards a longer neighbour a
+    // band's response has to rise, as a shelf's does across its edge. Any
+    // band may reach the loudest band's level.
     const float loudest = std::max (largestOf (targets), kLoudestTargetFloorDb);
     std::array<double, Bands> limit;
     for (int j = 0; j < Bands; ++j)
-        limit[j] = std::max (targets[j] / kDecayOvershoot, loudest);
+    {
+        float nearest = targets[j];
+        if (j > 0)
+            nearest = std::max (nearest, targets[j - 1]);
+        if (j + 1 < Bands)
+            nearest = std::max (nearest, targets[j + 1]);
+        limit[j] = std::max (nearest / kDecayOvershoot, loudest);
+    }
 
     const auto allSafe = [&limit] (const BandLevels& levels)
     {

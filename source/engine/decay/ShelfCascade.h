@@ -153,6 +153,7 @@ private:
                        const std::array<float, Bands>& weights, float lambda,
                        std::array<float, Bands>& step) const noexcept;
     float fitRelative (const BandGains& targets, Solution& x) const noexcept;
+    bool tryEasedRequests (const BandGains& targets, const Solution& start, Solution& x) const noexcept;
     float largestPeakDb (const Solution& solution) const noexcept;
     double wholeRangeBoundDb (const PowerPolys& polys) const noexcept;
     double denseMaxDb (const PowerPolys& polys) const noexcept;
