@@ -48,7 +48,21 @@ file(INSTALL DESTINATION "${share_folder}/man/man1" TYPE FILE PERMISSIONS ${file
 
 # Its desktop entry names the command by its full path, so the launcher works
 # whether or not the folder is on the desktop session's PATH.
+# Exec= holds a command line: a path with a character desktop entries reserve
+# is double-quoted with ", `, $ and \ escaped inside; then the value's own
+# escapes apply. A % cannot be written so that launchers take it literally.
 set(NIMB_DESKTOP_EXEC "${bin_folder}/${NIMB_PACKAGE_NAME}")
+if(NIMB_DESKTOP_EXEC MATCHES "%")
+    message(FATAL_ERROR "A desktop entry cannot launch a program whose path holds '%': ${NIMB_DESKTOP_EXEC}")
+endif()
+if(NIMB_DESKTOP_EXEC MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")
+    string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" NIMB_DESKTOP_EXEC "${NIMB_DESKTOP_EXEC}")
+    set(NIMB_DESKTOP_EXEC "\"${NIMB_DESKTOP_EXEC}\"")
+endif()
+string(REPLACE "\\" "\\\\" NIMB_DESKTOP_EXEC "${NIMB_DESKTOP_EXEC}")
+string(REPLACE "\n" "\\n" NIMB_DESKTOP_EXEC "${NIMB_DESKTOP_EXEC}")
+string(REPLACE "\t" "\\t" NIMB_DESKTOP_EXEC "${NIMB_DESKTOP_EXEC}")
+string(REPLACE "\r" "\\r" NIMB_DESKTOP_EXEC "${NIMB_DESKTOP_EXEC}")
 string(RANDOM LENGTH 12 staging_tag)
 set(staged_entry "${NIMB_INSTALL_ASSETS}/staging-${staging_tag}.desktop")
 configure_file("${NIMB_SOURCE_DIR}/packaging/nimb-reverb.desktop.in" "${staged_entry}" @ONLY)

@@ -5,8 +5,25 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-seconds="${1:-60}"
+seconds=60
 build_dir="$here/build-fuzz"
+
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
+refuse() { echo "fuzz.sh: $1 (see --help)" >&2; exit 2; }
+
+given=false
+while (($#)); do
+    case "$1" in
+        -h|--help) usage; exit 0 ;;
+        --) shift; continue ;;
+        -*) refuse "unknown option $1" ;;
+    esac
+    $given && refuse "unexpected argument $1"
+    [[ "$1" =~ ^[1-9][0-9]*$ ]] || refuse "SECONDS_PER_TARGET must be a whole number of seconds, not $1"
+    seconds="$1"
+    given=true
+    shift
+done
 
 source "$here/scripts/lib/packages.sh"
 ensure_packages clang libclang-rt-14-dev
@@ -32,9 +49,11 @@ for target in "${targets[@]}"; do
     seeds="$here/tests/fuzz/corpus/$target"
     # Both session targets start from the same real session blocks.
     [[ "$target" == session_* ]] && seeds="$here/tests/fuzz/corpus/session"
+    corpora=("$corpus")
+    if [ -d "$seeds" ]; then corpora+=("$seeds"); fi
     echo "== $target for ${seconds}s"
     (cd "$build_dir" && UBSAN_OPTIONS="$ubsan" \
         "./tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-        "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )) || status=1
+        "${corpora[@]}") || status=1
 done
 exit $status

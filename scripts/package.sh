@@ -12,12 +12,18 @@ build_dir="$here/build"
 build=true
 lint=true
 
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
+refuse() { echo "package.sh: $1 (see --help)" >&2; exit 2; }
+
 while (($#)); do
     case "$1" in
-        --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift ;;
+        --build-dir) [ -n "${2:-}" ] || refuse "--build-dir needs a folder"; build_dir="$2"; shift ;;
+        --build-dir=?*) build_dir="${1#--build-dir=}" ;;
         --no-build) build=false ;;
         --no-lintian) lint=false ;;
-        *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
+        -h|--help) usage; exit 0 ;;
+        -*) refuse "unknown option $1" ;;
+        *) refuse "unexpected argument $1" ;;
     esac
     shift
 done

@@ -10,11 +10,17 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="address"
 engine_only=false
+
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
+refuse() { echo "sanitize.sh: $1 (see --help)" >&2; exit 2; }
+
 for argument in "$@"; do
     case "$argument" in
         address|thread) kind="$argument" ;;
         --engine-only) engine_only=true ;;
-        *) echo "usage: scripts/sanitize.sh [address|thread] [--engine-only]" >&2; exit 2 ;;
+        -h|--help) usage; exit 0 ;;
+        -*) refuse "unknown option $argument" ;;
+        *) refuse "unknown sanitizer $argument (address or thread)" ;;
     esac
 done
 case "$kind" in

@@ -9,12 +9,25 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 install_only=false
-if [ "${1:-}" = "--install-only" ]; then
-    install_only=true
+
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
+refuse() { echo "setup.sh: $1 (see --help)" >&2; exit 2; }
+
+positional=()
+while (($#)); do
+    case "$1" in
+        --install-only) install_only=true ;;
+        -h|--help) usage; exit 0 ;;
+        --) shift; positional+=("$@"); break ;;
+        -*) refuse "unknown option $1" ;;
+        *) positional+=("$1") ;;
+    esac
     shift
-fi
-build_dir="${1:-$here/build}"
-build_type="${2:-Release}"
+done
+((${#positional[@]} <= 2)) || refuse "unexpected argument ${positional[2]}"
+if $install_only && ((${#positional[@]})); then refuse "--install-only takes no build folder"; fi
+build_dir="${positional[0]:-$here/build}"
+build_type="${positional[1]:-Release}"
 
 source "$here/scripts/lib/packages.sh"
 ensure_packages \
