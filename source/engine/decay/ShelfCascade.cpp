@@ -33,7 +33,12 @@ constexpr float kFitToleranceDb = 0.05f;
 constexpr float kJacobianHalfStepDb = 0.25f;
 constexpr float kDamping = 0.02f;
 constexpr float kStepLimitDb = 6.0f;
-constexpr float kFitGainLimitDb = 30.0f;
+// The fit's range. Long loops lose tens of dB per pass, and steep contours
+// need neighbouring shelves that push against each other: at 30 dB a
+// Cathedral line of 450 ms could not reach a threefold step.
+constexpr float kFitShelfLimitDb = 72.0f;
+constexpr float kFitOverallMinDb = -120.0f;
+constexpr float kFitOverallMaxDb = 30.0f;
 constexpr float kFallbackShelfLimitDb = 48.0f;
 constexpr float kFallbackOverallMinDb = -90.0f;
 constexpr float kFallbackOverallMaxDb = 30.0f;
@@ -179,8 +184,9 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
     if (std::abs (gainDb) < 0.0001f)
         return {};
 
-    // The loops run exactly these coefficients, which the solver proves.
-    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb);
+    // One of the shelf's equal sections, with its share of the gain. The
+    // loops run exactly these coefficients, which the solver proves.
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / kSectionsPerShelf);
     Section s;
     s.b0 = c.b0 / c.a0;
     s.b1 = c.b1 / c.a0;
@@ -194,7 +200,11 @@ template <int Bands>
 void ShelfCascade<Bands>::applySolution (const Solution& solution) noexcept
 {
     for (int e = 0; e < kShelves; ++e)
-        sections[e] = shelfSection (e, solution[e]);
+    {
+        const Section half = shelfSection (e, solution[e]);
+        for (int i = 0; i < kSectionsPerShelf; ++i)
+            sections[static_cast<size_t> (e * kSectionsPerShelf + i)] = half;
+    }
     overallGain = std::pow (10.0f, solution[kShelves] / 20.0f);
 }
 
@@ -208,7 +218,7 @@ void ShelfCascade<Bands>::clear() noexcept
 template <int Bands>
 bool ShelfCascade<Bands>::stateIsFinite() const noexcept
 {
-    for (int i = 0; i < kShelves; ++i)
+    for (int i = 0; i < kSections; ++i)
         if (! std::isfinite (z1[i]) || ! std::isfinite (z2[i]))
             return false;
     return true;
@@ -242,7 +252,7 @@ void ShelfCascade<Bands>::residualsDb (const BandGains& targets, const Solution&
     {
         float response = x[kShelves];
         for (int e = 0; e < kShelves; ++e)
-            response += sectionResponseDb (trial[e], i);
+            response += kSectionsPerShelf * sectionResponseDb (trial[e], i);
         residuals[i] = targets[i] - response;
     }
 }
@@ -257,7 +267,8 @@ void ShelfCascade<Bands>::jacobianAt (const Solution& x, Matrix& jacobian) const
         const Section up = shelfSection (e, x[e] + kJacobianHalfStepDb);
         const Section down = shelfSection (e, x[e] - kJacobianHalfStepDb);
         for (int i = 0; i < Bands; ++i)
-            jacobian[i][e] = (sectionResponseDb (up, i) - sectionResponseDb (down, i)) / (2.0f * kJacobianHalfStepDb);
+            jacobian[i][e] = kSectionsPerShelf * (sectionResponseDb (up, i) - sectionResponseDb (down, i))
+                           / (2.0f * kJacobianHalfStepDb);
     }
     for (int i = 0; i < Bands; ++i)
         jacobian[i][kShelves] = 1.0f;
@@ -360,7 +371,8 @@ float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) c
         weightedStep (x, residuals, weights, lambda, step);
         Solution trial;
         for (int k = 0; k < Bands; ++k)
-            trial[k] = clampf (x[k] + step[k], -kFitGainLimitDb, kFitGainLimitDb);
+            trial[k] = k < kShelves ? clampf (x[k] + step[k], -kFitShelfLimitDb, kFitShelfLimitDb)
+                                    : clampf (x[k] + step[k], kFitOverallMinDb, kFitOverallMaxDb);
         std::array<float, Bands> trialResiduals;
         residualsDb (targets, trial, trialResiduals);
         float trialWorst = 0.0f;

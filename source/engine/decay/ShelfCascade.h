@@ -26,6 +26,17 @@ public:
 
     static constexpr int kBands = Bands;
     static constexpr int kShelves = Bands - 1;
+    // Sections per shelf, each with an equal share of its gain. A
+    // second-order shelf's transition widens with its gain (its poles and
+    // zeros sit at A^-1/2 and A^1/2 times its edge), so a large step spills
+    // into the neighbouring nodes and steep contours are out of reach. Two
+    // sections per shelf reach 99.5 % of random contours of 0.5 to 2 times
+    // DECAY within 0.5 % instead of 94 %, but the network's cascades then
+    // cost a quarter more time per sample (the sections run in series, one
+    // multiply and add after another); one it is.
+    static constexpr int kSectionsPerShelf = 1;
+    static constexpr int kSections = kShelves * kSectionsPerShelf;
+    static_assert (kSectionsPerShelf == 1 || kSectionsPerShelf == 2, "a shelf's power is one section's, or its square");
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
@@ -59,7 +70,8 @@ public:
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
 
-    // Squared magnitude of each shelf as N(s) / D(s), plus the overall gain.
+    // Squared magnitude of each shelf from one of its sections' N(s) / D(s),
+    // plus the overall gain.
     struct PowerPolys
     {
         struct Shelf
@@ -71,7 +83,15 @@ public:
             double turn[2] {};
             int turns = 0;
 
+            // The shelf's equal sections: a power of one. Its largest value
+            // over an interval lies where the one section's does.
             double powerAt (double s) const noexcept
+            {
+                const double section = sectionPowerAt (s);
+                return kSectionsPerShelf == 1 ? section : section * section;
+            }
+
+            double sectionPowerAt (double s) const noexcept
             {
                 const double n = n0 + (n1 + n2 * s) * s;
                 const double d = d0 + (d1 + d2 * s) * s;
@@ -91,7 +111,7 @@ public:
 
     float processSample (float x) noexcept
     {
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i < kSections; ++i)
         {
             const Section& c = sections[i];
             const double y = c.b0 * x + z1[i];
@@ -159,8 +179,8 @@ private:
     double denseMaxDb (const PowerPolys& polys) const noexcept;
     int bandOfS (double s) const noexcept;
 
-    std::array<Section, kShelves> sections {};
-    std::array<double, kShelves> z1 {}, z2 {};
+    std::array<Section, kSections> sections {};
+    std::array<double, kSections> z1 {}, z2 {};
     std::array<double, kShelves> edgeCos {}, edgeSin {};
     float overallGain = 1.0f;
 
@@ -197,22 +217,22 @@ extern template class ShelfCascade<6>;
 template <int Lanes>
 struct ShelfLanes
 {
-    static constexpr int kShelves = ShelfCascade<6>::kShelves;
+    static constexpr int kSections = ShelfCascade<6>::kSections;
 
-    double b0[kShelves][Lanes] {}, b1[kShelves][Lanes] {}, b2[kShelves][Lanes] {};
-    double a1[kShelves][Lanes] {}, a2[kShelves][Lanes] {};
+    double b0[kSections][Lanes] {}, b1[kSections][Lanes] {}, b2[kSections][Lanes] {};
+    double a1[kSections][Lanes] {}, a2[kSections][Lanes] {};
     // The state one and two samples back. Eight lanes: the transposed form's
     // two partial sums of each section. Four lanes: row 0 holds the cascade's
     // last two inputs, row i + 1 the last two outputs of section i.
-    static constexpr int kStateRows = Lanes == 8 ? kShelves : kShelves + 1;
+    static constexpr int kStateRows = Lanes == 8 ? kSections : kSections + 1;
     double z1[kStateRows][Lanes] {}, z2[kStateRows][Lanes] {};
     float gain[Lanes] {};
     float gainTarget[Lanes] {};
     float gainGlide = 1.0f;
     // Sections solved but not yet running, and the largest gain they are
     // proven safe with.
-    double nextB0[kShelves][Lanes] {}, nextB1[kShelves][Lanes] {}, nextB2[kShelves][Lanes] {};
-    double nextA1[kShelves][Lanes] {}, nextA2[kShelves][Lanes] {};
+    double nextB0[kSections][Lanes] {}, nextB1[kSections][Lanes] {}, nextB2[kSections][Lanes] {};
+    double nextA1[kSections][Lanes] {}, nextA2[kSections][Lanes] {};
     float nextSafeGain[Lanes] {};
     bool waiting[Lanes] {};
 
@@ -220,7 +240,7 @@ struct ShelfLanes
     {
         for (int k = 0; k < Lanes; ++k)
         {
-            for (int i = 0; i < kShelves; ++i)
+            for (int i = 0; i < kSections; ++i)
                 b0[i][k] = 1.0f;
             gain[k] = gainTarget[k] = 1.0f;
         }
@@ -239,7 +259,7 @@ struct ShelfLanes
     // raised a band's loss.
     void load (int lane, const ShelfCascade<6>& cascade, float safeGain) noexcept
     {
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i < kSections; ++i)
         {
             const auto& c = cascade.section (i);
             nextB0[i][lane] = c.b0;
@@ -266,7 +286,7 @@ struct ShelfLanes
     {
         static_assert (Lanes == 8, "eight-lane processing needs eight lanes");
         lanes::D8 v = lanes::toDouble (x);
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i < kSections; ++i)
         {
             const lanes::D8 s1 = lanes::load (z1[i]);
             const lanes::D8 s2 = lanes::load (z2[i]);
@@ -291,7 +311,7 @@ struct ShelfLanes
         D4 v1 = loadLanes<D4> (z1[0]), v2 = loadLanes<D4> (z2[0]);
         lanes::store (z1[0], v);
         lanes::store (z2[0], v1);
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i < kSections; ++i)
         {
             const D4 y1 = loadLanes<D4> (z1[i + 1]), y2 = loadLanes<D4> (z2[i + 1]);
             const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (b1[i]) * v1 + loadLanes<D4> (b2[i]) * v2
@@ -367,7 +387,7 @@ private:
         if (! waiting[lane] || gain[lane] > nextSafeGain[lane])
             return;
         waiting[lane] = false;
-        for (int i = 0; i < kShelves; ++i)
+        for (int i = 0; i < kSections; ++i)
         {
             b0[i][lane] = nextB0[i][lane];
             b1[i][lane] = nextB1[i][lane];
