@@ -290,12 +290,18 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) n
     const float y = v2 - bloomG2Now * w2;
 
     // The left side feeds lines 0 to 3 with alternating signs, the right
-    // side lines 4 to 7 in sign pairs.
-    const float a = inL * (1.0f - bloomMixNow) + y * bloomMixNow;
-    const float b = inR * (1.0f - bloomMixNow) + y * bloomMixNow;
+    // side lines 4 to 7 in sign pairs. The diffused signal joins each line
+    // with the same sign as the dry one on half of them and the opposite
+    // sign on the other half: a dry signal plus its allpassed copy is a comb,
+    // x + AP(x) on one half and x - AP(x) on the other are complementary
+    // combs whose powers add up flat, so no fixed set of frequencies is
+    // stamped on everything that enters the tank. One shared sign made the
+    // few modes of the small spaces ring through the whole tail.
+    const float dry = 1.0f - bloomMixNow;
     const lanes::F8 leftSigns { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     const lanes::F8 rightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, -1.0f };
-    return leftSigns * a + rightSigns * b;
+    const lanes::F8 diffusedSigns { 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    return leftSigns * (inL * dry) + rightSigns * (inR * dry) + diffusedSigns * (y * bloomMixNow);
 }
 
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
