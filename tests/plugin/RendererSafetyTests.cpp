@@ -9,6 +9,7 @@
 #include "render/RenderJob.h"
 #include "render/SincResampler.h"
 #include "plugin/RendererTestKit.h"
+#include "plugin/ToolProcess.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -35,262 +36,26 @@ namespace
 {
 using namespace std::chrono_literals;
 
-const char* rendererExecutable()
-{
-    const char* chosen = std::getenv ("NIMB_RENDER_EXE_UNDER_TEST");
-    return chosen != nullptr && *chosen != 0 ? chosen : NIMB_RENDER_EXE;
-}
+std::string rendererExecutable() { return nimb::test::executableUnderTest ("NIMB_RENDER_EXE_UNDER_TEST", NIMB_RENDER_EXE); }
 
-struct Outcome
-{
-    bool finished = false;  // false: killed after the time limit
-    int exitCode = -1;      // when it exited
-    int signal = 0;         // when a signal ended it
-    std::string out, err;
-    long maxRssKilobytes = 0;
-
-    bool succeeded() const { return finished && signal == 0 && exitCode == 0; }
-};
-
-// What a child gets besides its arguments.
-struct ChildSetup
-{
-    std::optional<rlim_t> fileSizeLimit;  // bytes
-    std::optional<rlim_t> cpuSeconds;     // the soft limit; the hard one is a few seconds above
-    std::vector<std::string> environment; // NAME=VALUE, over the test's own
-};
+using nimb::test::ChildSetup;
+using nimb::test::FifoReader;
+using nimb::test::fileBytes;
+using nimb::test::Outcome;
+using nimb::test::writeBytes;
 
 // nimb-render in a child process, its standard output and error captured.
-class RendererProcess
+class RendererProcess : public nimb::test::ToolProcess
 {
 public:
     explicit RendererProcess (const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = {})
-        : RendererProcess (args, ChildSetup { fileSizeLimit, {}, {} })
+        : ToolProcess (rendererExecutable(), args, ChildSetup { fileSizeLimit, {}, {}, {}, {} })
     {
     }
 
-    RendererProcess (const std::vector<std::string>& args, const ChildSetup& setup)
-    {
-        std::vector<std::string> all { rendererExecutable() };
-        all.insert (all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : all)
-            argv.push_back (arg.data());
-        argv.push_back (nullptr);
-
-        auto environment = environmentWith (setup.environment);
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back (entry.data());
-        envp.push_back (nullptr);
-
-        int errPipe[2], outPipe[2];
-        if (::pipe2 (errPipe, O_CLOEXEC) != 0)
-            return;
-        if (::pipe2 (outPipe, O_CLOEXEC) != 0)
-        {
-            ::close (errPipe[0]);
-            ::close (errPipe[1]);
-            return;
-        }
-
-        pid = ::fork();
-        if (pid == 0)
-        {
-            // Only async-signal-safe calls between fork and exec.
-            ::dup2 (errPipe[1], STDERR_FILENO);
-            ::dup2 (outPipe[1], STDOUT_FILENO);
-            // No core files from the signals that kill it.
-            rlimit noCore { 0, 0 };
-            ::setrlimit (RLIMIT_CORE, &noCore);
-            if (setup.fileSizeLimit)
-            {
-                rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
-                ::setrlimit (RLIMIT_FSIZE, &limit);
-            }
-            if (setup.cpuSeconds)
-            {
-                rlimit limit { *setup.cpuSeconds, *setup.cpuSeconds + 5 };
-                ::setrlimit (RLIMIT_CPU, &limit);
-            }
-            ::execve (argv[0], argv.data(), envp.data());
-            ::_exit (127);
-        }
-
-        ::close (errPipe[1]);
-        ::close (outPipe[1]);
-        errFd = errPipe[0];
-        outFd = outPipe[0];
-        ::fcntl (errFd, F_SETFL, O_NONBLOCK);
-        ::fcntl (outFd, F_SETFL, O_NONBLOCK);
-    }
-
-    ~RendererProcess()
-    {
-        if (pid > 0 && ! reaped)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-        for (const int fd : { errFd, outFd })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    void sendSignal (int signalNumber) const { ::kill (pid, signalNumber); }
-
-    // Whether it holds a file in `folder` open other than `except`; an
-    // unnamed temporary file shows as "<folder>/#123 (deleted)".
-    bool holdsFileIn (const juce::File& folder, const juce::File& except) const
-    {
-        const auto prefix = folder.getFullPathName().toStdString() + "/";
-        const auto descriptors = "/proc/" + std::to_string (pid) + "/fd";
-        DIR* listing = ::opendir (descriptors.c_str());
-        if (listing == nullptr)
-            return false;
-        bool found = false;
-        while (auto* entry = ::readdir (listing))
-        {
-            char target[4096];
-            const auto length = ::readlinkat (::dirfd (listing), entry->d_name, target, sizeof (target) - 1);
-            if (length <= 0)
-                continue;
-            const std::string path (target, static_cast<std::size_t> (length));
-            found = found || (path.rfind (prefix, 0) == 0 && path != except.getFullPathName().toStdString());
-        }
-        ::closedir (listing);
-        return found;
-    }
-
-    Outcome wait (std::chrono::milliseconds limit = 60s)
-    {
-        Outcome outcome;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        rusage usage {};
-        for (;;)
-        {
-            drain();
-            const auto done = ::wait4 (pid, &status, WNOHANG, &usage);
-            if (done == pid)
-                break;
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                ::kill (pid, SIGKILL);
-                ::wait4 (pid, &status, 0, &usage);
-                reaped = true;
-                drain();
-                outcome.out = out;
-                outcome.err = err;
-                return outcome;
-            }
-            std::this_thread::sleep_for (10ms);
-        }
-        reaped = true;
-        drain();
-        outcome.finished = true;
-        outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-        outcome.out = out;
-        outcome.err = err;
-        outcome.maxRssKilobytes = usage.ru_maxrss;
-        return outcome;
-    }
-
-private:
-    static std::vector<std::string> environmentWith (const std::vector<std::string>& overrides)
-    {
-        std::vector<std::string> entries;
-        for (char** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text (*entry);
-            const auto name = text.substr (0, text.find ('=') + 1);
-            const bool replaced = std::any_of (overrides.begin(), overrides.end(),
-                                               [&name] (const std::string& o) { return o.rfind (name, 0) == 0; });
-            if (! replaced)
-                entries.push_back (text);
-        }
-        entries.insert (entries.end(), overrides.begin(), overrides.end());
-        return entries;
-    }
-
-    void drain()
-    {
-        char buffer[65536];
-        for (ssize_t n; (n = ::read (errFd, buffer, sizeof (buffer))) > 0;)
-            err.append (buffer, static_cast<std::size_t> (n));
-        for (ssize_t n; (n = ::read (outFd, buffer, sizeof (buffer))) > 0;)
-            out.append (buffer, static_cast<std::size_t> (n));
-    }
-
-    pid_t pid = -1;
-    int errFd = -1, outFd = -1;
-    bool reaped = false;
-    std::string out, err;
+    RendererProcess (const std::vector<std::string>& args, const ChildSetup& setup) : ToolProcess (rendererExecutable(), args, setup) {}
 };
 
-// Reads a FIFO from another thread the way a listening program would, until
-// the writer closes it, a byte limit is reached (then it closes its end), or
-// the time runs out. It never blocks on a FIFO nobody opens.
-class FifoReader
-{
-public:
-    explicit FifoReader (std::string fifoPath, std::size_t byteLimit = std::numeric_limits<std::size_t>::max())
-        : path (std::move (fifoPath)), limit (byteLimit), thread ([this] { run(); })
-    {
-    }
-
-    ~FifoReader()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    // What arrived; waits until the writer closed the FIFO or the limit was reached.
-    std::string finish (std::chrono::milliseconds timeout = 60s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (! done && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (10ms);
-        stop = true;
-        thread.join();
-        thread = std::thread ([] {});
-        return data;
-    }
-
-private:
-    void run()
-    {
-        // Close-on-exec: a renderer started meanwhile must not inherit the reading end, or it would
-        // never see the listener leave and would block on a full FIFO.
-        const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-        {
-            done = true;
-            return;
-        }
-        while (! stop && data.size() < limit)
-        {
-            pollfd entry { fd, POLLIN, 0 };
-            if (::poll (&entry, 1, 20) <= 0)
-                continue;
-            char buffer[65536];
-            const auto n = ::read (fd, buffer, sizeof (buffer));
-            if (n > 0)
-                data.append (buffer, static_cast<std::size_t> (n));
-            else if (n == 0 && (entry.revents & POLLHUP) != 0)
-                break; // a writer came and went
-        }
-        ::close (fd);
-        done = true;
-    }
-
-    std::string path;
-    std::size_t limit;
-    std::string data;
-    std::atomic<bool> stop { false }, done { false };
-    std::thread thread;
-};
 
 std::string littleEndian (std::uint64_t value, int bytes)
 {
@@ -338,17 +103,6 @@ std::string aiffFile (int channels, int frames, int bits, const std::string& sam
                     + bigEndian (static_cast<std::uint64_t> (frames), 4) + bigEndian (static_cast<std::uint64_t> (bits), 2) + rate48k;
     const auto ssnd = "SSND" + bigEndian (8 + samples.size(), 4) + bigEndian (0, 4) + bigEndian (0, 4) + samples;
     return "FORM" + bigEndian (4 + comm.size() + ssnd.size(), 4) + "AIFF" + comm + ssnd;
-}
-
-std::string fileBytes (const juce::File& file)
-{
-    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
-void writeBytes (const juce::File& file, const std::string& bytes)
-{
-    std::ofstream (file.getFullPathName().toStdString(), std::ios::binary) << bytes;
 }
 
 bool isFifo (const juce::File& file)
@@ -416,12 +170,19 @@ TEST_F (RendererSafety, NeverWritesOverTheInputUnderAnotherName)
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), linkedFolder.getFullPathName().toRawUTF8()), 0);
     const auto hardLink = folder.getChildFile ("hard.wav");
     ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
+    // A FUSE mirror of the folder shows the input under another device and
+    // inode; a copy of its bytes stands in for it.
+    const auto mirrored = folder.getChildFile ("mirror/in.wav");
+    ASSERT_TRUE (mirrored.getParentDirectory().createDirectory());
+    ASSERT_TRUE (input.copyFileTo (mirrored));
 
     const juce::StringArray outputsThatAreTheInput[] = {
         { link.getFullPathName(), input.getFullPathName() },
         { input.getFullPathName(), link.getFullPathName() },
         { input.getFullPathName(), linkedFolder.getChildFile ("in.wav").getFullPathName() },
         { input.getFullPathName(), hardLink.getFullPathName() },
+        { input.getFullPathName(), mirrored.getFullPathName() },
+        { mirrored.getFullPathName(), input.getFullPathName() },
     };
     for (const auto& args : outputsThatAreTheInput)
     {
@@ -561,7 +322,7 @@ TEST_F (RendererSafety, ASignalLeavesNoTemporaryFileBehind)
         // one comes from kill and must end the renderer as it ends any build.
         RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "600",
                                     "--set", "freeze=on" },
-                                  ChildSetup { {}, death.cpuSeconds, { "ASAN_OPTIONS=handle_segv=0" } });
+                                  ChildSetup { {}, death.cpuSeconds, { "ASAN_OPTIONS=handle_segv=0" }, {}, {} });
         if (! death.cpuSeconds)
         {
             const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -680,7 +441,7 @@ TEST_F (RendererSafety, MemoryDoesNotGrowWithTheInput)
         // AddressSanitizer holds freed memory back (up to 256 MB) to catch late uses; without
         // that hold the peak is the renderer's own.
         RendererProcess renderer ({ wav.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "0" },
-                                  ChildSetup { {}, {}, { "ASAN_OPTIONS=quarantine_size_mb=0" } });
+                                  ChildSetup { {}, {}, { "ASAN_OPTIONS=quarantine_size_mb=0" }, {}, {} });
         const auto outcome = renderer.wait (120s);
         EXPECT_TRUE (outcome.succeeded()) << outcome.err;
         wav.deleteFile();
@@ -854,7 +615,7 @@ TEST_F (RendererSafety, EscapesControlCharactersInWhatItEchoes)
     }
 
     const auto text = juce::String ("a\nb\tc\x1b[0m") + juce::String::charToString (0x9b) + juce::String::fromUTF8 ("\xc3\xa9");
-    EXPECT_EQ (nimb::render::escapeControlCharacters (text), juce::String ("a\\nb\\tc\\x1b[0m\\u009b") + juce::String::charToString (0xe9));
+    EXPECT_EQ (nimb::render::escapeControlCharacters (text), "a\\nb\\tc\\x1b[0m\\u009b" + (juce::String::charToString (0xe9)).toStdString());
 }
 
 // The endless tail of FREEZE gets a finite render and a note.
@@ -866,7 +627,9 @@ TEST_F (RendererSafety, AFrozenTailRendersForTheLongestTailAllowedWithANote)
     EXPECT_NE (result.err.find ("FREEZE"), std::string::npos) << result.err;
     auto reader = readerFor (out);
     ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, 800 + 600 * 8000);
+    // 4800 frames at 48 kHz are 800 at 8 kHz; the last one's time, 799.83,
+    // takes the dry part to 801 frames.
+    EXPECT_EQ (reader->lengthInSamples, 801 + 600 * 8000);
 }
 
 // A FLAC stream ends where its frames end, whatever its header declares: a
@@ -1055,11 +818,13 @@ TEST_F (RendererSafety, ResamplingKeepsImpulsesOnTheirTime)
         auto reader = readerFor (out);
         ASSERT_NE (reader, nullptr);
         const auto length = static_cast<int> (reader->lengthInSamples);
-        EXPECT_EQ (length, static_cast<int> (std::ceil (static_cast<double> (c.frames) * c.to / c.from)));
+        // The input's duration, and going down in rate up to the frame at or
+        // after the last input frame's time.
+        const double scale = static_cast<double> (c.to) / c.from;
+        EXPECT_EQ (length, std::max (static_cast<int> (std::ceil (c.frames * scale)), static_cast<int> (std::ceil ((c.frames - 1) * scale)) + 1));
         juce::AudioBuffer<float> rendered (1, length);
         reader->read (&rendered, 0, length, 0, true, false);
 
-        const double scale = static_cast<double> (c.to) / c.from;
         const int searchReach = std::max (4, static_cast<int> (0.25 * c.frames / 2 * scale));
         for (const int at : impulses)
         {
@@ -1071,11 +836,23 @@ TEST_F (RendererSafety, ResamplingKeepsImpulsesOnTheirTime)
                 if (std::abs (rendered.getSample (0, i)) > std::abs (rendered.getSample (0, peak)))
                     peak = i;
             EXPECT_LE (std::abs (peak - expected), 1.0) << "the impulse on frame " << at << " landed on " << peak << " for " << expected;
-            // Going down in rate, the last input frame's time may lie past the
-            // last output frame (by less than one): only its leading edge shows.
             const double fullPeak = 0.4 * std::min (1.0, scale);
-            EXPECT_GT (std::abs (rendered.getSample (0, peak)), expected <= length - 1 ? fullPeak : 0.02 * fullPeak)
-                << "the impulse on frame " << at;
+            EXPECT_GT (std::abs (rendered.getSample (0, peak)), fullPeak) << "the impulse on frame " << at;
+        }
+
+        // The last frame's impulse keeps its energy beside the middle one's,
+        // though the render stops soon after it.
+        const auto energyAround = [&] (int at) {
+            const int reach = std::max (8, static_cast<int> (64 * std::max (1.0, scale)));
+            const int centre = static_cast<int> (std::lround (at * scale));
+            double sum = 0.0;
+            for (int i = std::max (0, centre - reach); i < std::min (length, centre + reach + 1); ++i)
+                sum += static_cast<double> (rendered.getSample (0, i)) * rendered.getSample (0, i);
+            return sum;
+        };
+        if (c.frames > 1)
+        {
+            EXPECT_GT (energyAround (c.frames - 1), 0.4 * energyAround (c.frames / 2)) << "the last frame's impulse lost its energy";
         }
     }
 }
@@ -1203,7 +980,7 @@ TEST_F (RendererSafety, ChecksThePresetFolderBeforeRendering)
         breakIt();
         RendererProcess renderer ({ input.getFullPathName().toStdString(), out.getFullPathName().toStdString(), "--tail", "1",
                                     "--save-preset", "Take" },
-                                  ChildSetup { {}, {}, { "XDG_DATA_HOME=" + dataHome.getFullPathName().toStdString() } });
+                                  ChildSetup { {}, {}, { "XDG_DATA_HOME=" + dataHome.getFullPathName().toStdString() }, {}, {} });
         const auto outcome = renderer.wait (60s);
         ASSERT_TRUE (outcome.finished);
         EXPECT_EQ (outcome.exitCode, 1) << outcome.err;

@@ -3,10 +3,11 @@
 
 #include "analysis/DecayAnalysis.h"
 #include "analysis/DecayCommandLine.h"
+#include "render/RenderAudio.h"
+#include "render/RenderFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -16,6 +17,10 @@
 
 namespace
 {
+// An impulse response needs seconds, not hours: a longer file is refused
+// before its samples take the memory.
+constexpr double longestResponseSeconds = 600.0;
+constexpr juce::int64 mostResponseFrames = juce::int64 (1) << 26;
 
 struct MonoSignal
 {
@@ -23,36 +28,46 @@ struct MonoSignal
     double sampleRate = 0.0;
 };
 
+// A name for messages, as the user typed it and safe for the terminal.
+std::string shown (const std::string& path) { return nimb::render::escapeControlCharacters (juce::String::fromUTF8 (path.c_str())); }
+
+// One channel of a regular file, read through the renderer's reader: only
+// WAV, AIFF and FLAC, never a FIFO or a device, and no more frames than the
+// file really holds, whatever its header claims.
 MonoSignal readChannel (const std::string& path, int channel)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-    if (! file.existsAsFile())
-        throw std::runtime_error ("no such file: " + path);
+    juce::String error;
+    auto input = nimb::render::InputAudio::open (file, error);
+    if (input == nullptr)
+        throw std::runtime_error (nimb::render::escapeControlCharacters (error));
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw std::runtime_error ("cannot read " + path + " as an audio file");
-
-    const auto numChannels = static_cast<int> (reader->numChannels);
+    const int numChannels = input->getNumChannels();
     if (channel >= numChannels)
-        throw std::runtime_error (path + " has " + std::to_string (numChannels) + " channel(s), so there is no channel "
+        throw std::runtime_error (shown (path) + " has " + std::to_string (numChannels) + " channel(s), so there is no channel "
                                   + std::to_string (channel));
-    if (reader->lengthInSamples <= 0)
-        throw std::runtime_error (path + " contains no samples");
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw std::runtime_error (path + " is too long to analyse");
-    if (! (reader->sampleRate > 0.0))
-        throw std::runtime_error (path + " has no valid sample rate");
+    if (! (input->getSampleRate() > 0.0))
+        throw std::runtime_error (shown (path) + " has no valid sample rate");
 
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    juce::AudioBuffer<float> buffer (numChannels, length);
-    if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, 0, length))
-        throw std::runtime_error ("reading " + path + " failed");
+    const auto length = input->getLength();
+    if (length > mostResponseFrames || static_cast<double> (length) > longestResponseSeconds * input->getSampleRate())
+        throw std::runtime_error (shown (path) + " is longer than an impulse response needs (at most "
+                                  + std::to_string (static_cast<int> (longestResponseSeconds)) + " s)");
 
-    const float* samples = buffer.getReadPointer (channel);
-    return { std::vector<float> (samples, samples + length), reader->sampleRate };
+    MonoSignal signal { {}, input->getSampleRate() };
+    signal.samples.reserve (static_cast<std::size_t> (length));
+    juce::AudioBuffer<float> block (numChannels, 65536);
+    while (static_cast<juce::int64> (signal.samples.size()) < length)
+    {
+        const int got = input->readNext (block, block.getNumSamples());
+        if (got <= 0)
+            break;
+        const float* samples = block.getReadPointer (channel);
+        signal.samples.insert (signal.samples.end(), samples, samples + got);
+    }
+    if (input->wasCutShort())
+        throw std::runtime_error (shown (path) + " became shorter while it was being read");
+    return signal;
 }
 
 } // namespace
@@ -68,7 +83,7 @@ int main (int argc, char* argv[])
     }
     catch (const std::invalid_argument& e)
     {
-        std::cerr << "nimb-decay: " << e.what() << " (try --help)\n";
+        std::cerr << "nimb-decay: " << nimb::render::escapeControlCharacters (juce::String::fromUTF8 (e.what())) << " (try --help)\n";
         return 2;
     }
 
@@ -86,7 +101,7 @@ int main (int argc, char* argv[])
         {
             auto signal = readChannel (path, options.channel);
             if (sampleRate > 0.0 && signal.sampleRate != sampleRate)
-                throw std::runtime_error (path + " has another sample rate than " + options.inputPaths.front());
+                throw std::runtime_error (shown (path) + " has another sample rate than " + shown (options.inputPaths.front()));
             sampleRate = signal.sampleRate;
             responses.push_back (std::move (signal.samples));
         }
@@ -97,11 +112,11 @@ int main (int argc, char* argv[])
 
         if (options.svgPath)
         {
-            std::ofstream svg (*options.svgPath);
-            svg << decayPlotSvg (analysis);
-            svg.close();
-            if (svg.fail())
-                throw std::runtime_error ("cannot write " + *options.svgPath);
+            const auto svg = decayPlotSvg (analysis);
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (options.svgPath->c_str()));
+            const auto write = [&svg] (juce::OutputStream& out) { return out.write (svg.data(), svg.size()); };
+            if (const auto error = nimb::render::writeOutputFile (file, write); error.isNotEmpty())
+                throw std::runtime_error (nimb::render::escapeControlCharacters (error));
         }
     }
     catch (const std::exception& e)

@@ -6,6 +6,7 @@
 
 #include "FactoryPresets.h"
 #include "Parameters.h"
+#include "render/RenderFiles.h"
 
 #include <iostream>
 
@@ -66,7 +67,9 @@ int main (int argc, char** argv)
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (! file.getParentDirectory().createDirectory() || ! file.replaceWithText (sheet()))
+    const auto text = sheet();
+    const auto write = [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); };
+    if (! file.getParentDirectory().createDirectory() || nimb::render::writeOutputFile (file, write).isNotEmpty())
     {
         std::cerr << "preset-sheet: cannot write " << file.getFullPathName() << "\n";
         return 1;

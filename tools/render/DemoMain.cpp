@@ -1,30 +1,59 @@
 #include "render/DemoSignal.h"
+#include "render/RenderFiles.h"
 
 #include <iostream>
+
+namespace
+{
+constexpr const char* usage = "usage: nimb-demo-signal OUT.wav [RATE]\n"
+                              "  Writes the dry demo phrase (a drum hit, a sung vowel and a chord) as a 24-bit stereo WAV\n"
+                              "  at RATE Hz (8000 to 384000, default 48000). OUT may be a FIFO, a device or /dev/stdout.";
+}
 
 // nimb-demo-signal OUT.wav [RATE]: writes the dry demo phrase.
 int main (int argc, char* argv[])
 {
-    if (argc < 2 || argc > 3)
+    nimb::render::installSignalCleanup();
+
+    juce::StringArray positional;
+    for (int i = 1; i < argc; ++i)
     {
-        std::cerr << "usage: nimb-demo-signal OUT.wav [RATE]" << std::endl;
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage << std::endl;
+            return 0;
+        }
+        // Never taken for a file name: a mistyped option would become a WAV named after it.
+        if (arg.startsWith ("-") && arg.length() > 1)
+        {
+            std::cerr << "nimb-demo-signal: unknown option " << nimb::render::escapeControlCharacters (arg) << " (try --help)" << std::endl;
+            return 2;
+        }
+        positional.add (arg);
+    }
+
+    if (positional.isEmpty() || positional.size() > 2)
+    {
+        std::cerr << usage << std::endl;
         return 2;
     }
 
-    const double rate = argc == 3 ? juce::String (argv[2]).getDoubleValue() : 48000.0;
+    const double rate = positional.size() == 2 ? positional[1].getDoubleValue() : 48000.0;
     if (! (rate >= 8000.0 && rate <= 384000.0))
     {
         std::cerr << "nimb-demo-signal: the rate must be from 8000 to 384000 Hz" << std::endl;
         return 2;
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     if (const auto error = nimb::render::writeDemoSignal (file, rate); error.isNotEmpty())
     {
-        std::cerr << "nimb-demo-signal: " << error << std::endl;
+        std::cerr << "nimb-demo-signal: " << nimb::render::escapeControlCharacters (error) << std::endl;
         return 1;
     }
 
-    std::cout << "wrote " << file.getFullPathName() << std::endl;
+    // On standard error, as every other word: OUT may be standard output.
+    std::cerr << "wrote " << nimb::render::escapeControlCharacters (file.getFullPathName()) << std::endl;
     return 0;
 }

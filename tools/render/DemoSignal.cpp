@@ -1,5 +1,8 @@
 #include "render/DemoSignal.h"
 
+#include "render/RenderAudio.h"
+#include "render/RenderFiles.h"
+
 #include <cmath>
 
 namespace nimb::render
@@ -88,24 +91,19 @@ juce::String writeDemoSignal (const juce::File& file, double sampleRate)
     const auto audio = makeDemoSignal (sampleRate);
     file.getParentDirectory().createDirectory();
 
-    juce::TemporaryFile temporary (file);
-    auto stream = temporary.getFile().createOutputStream();
-    if (stream == nullptr)
-        return "cannot write " + file.getFullPathName();
+    OutputFile output;
+    if (const auto error = output.open (file); error.isNotEmpty())
+        return error;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+    juce::String error;
+    auto writer = WavOutput::create (output, sampleRate, audio.getNumChannels(), false, audio.getNumSamples(), error);
     if (writer == nullptr)
-        return "cannot create a WAV writer";
-    stream.release();
+        return "writing " + file.getFullPathName() + " failed: " + error;
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        return "writing " + file.getFullPathName() + " failed";
-    writer.reset();
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot move the demo signal into " + file.getFullPathName();
-    return {};
+    if (! writer->write (audio, audio.getNumSamples()) || output.hasFailed())
+        return "writing " + file.getFullPathName() + " failed (disk full?)";
+    writer->finish();
+    return output.commit();
 }
 
 } // namespace nimb::render

@@ -37,8 +37,15 @@ juce::int64 resampledLength (juce::int64 frames, double fromRate, double toRate)
         return frames;
 
     // In extended precision, so whole-number rates give exact lengths.
-    const auto exact = static_cast<long double> (frames) * static_cast<long double> (toRate) / static_cast<long double> (fromRate);
-    return std::max<juce::int64> (1, static_cast<juce::int64> (std::ceil (exact)));
+    const auto scale = static_cast<long double> (toRate) / static_cast<long double> (fromRate);
+    const auto duration = static_cast<juce::int64> (std::ceil (static_cast<long double> (frames) * scale));
+
+    // Going down in rate, the last input frame's time can fall past the frame
+    // that ends the input's duration; the frame at or after that time is kept
+    // too, so its impulse keeps its peak and nine tenths of its energy or more.
+    const auto lastFrameTime = static_cast<long double> (frames - 1) * scale;
+    const auto throughLastFrame = static_cast<juce::int64> (std::ceil (lastFrameTime)) + 1;
+    return std::max<juce::int64> ({ 1, duration, throughLastFrame });
 }
 
 //==============================================================================
@@ -59,8 +66,14 @@ std::unique_ptr<InputAudio> InputAudio::open (const juce::File& file, juce::Stri
     if (header.patch)
         stream->overlay (header.patch->offset, header.patch->bytes);
 
+    // Only the formats whose length is known before rendering: a WAV or AIFF
+    // by its size, a FLAC by counting its frames. An Ogg Vorbis reader takes
+    // its length on trust from the last page and makes up silence past the
+    // real end, so it is not offered.
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
@@ -385,6 +398,45 @@ bool StreamingWavWriter::write (const juce::AudioBuffer<float>& buffer, int fram
     }
 
     return out->write (scratch.get(), static_cast<std::size_t> (frames * channels * bytesPerSample));
+}
+
+//==============================================================================
+std::unique_ptr<WavOutput> WavOutput::create (OutputFile& file, double sampleRate, int numChannels, bool floatSamples,
+                                              juce::int64 totalFrames, juce::String& error)
+{
+    std::unique_ptr<WavOutput> output (new WavOutput());
+    if (file.isStream())
+    {
+        output->streamWriter = std::make_unique<StreamingWavWriter> (file.createStream(), sampleRate, numChannels, floatSamples, totalFrames);
+        if (! output->streamWriter->writeHeader())
+        {
+            error = "the WAV header could not be written";
+            return {};
+        }
+        return output;
+    }
+
+    auto stream = file.createStream();
+    juce::WavAudioFormat wav;
+    output->fileWriter.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), floatSamples ? 32 : 24, {}, 0));
+    if (output->fileWriter == nullptr)
+    {
+        error = "cannot create a WAV writer";
+        return {};
+    }
+    stream.release(); // the writer owns the stream now
+    return output;
+}
+
+bool WavOutput::write (const juce::AudioBuffer<float>& buffer, int frames)
+{
+    return streamWriter != nullptr ? streamWriter->write (buffer, frames) : fileWriter->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+void WavOutput::finish()
+{
+    fileWriter.reset();
+    streamWriter.reset();
 }
 
 } // namespace nimb::render

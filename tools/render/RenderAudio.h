@@ -15,7 +15,9 @@
 namespace nimb::render
 {
 
-// The length of `frames` input frames once resampled from one rate to another.
+// The length of `frames` input frames once resampled from one rate to another:
+// their duration at the new rate, and at least up to the first output frame at
+// or after the last input frame's time.
 juce::int64 resampledLength (juce::int64 frames, double fromRate, double toRate);
 
 // An input file read in blocks. The length is what the file really holds: a
@@ -117,6 +119,29 @@ private:
     juce::int64 total;
     juce::HeapBlock<char> scratch;
     int scratchFrames = 0;
+};
+
+// A WAV written into an OutputFile, 24-bit PCM or 32-bit float: through
+// JUCE's writer where the file can seek back for its sizes, else as a stream
+// whose header carries the sizes of the whole output up front.
+class WavOutput
+{
+public:
+    // Null with a reason when no writer can be made or the header not written.
+    static std::unique_ptr<WavOutput> create (OutputFile& file, double sampleRate, int numChannels, bool floatSamples,
+                                              juce::int64 totalFrames, juce::String& error);
+
+    bool write (const juce::AudioBuffer<float>& buffer, int frames);
+
+    // Completes the file (JUCE's writer writes its sizes last). The caller
+    // then commits the OutputFile.
+    void finish();
+
+private:
+    WavOutput() = default;
+
+    std::unique_ptr<juce::AudioFormatWriter> fileWriter;
+    std::unique_ptr<StreamingWavWriter> streamWriter;
 };
 
 } // namespace nimb::render

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,28 +106,144 @@ bool writeAll (int fd, const char* data, std::size_t bytes)
     }
     return true;
 }
+
+// The length of the well-formed UTF-8 sequence starting at `bytes`, or 0 when
+// it is not one (a stray continuation byte, an overlong form, a surrogate, a
+// sequence cut short).
+std::size_t utf8SequenceLength (const unsigned char* bytes, std::size_t available)
+{
+    const auto lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+    {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    }
+    else if (lead >= 0xf0 && lead <= 0xf4)
+    {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((bytes[k] & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
+bool isDescriptorFolderOfThisProcess (const std::string& folder)
+{
+    const auto own = "/proc/" + std::to_string (::getpid());
+    if (folder == own + "/fd")
+        return true;
+    // /proc/thread-self/fd: a thread's view of the same table.
+    const auto tasks = own + "/task/";
+    return folder.rfind (tasks, 0) == 0 && folder.size() > tasks.size() + 3 && folder.compare (folder.size() - 3, 3, "/fd") == 0
+        && folder.find ('/', tasks.size()) == folder.size() - 3;
+}
+
+bool isDescriptorNumber (const std::string& name)
+{
+    return ! name.empty() && name.size() <= 9 && name.find_first_not_of ("0123456789") == std::string::npos;
+}
+
+// The descriptor of this process that an absolute path reaches through its
+// links (/dev/stdout, /dev/fd/1, /proc/self/fd/1), if any. Such a path names
+// whatever the descriptor holds, which may have no name of its own (a deleted
+// file, a pipe), and the caller's shell opened it in a mode of its choosing
+// (>> appends): only the descriptor itself writes it as the user meant.
+std::optional<int> ownDescriptorBehind (std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return std::nullopt;
+
+        const auto slash = path.find_last_of ('/');
+        if (slash == std::string::npos)
+            return std::nullopt;
+        const auto folder = slash == 0 ? std::string ("/") : path.substr (0, slash);
+        const auto name = path.substr (slash + 1);
+
+        char resolved[PATH_MAX];
+        if (isDescriptorNumber (name) && ::realpath (folder.c_str(), resolved) != nullptr && isDescriptorFolderOfThisProcess (resolved))
+            return std::stoi (name);
+
+        char target[PATH_MAX];
+        const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+        if (length <= 0)
+            return std::nullopt;
+        const std::string next (target, static_cast<std::size_t> (length));
+        path = next.front() == '/' ? next : folder + "/" + next;
+    }
+    return std::nullopt;
+}
+
+// The first bytes of a regular file, at most `limit`; nullopt when it cannot be read.
+std::optional<std::vector<char>> firstBytesOf (const juce::File& file, int limit)
+{
+    juce::String error;
+    auto stream = RegularFileInputStream::open (file, error);
+    if (stream == nullptr)
+        return std::nullopt;
+    std::vector<char> bytes (static_cast<std::size_t> (std::min<juce::int64> (limit, stream->getTotalLength())));
+    if (stream->read (bytes.data(), static_cast<int> (bytes.size())) != static_cast<int> (bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
 } // namespace
 
-juce::String escapeControlCharacters (const juce::String& text)
+std::string escapeControlCharacters (const juce::String& text)
 {
-    juce::String escaped;
-    escaped.preallocateBytes (text.getNumBytesAsUTF8());
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto size = std::strlen (text.toRawUTF8());
+    std::string escaped;
+    escaped.reserve (size);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    const auto hexEscape = [&escaped] (const char* prefix, unsigned value) {
+        char code[8];
+        std::snprintf (code, sizeof (code), "%s%02x", prefix, value);
+        escaped += code;
+    };
+
+    for (std::size_t i = 0; i < size;)
     {
-        const auto c = p.getAndAdvance();
+        const auto length = utf8SequenceLength (bytes + i, size - i);
+        if (length == 0)
+        {
+            // Not UTF-8: the byte the user typed, unless a terminal could take it for a control.
+            if (bytes[i] <= 0x9f)
+                hexEscape ("\\x", bytes[i]);
+            else
+                escaped += static_cast<char> (bytes[i]);
+            ++i;
+            continue;
+        }
+
+        const auto c = bytes[i];
         if (c == '\n')
-            escaped << "\\n";
+            escaped += "\\n";
         else if (c == '\r')
-            escaped << "\\r";
+            escaped += "\\r";
         else if (c == '\t')
-            escaped << "\\t";
+            escaped += "\\t";
         else if (c < 0x20 || c == 0x7f)
-            escaped << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
-        else if (c >= 0x80 && c <= 0x9f)
-            escaped << "\\u00" << juce::String::toHexString ((int) c);
+            hexEscape ("\\x", c);
+        else if (c == 0xc2 && bytes[i + 1] <= 0x9f) // U+0080 to U+009F, the C1 controls
+            hexEscape ("\\u00", bytes[i + 1]);
         else
-            escaped += c;
+            escaped.append (reinterpret_cast<const char*> (bytes + i), length);
+        i += length;
     }
     return escaped;
 }
@@ -156,27 +273,54 @@ juce::String kindOfFileAt (const juce::File& file)
     return "a file";
 }
 
+bool holdTheSameBytes (const juce::File& a, const juce::File& b)
+{
+    constexpr int compared = 65536;
+    struct stat infoA {}, infoB {};
+    if (::stat (a.getFullPathName().toRawUTF8(), &infoA) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &infoB) != 0
+        || ! S_ISREG (infoA.st_mode) || ! S_ISREG (infoB.st_mode) || infoA.st_size != infoB.st_size)
+        return false;
+
+    const auto bytesA = firstBytesOf (a, compared);
+    const auto bytesB = firstBytesOf (b, compared);
+    return bytesA && bytesB && *bytesA == *bytesB;
+}
+
 OutputTarget classifyOutput (const juce::File& output)
 {
+    using Kind = OutputTarget::Kind;
     const auto path = output.getFullPathName();
+    if (const auto descriptor = ownDescriptorBehind (path.toStdString()))
+        return { Kind::descriptor, output, *descriptor, {} };
+
+    const auto refused = [&output] { return OutputTarget { Kind::other, output, -1, "is " + kindOfFileAt (output) + ", not a file, a FIFO or a device" }; };
+
     struct stat info {};
     if (::stat (path.toRawUTF8(), &info) != 0)
-        return { OutputTarget::Kind::newFile, output };
+    {
+        // A link to nothing: writing through it would create a file somewhere
+        // the user did not name, and replacing it would lose the link.
+        if (::lstat (path.toRawUTF8(), &info) == 0)
+            return refused();
+        return { Kind::newFile, output, -1, {} };
+    }
 
     if (S_ISDIR (info.st_mode))
-        return { OutputTarget::Kind::folder, output };
+        return { Kind::folder, output, -1, {} };
 
     if (S_ISFIFO (info.st_mode) || S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
-        return { OutputTarget::Kind::stream, output };
+        return { Kind::stream, output, -1, {} };
 
     if (! S_ISREG (info.st_mode))
-        return { OutputTarget::Kind::other, output };
+        return refused();
 
-    // A link to a file: the file is replaced and the link kept.
+    // A link to a file: the file is replaced and the link kept. A path that
+    // cannot be resolved is never replaced under its literal name, which may
+    // be a link someone else relies on.
     char resolved[PATH_MAX];
-    if (::realpath (path.toRawUTF8(), resolved) != nullptr)
-        return { OutputTarget::Kind::regularFile, juce::File (juce::String::fromUTF8 (resolved)) };
-    return { OutputTarget::Kind::regularFile, output };
+    if (::realpath (path.toRawUTF8(), resolved) == nullptr)
+        return { Kind::other, output, -1, "cannot be resolved to a file's own name (" + systemError (errno) + ")" };
+    return { Kind::regularFile, juce::File (juce::String::fromUTF8 (resolved)), -1, {} };
 }
 
 //==============================================================================
@@ -317,28 +461,13 @@ juce::String OutputFile::open (const OutputTarget& target)
         case OutputTarget::Kind::folder:
             return target.path.getFullPathName() + " is a folder; name a file to write";
         case OutputTarget::Kind::other:
-            return target.path.getFullPathName() + " is neither a regular file, a FIFO nor a device";
+            return target.path.getFullPathName() + " " + target.refusal;
 
         case OutputTarget::Kind::stream:
-        {
-            // Written into as it is, like other audio tools do: never removed
-            // or replaced. Opening a FIFO waits for its reader.
-            do
-                fd = ::open (targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            while (fd < 0 && errno == EINTR);
-            if (fd < 0)
-                return "cannot write " + target.path.getFullPathName() + ": " + systemError (errno);
+            return openStream (target);
 
-            struct stat info {};
-            if (::fstat (fd, &info) != 0 || S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
-            {
-                discardTemporary();
-                return target.path.getFullPathName() + " changed while it was being opened";
-            }
-            streaming = true;
-            seekable = false;
-            return {};
-        }
+        case OutputTarget::Kind::descriptor:
+            return openDescriptor (target);
 
         case OutputTarget::Kind::newFile:
         case OutputTarget::Kind::regularFile:
@@ -357,6 +486,43 @@ juce::String OutputFile::open (const OutputTarget& target)
         return {};
     }
     return openNamedTemporary (target);
+}
+
+juce::String OutputFile::openStream (const OutputTarget& target)
+{
+    // Written into as it is, like other audio tools do: never removed or
+    // replaced. Opening a FIFO waits for its reader.
+    do
+        fd = ::open (targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return "cannot write " + target.path.getFullPathName() + ": " + systemError (errno);
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
+    {
+        discardTemporary();
+        return target.path.getFullPathName() + " changed while it was being opened";
+    }
+    streaming = true;
+    seekable = false;
+    return {};
+}
+
+juce::String OutputFile::openDescriptor (const OutputTarget& target)
+{
+    // A copy of the descriptor shares its offset and its mode, so an append
+    // appends and two renders into one redirection follow each other.
+    const int flags = ::fcntl (target.descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return target.path.getFullPathName() + " is not open for writing";
+
+    fd = ::fcntl (target.descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return "cannot write " + target.path.getFullPathName() + ": " + systemError (errno);
+    streaming = true;
+    seekable = false;
+    return {};
 }
 
 juce::String OutputFile::openNamedTemporary (const OutputTarget& target)
@@ -400,6 +566,8 @@ juce::String OutputFile::commit()
         return closed ? juce::String() : "writing " + target + " failed";
     }
 
+    takeOverTheReplacedFilesMode();
+
     bool stored = true;
     while (::fsync (fd) != 0)
     {
@@ -438,8 +606,34 @@ juce::String OutputFile::commit()
     return {};
 }
 
+void OutputFile::takeOverTheReplacedFilesMode()
+{
+    struct stat old {};
+    if (::lstat (targetPath.c_str(), &old) != 0 || ! S_ISREG (old.st_mode))
+        return;
+
+    // The owner's choice of who may read it stays (a private 0600 stays
+    // private); set-ID bits are not carried over to a file this tool wrote.
+    // Root replacing someone's file leaves it theirs; others keep its group
+    // where they belong to it.
+    const bool isRoot = ::geteuid() == 0;
+    if (::fchown (fd, isRoot ? old.st_uid : static_cast<uid_t> (-1), old.st_gid) != 0 && isRoot)
+        return;
+    ::fchmod (fd, old.st_mode & 0777);
+}
+
+juce::String OutputFile::refusalUnlessReplaceable() const
+{
+    struct stat info {};
+    if (::lstat (targetPath.c_str(), &info) != 0 || S_ISREG (info.st_mode))
+        return {};
+    return juce::String::fromUTF8 (targetPath.c_str()) + " is no longer a regular file (it changed while it was being written); it is left as it is";
+}
+
 juce::String OutputFile::renameIntoPlace()
 {
+    if (const auto refusal = refusalUnlessReplaceable(); refusal.isNotEmpty())
+        return refusal;
     if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
         return "cannot move the result into " + juce::String::fromUTF8 (targetPath.c_str()) + ": " + systemError (errno);
     temporaryPath.clear();
@@ -486,6 +680,8 @@ juce::String OutputFile::linkIntoPlace()
     {
         temporaryPath = temporaryNameFor (targetPath);
         cleanupSlot = armCleanup (temporaryPath);
+        if (const auto refusal = refusalUnlessReplaceable(); refusal.isNotEmpty())
+            return refusal;
         if (linkUnnamedAs (temporaryPath, error))
         {
             if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
@@ -501,6 +697,20 @@ juce::String OutputFile::linkIntoPlace()
             return refusal (error);
     }
     return "cannot move the result into " + target;
+}
+
+juce::String writeOutputFile (const juce::File& output, const std::function<bool (juce::OutputStream&)>& write)
+{
+    OutputFile file;
+    if (auto error = file.open (output); error.isNotEmpty())
+        return error;
+
+    auto stream = file.createStream();
+    const bool written = write (*stream);
+    stream.reset();
+    if (! written && ! file.hasFailed())
+        return "cannot write " + output.getFullPathName();
+    return file.commit();
 }
 
 void installSignalCleanup()

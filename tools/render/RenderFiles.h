@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@
 namespace nimb::render
 {
 
-// The text with every control character (C0, DEL and C1) written as an escape
-// ("\n", "\t", "\x1b", "\u009b"), so a message naming it stays one line and
-// cannot drive a terminal.
-juce::String escapeControlCharacters (const juce::String& text);
+// The text's bytes with every control character (C0, DEL and C1) written as
+// an escape ("\n", "\t", "\x1b", "\u009b"), so a message naming it stays one
+// line and cannot drive a terminal. Bytes that are not UTF-8 (a file name
+// typed in another encoding) pass as they are, so the name reads as the user
+// typed it, except 0x80 to 0x9f, which an 8-bit terminal takes for controls
+// and which are escaped ("\x9b").
+std::string escapeControlCharacters (const juce::String& text);
 
 // Device and inode of what the path names once every link is followed.
 struct FileIdentity
@@ -35,6 +39,11 @@ std::optional<FileIdentity> identityOf (const juce::File& file);
 // nothing is there.
 juce::String kindOfFileAt (const juce::File& file);
 
+// Whether two regular files are likely one file seen through two paths that
+// device and inode cannot tell apart (a FUSE mirror of a folder): the same
+// size and the same first 64 KiB. False when either cannot be read.
+bool holdTheSameBytes (const juce::File& a, const juce::File& b);
+
 // What OUT names, following links.
 struct OutputTarget
 {
@@ -43,12 +52,16 @@ struct OutputTarget
         newFile,     // nothing there yet: created through a temporary file
         regularFile, // replaced through a temporary file beside `path`
         stream,      // a FIFO or a device: written straight into, never replaced
+        descriptor,  // one of this process's own descriptors (/dev/stdout):
+                     // written through it, at its offset and in its mode (>>)
         folder,      // refused
-        other,       // a socket or anything else: refused
+        other,       // a socket, a link to nothing, anything else: refused
     };
 
     Kind kind = Kind::newFile;
     juce::File path; // with links resolved, so a link to a file stays a link
+    int descriptor = -1; // for Kind::descriptor
+    juce::String refusal; // for Kind::other: why, in a few words
 };
 
 OutputTarget classifyOutput (const juce::File& output);
@@ -107,6 +120,9 @@ public:
     // Empty on success, else a one-line reason.
     juce::String open (const OutputTarget& target);
 
+    // Classifies the path and opens it: the one way every tool writes a file.
+    juce::String open (const juce::File& output) { return open (classifyOutput (output)); }
+
     bool isStream() const noexcept { return streaming; }
     bool isSeekable() const noexcept { return seekable; }
 
@@ -121,7 +137,11 @@ public:
 private:
     friend class DescriptorOutputStream;
     void discardTemporary();
+    juce::String openStream (const OutputTarget& target);
+    juce::String openDescriptor (const OutputTarget& target);
     juce::String openNamedTemporary (const OutputTarget& target);
+    void takeOverTheReplacedFilesMode();
+    juce::String refusalUnlessReplaceable() const;
     juce::String renameIntoPlace();
     juce::String linkIntoPlace();
     bool linkUnnamedAs (const std::string& path, int& error);
@@ -131,6 +151,11 @@ private:
     std::string temporaryPath, targetPath;
     int cleanupSlot = -1;
 };
+
+// Writes a whole file through OutputFile: `write` fills the stream (a FIFO,
+// a device or a descriptor gets it as it comes and cannot seek). Empty on
+// success, else a one-line reason.
+juce::String writeOutputFile (const juce::File& output, const std::function<bool (juce::OutputStream&)>& write);
 
 // Installs the handlers that remove registered temporary files on every
 // signal whose default action ends the process and that can be caught (SIGINT,

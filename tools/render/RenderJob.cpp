@@ -325,16 +325,10 @@ juce::String presetToSave (NimbReverbAudioProcessor& processor, const Options& o
     return {};
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (juce::OutputStream* stream, double rate, int channels, bool floatOutput)
-{
-    juce::WavAudioFormat wav;
-    const int bits = floatOutput ? 32 : 24;
-    return std::unique_ptr<juce::AudioFormatWriter> (
-        wav.createWriterFor (stream, rate, static_cast<unsigned int> (channels), bits, {}, 0));
-}
-
-// Refuses an OUT that is IN, the state or the preset file under another name
-// (a link, a linked folder, a hard link): files are compared by device and inode.
+// Refuses an OUT that is IN, the state or the preset file under another name:
+// a link, a linked folder or a hard link (the same device and inode), or a
+// mirror of its folder that shows it under another identity (the same size
+// and first bytes).
 juce::String outputCollision (const Options& options)
 {
     const auto output = identityOf (options.output);
@@ -348,9 +342,16 @@ juce::String outputCollision (const Options& options)
     } inputs[] = { { options.input, "the input file" }, { options.state, "the session state" }, { options.presetFile, "the preset file" } };
 
     for (const auto& input : inputs)
-        if (input.file && identityOf (*input.file) == output)
-            return "the output must not be " + juce::String (input.what) + " (" + options.output.getFullPathName() + " is "
-                 + input.file->getFullPathName() + ")";
+    {
+        if (! input.file)
+            continue;
+        const auto refusal = "the output must not be " + juce::String (input.what) + " (" + options.output.getFullPathName();
+        if (identityOf (*input.file) == output)
+            return refusal + " is " + input.file->getFullPathName() + ")";
+        if (holdTheSameBytes (options.output, *input.file))
+            return refusal + " holds the same bytes as " + input.file->getFullPathName()
+                 + ", so it may be that file under another path; remove it or name another output)";
+    }
     return {};
 }
 
@@ -521,22 +522,10 @@ juce::String render (const Options& options, const ProgressCallback& progress, c
     if (auto openError = output.open (target); openError.isNotEmpty())
         return openError;
 
-    std::unique_ptr<juce::AudioFormatWriter> fileWriter;
-    std::unique_ptr<StreamingWavWriter> streamWriter;
-    if (output.isStream())
-    {
-        streamWriter = std::make_unique<StreamingWavWriter> (output.createStream(), rate, outputChannels, options.floatOutput, total);
-        if (! streamWriter->writeHeader())
-            return "writing " + options.output.getFullPathName() + " failed";
-    }
-    else
-    {
-        auto stream = output.createStream();
-        fileWriter = createWavWriter (stream.get(), rate, outputChannels, options.floatOutput);
-        if (fileWriter == nullptr)
-            return "cannot create a WAV writer for " + options.output.getFullPathName();
-        stream.release(); // the writer owns the stream now
-    }
+    juce::String writerError;
+    auto writer = WavOutput::create (output, rate, outputChannels, options.floatOutput, total, writerError);
+    if (writer == nullptr)
+        return "writing " + options.output.getFullPathName() + " failed: " + writerError;
 
     processor.setRateAndBufferSizeDetails (rate, options.blockSize);
     processor.prepareToPlay (rate, options.blockSize);
@@ -557,8 +546,7 @@ juce::String render (const Options& options, const ProgressCallback& progress, c
 
         processor.processBlock (block, midi);
 
-        const bool written = streamWriter != nullptr ? streamWriter->write (block, n) : fileWriter->writeFromAudioSampleBuffer (block, 0, n);
-        if (! written || output.hasFailed())
+        if (! writer->write (block, n) || output.hasFailed())
             return "writing " + options.output.getFullPathName() + " failed (disk full?)";
 
         if (progress)
@@ -566,8 +554,7 @@ juce::String render (const Options& options, const ProgressCallback& progress, c
     }
 
     processor.releaseResources();
-    fileWriter.reset(); // writes the final header
-    streamWriter.reset();
+    writer->finish();
 
     if (auto commitError = output.commit(); commitError.isNotEmpty())
         return commitError;

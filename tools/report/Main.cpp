@@ -10,6 +10,7 @@
 #include "ReportPlots.h"
 #include "ReportResults.h"
 #include "TailQualityMarkdown.h"
+#include "render/RenderFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +60,11 @@ Options parse (int argc, char* argv[])
         throw std::invalid_argument ("--threads needs a positive number");
     return options;
 }
+
+bool writeText (const juce::File& file, const std::string& text)
+{
+    return nimb::render::writeOutputFile (file, [&text] (juce::OutputStream& out) { return out.write (text.data(), text.size()); }).isEmpty();
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -104,7 +110,7 @@ int main (int argc, char* argv[])
                 options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; }, options.only);
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
             const auto file = directory.getChildFile ("nodes.md");
-            if (! file.replaceWithText (juce::String::fromUTF8 (nodeGridMarkdown (rows, wall).c_str())))
+            if (! writeText (file, nodeGridMarkdown (rows, wall)))
                 throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
             std::cout << file.getFullPathName() << "\n";
             return 0;
@@ -113,7 +119,7 @@ int main (int argc, char* argv[])
         {
             const auto tail = measureTailQuality ([] (const std::string& done) { std::cerr << "  " << done << "\n"; });
             const auto file = directory.getChildFile ("tail-quality.md");
-            if (! file.replaceWithText (juce::String::fromUTF8 (tailQualityMarkdown (tail).c_str())))
+            if (! writeText (file, tailQualityMarkdown (tail)))
                 throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
             std::cout << file.getFullPathName() << "\n";
             return 0;
@@ -121,7 +127,7 @@ int main (int argc, char* argv[])
         const auto results = measureEverything (options.threads, [] (const std::string& done) { std::cerr << "  " << done << "\n"; });
         const auto plots = writePlots (results, directory);
         const auto readme = directory.getChildFile ("README.md");
-        if (! readme.replaceWithText (juce::String::fromUTF8 (markdownSummary (results, plots, options.threads).c_str())))
+        if (! writeText (readme, markdownSummary (results, plots, options.threads)))
             throw std::runtime_error ("cannot write " + readme.getFullPathName().toStdString());
         std::cout << readme.getFullPathName() << "\n";
     }

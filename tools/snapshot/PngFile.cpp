@@ -1,17 +1,14 @@
 #include "PngFile.h"
 
+#include "render/RenderFiles.h"
+
 namespace nimb::snapshot
 {
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    if (! stream.openedOk())
-        return false;
-
     juce::PNGImageFormat png;
-    return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
+    return render::writeOutputFile (file, [&] (juce::OutputStream& stream) { return png.writeImageToStream (image, stream); }).isEmpty();
 }
 
 } // namespace nimb::snapshot
