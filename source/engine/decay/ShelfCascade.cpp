@@ -186,7 +186,7 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
 
     // One of the shelf's equal sections, with its share of the gain. The
     // loops run exactly these coefficients, which the solver proves.
-    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / kSectionsPerShelf);
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / kShelfSections[edge]);
     Section s;
     s.b0 = c.b0 / c.a0;
     s.b1 = c.b1 / c.a0;
@@ -202,8 +202,8 @@ void ShelfCascade<Bands>::applySolution (const Solution& solution) noexcept
     for (int e = 0; e < kShelves; ++e)
     {
         const Section half = shelfSection (e, solution[e]);
-        for (int i = 0; i < kSectionsPerShelf; ++i)
-            sections[static_cast<size_t> (e * kSectionsPerShelf + i)] = half;
+        for (int i = 0; i < kShelfSections[e]; ++i)
+            sections[static_cast<size_t> (sectionsBefore (e) + i)] = half;
     }
     overallGain = std::pow (10.0f, solution[kShelves] / 20.0f);
 }
@@ -252,7 +252,7 @@ void ShelfCascade<Bands>::residualsDb (const BandGains& targets, const Solution&
     {
         float response = x[kShelves];
         for (int e = 0; e < kShelves; ++e)
-            response += kSectionsPerShelf * sectionResponseDb (trial[e], i);
+            response += kShelfSections[e] * sectionResponseDb (trial[e], i);
         residuals[i] = targets[i] - response;
     }
 }
@@ -267,7 +267,7 @@ void ShelfCascade<Bands>::jacobianAt (const Solution& x, Matrix& jacobian) const
         const Section up = shelfSection (e, x[e] + kJacobianHalfStepDb);
         const Section down = shelfSection (e, x[e] - kJacobianHalfStepDb);
         for (int i = 0; i < Bands; ++i)
-            jacobian[i][e] = kSectionsPerShelf * (sectionResponseDb (up, i) - sectionResponseDb (down, i))
+            jacobian[i][e] = kShelfSections[e] * (sectionResponseDb (up, i) - sectionResponseDb (down, i))
                            / (2.0f * kJacobianHalfStepDb);
     }
     for (int i = 0; i < Bands; ++i)
@@ -630,6 +630,7 @@ typename ShelfCascade<Bands>::PowerPolys ShelfCascade<Bands>::powerPolys (const 
         p.d1 = -2.0 * (a1 + 4.0 * a2 + a1 * a2);
         p.d2 = 4.0 * a2;
         p.turns = stationaryPoints (p, p.turn);
+        p.sections = kShelfSections[e];
     }
     polys.overallDb = solution[kShelves];
     return polys;

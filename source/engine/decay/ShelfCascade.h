@@ -29,14 +29,21 @@ public:
     // Sections per shelf, each with an equal share of its gain. A
     // second-order shelf's transition widens with its gain (its poles and
     // zeros sit at A^-1/2 and A^1/2 times its edge), so a large step spills
-    // into the neighbouring nodes and steep contours are out of reach. Two
-    // sections per shelf reach 99.5 % of random contours of 0.5 to 2 times
-    // DECAY within 0.5 % instead of 94 %, but the network's cascades then
-    // cost a quarter more time per sample (the sections run in series, one
-    // multiply and add after another); one it is.
-    static constexpr int kSectionsPerShelf = 1;
-    static constexpr int kSections = kShelves * kSectionsPerShelf;
-    static_assert (kSectionsPerShelf == 1 || kSectionsPerShelf == 2, "a shelf's power is one section's, or its square");
+    // into the neighbouring nodes and steep contours are out of reach. The
+    // three inner shelves, between nodes at most 1.6 octaves apart, run as
+    // two sections of half the gain each: of random contours of 0.5 to 2
+    // times DECAY the fit then meets 98.8 % within 0.5 % instead of 94 %.
+    // Two for all five reach 99.5 %, at twice the time the doubled inner ones
+    // add to the network's cascades.
+    static constexpr int kShelfSections[Bands - 1] = { 1, 2, 2, 2, 1 };
+    static constexpr int sectionsBefore (int shelf) noexcept
+    {
+        int count = 0;
+        for (int e = 0; e < shelf; ++e)
+            count += kShelfSections[e];
+        return count;
+    }
+    static constexpr int kSections = sectionsBefore (kShelves);
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
@@ -82,13 +89,14 @@ public:
             // because every interval bound asks for them.
             double turn[2] {};
             int turns = 0;
+            int sections = 1; // 1 or 2 equal sections
 
             // The shelf's equal sections: a power of one. Its largest value
             // over an interval lies where the one section's does.
             double powerAt (double s) const noexcept
             {
                 const double section = sectionPowerAt (s);
-                return kSectionsPerShelf == 1 ? section : section * section;
+                return sections == 1 ? section : section * section;
             }
 
             double sectionPowerAt (double s) const noexcept
@@ -235,6 +243,10 @@ struct ShelfLanes
     double nextA1[kSections][Lanes] {}, nextA2[kSections][Lanes] {};
     float nextSafeGain[Lanes] {};
     bool waiting[Lanes] {};
+    // The eight-lane form's numerators divided by their b0, and the product
+    // of the b0s, applied after the sections.
+    double n1[kSections][Lanes] {}, n2[kSections][Lanes] {};
+    double leadingGain[Lanes] {};
 
     ShelfLanes() noexcept
     {
@@ -242,6 +254,7 @@ struct ShelfLanes
         {
             for (int i = 0; i < kSections; ++i)
                 b0[i][k] = 1.0f;
+            leadingGain[k] = 1.0;
             gain[k] = gainTarget[k] = 1.0f;
         }
     }
@@ -285,17 +298,20 @@ struct ShelfLanes
     NIMB_INLINE_IN_CLONES lanes::F8 process (lanes::F8 x) noexcept
     {
         static_assert (Lanes == 8, "eight-lane processing needs eight lanes");
+        // Each section's b0 is taken out and applied once after the last:
+        // the sections run one after another within the sample, and an add
+        // alone from each input to its output halves the chain's latency.
         lanes::D8 v = lanes::toDouble (x);
         for (int i = 0; i < kSections; ++i)
         {
             const lanes::D8 s1 = lanes::load (z1[i]);
             const lanes::D8 s2 = lanes::load (z2[i]);
-            const lanes::D8 y = lanes::load (b0[i]) * v + s1;
-            lanes::store (z1[i], lanes::load (b1[i]) * v - lanes::load (a1[i]) * y + s2);
-            lanes::store (z2[i], lanes::load (b2[i]) * v - lanes::load (a2[i]) * y);
+            const lanes::D8 y = v + s1;
+            lanes::store (z1[i], lanes::load (n1[i]) * v - lanes::load (a1[i]) * y + s2);
+            lanes::store (z2[i], lanes::load (n2[i]) * v - lanes::load (a2[i]) * y);
             v = y;
         }
-        x = lanes::toFloat (v);
+        x = lanes::toFloat (v * lanes::load (leadingGain));
         lanes::F8 g = lanes::load (gain);
         g += (lanes::load (gainTarget) - g) * gainGlide;
         lanes::store (gain, g);
@@ -387,6 +403,7 @@ private:
         if (! waiting[lane] || gain[lane] > nextSafeGain[lane])
             return;
         waiting[lane] = false;
+        double leading = 1.0;
         for (int i = 0; i < kSections; ++i)
         {
             b0[i][lane] = nextB0[i][lane];
@@ -394,7 +411,12 @@ private:
             b2[i][lane] = nextB2[i][lane];
             a1[i][lane] = nextA1[i][lane];
             a2[i][lane] = nextA2[i][lane];
+            // A low shelf's b0 lies between its two plateaus' gains, never at 0.
+            n1[i][lane] = b1[i][lane] / b0[i][lane];
+            n2[i][lane] = b2[i][lane] / b0[i][lane];
+            leading *= b0[i][lane];
         }
+        leadingGain[lane] = leading;
     }
 };
 
