@@ -1,6 +1,7 @@
 #include "SessionState.h"
 
 #include "FactoryPresets.h"
+#include "presets/PresetLimits.h"
 #include "toolkit/ui/XmlPreScan.h"
 
 namespace nimb::session
@@ -64,10 +65,20 @@ int readShownProgram (const juce::XmlElement& root, const juce::Identifier& name
     return program >= 0 && program <= presets::numFactoryPresets ? program : -1;
 }
 
+// No user preset can have a longer name, and one that grows sixfold when
+// escaped (">" as "&gt;") must not take a saved block past what a restore reads.
+bool isStorableName (const juce::String& name)
+{
+    return static_cast<std::size_t> (name.length()) <= kalder::presets::kMaxNameCodePoints;
+}
+
 RecordedPreset::Shown readShown (const juce::XmlElement& root, const juce::Identifier& program,
                                  const juce::Identifier& userPreset, const juce::Identifier& modified)
 {
-    return { readShownProgram (root, program), root.getStringAttribute (userPreset.toString()), readFlag (root, modified) };
+    auto name = root.getStringAttribute (userPreset.toString());
+    if (! isStorableName (name))
+        name = {};
+    return { readShownProgram (root, program), name, readFlag (root, modified) };
 }
 
 // Each attribute only when it says something, so a session without a shown
@@ -77,7 +88,7 @@ void writeShown (juce::XmlElement& root, const RecordedPreset::Shown& shown, con
 {
     if (shown.program >= 0)
         root.setAttribute (program, shown.program);
-    if (shown.userPreset.isNotEmpty())
+    if (shown.userPreset.isNotEmpty() && isStorableName (shown.userPreset))
         root.setAttribute (userPreset, shown.userPreset);
     if (shown.modified)
         root.setAttribute (modified, "1");
@@ -90,6 +101,24 @@ std::vector<const juce::XmlElement*> elementChildren (const juce::XmlElement& pa
         if (! child->isTextElement())
             children.push_back (child);
     return children;
+}
+
+enum class Form
+{
+    none,
+    document,     // the root with both slots' parameter sets first
+    parameterSet, // an older block: one bare set
+};
+
+template <typename IsParameterSet>
+Form formOf (const juce::XmlElement& xml, IsParameterSet&& isParameterSet)
+{
+    if (xml.hasTagName (rootType))
+    {
+        const auto children = elementChildren (xml);
+        return children.size() >= 2 && isParameterSet (*children[0]) && isParameterSet (*children[1]) ? Form::document : Form::none;
+    }
+    return isParameterSet (xml) ? Form::parameterSet : Form::none;
 }
 } // namespace
 
@@ -115,27 +144,36 @@ Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& 
     if (xml == nullptr)
         return restored;
 
-    if (xml->hasTagName (rootType))
+    switch (formOf (*xml, [&rebuilder] (const juce::XmlElement& element) { return rebuilder.isParameterSet (element); }))
     {
-        const auto children = elementChildren (*xml);
-        if (children.size() < 2 || ! rebuilder.isParameterSet (*children[0]) || ! rebuilder.isParameterSet (*children[1]))
-            return restored;
-
-        Document document;
-        document.slots.usingB = readFlag (*xml, usingBAttribute);
-        document.slots.mixLock = readFlag (*xml, mixLockAttribute);
-        document.slots.slotA = rebuilder.rebuild (*children[0]);
-        document.slots.slotB = rebuilder.rebuild (*children[1]);
-        document.shown = readShown (*xml, shownPresetAttribute, shownUserPresetAttribute, shownModifiedAttribute);
-        document.otherShown = readShown (*xml, otherPresetAttribute, otherUserPresetAttribute, otherModifiedAttribute);
-        restored.document = std::move (document);
-    }
-    else if (rebuilder.isParameterSet (*xml))
-    {
-        restored.parameterSet = rebuilder.rebuild (*xml);
+        case Form::document:
+        {
+            const auto children = elementChildren (*xml);
+            Document document;
+            document.slots.usingB = readFlag (*xml, usingBAttribute);
+            document.slots.mixLock = readFlag (*xml, mixLockAttribute);
+            document.slots.slotA = rebuilder.rebuild (*children[0]);
+            document.slots.slotB = rebuilder.rebuild (*children[1]);
+            document.shown = readShown (*xml, shownPresetAttribute, shownUserPresetAttribute, shownModifiedAttribute);
+            document.otherShown = readShown (*xml, otherPresetAttribute, otherUserPresetAttribute, otherModifiedAttribute);
+            restored.document = std::move (document);
+            break;
+        }
+        case Form::parameterSet:
+            restored.parameterSet = rebuilder.rebuild (*xml);
+            break;
+        case Form::none:
+            break;
     }
 
     return restored;
+}
+
+bool isRestorable (const void* data, int sizeInBytes)
+{
+    const auto xml = parseBlock (data, sizeInBytes);
+    return xml != nullptr
+        && formOf (*xml, [] (const juce::XmlElement& element) { return element.hasTagName (parameterSetType); }) != Form::none;
 }
 
 } // namespace nimb::session

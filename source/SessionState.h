@@ -20,6 +20,8 @@ namespace nimb::session
 // slot's settings had moved from its preset), and "kldrOtherSlotPreset",
 // "kldrOtherSlotUserPreset" and "kldrOtherSlotModified", the same for the
 // inactive slot. Its children are slot A's parameter set, then slot B's.
+// A recorded user preset name longer than a preset's name can be is neither
+// written nor read, so a saved block always stays within largestBlock.
 // Sessions without the later attributes read as an unmodified active slot and
 // an inactive slot that shows no preset.
 inline constexpr const char* rootType = "NimbReverbState";
@@ -53,5 +55,13 @@ struct Restored
 // gives neither form. Every parameter set that comes back has been rebuilt by
 // `rebuilder`, its stored numbers read strictly.
 Restored read (const void* data, int sizeInBytes, const ParameterTreeRebuilder& rebuilder);
+
+// Whether read() would give either form for this block, by the same checks,
+// without rebuilding anything: what a format's front answers a host that asks
+// whether its block was taken.
+bool isRestorable (const void* data, int sizeInBytes);
+
+// The type of a parameter set element: the processor's parameter tree's type.
+inline constexpr const char* parameterSetType = "PARAMETERS";
 
 } // namespace nimb::session

@@ -280,11 +280,14 @@ void ClapInstance::deactivate()
     }
 }
 
-clap_process_status ClapInstance::process (float* left, float* right, uint32_t frames, const std::vector<ParameterEvent>& events)
+namespace
+{
+// The events with the cookies the plug-in gave its parameters.
+InputEvents inputEventsFor (const ClapInstance& instance, const std::vector<ParameterEvent>& events)
 {
     std::map<clap_id, void*> cookies;
     if (! events.empty())
-        for (const auto& info : parameters())
+        for (const auto& info : instance.parameters())
             cookies[info.id] = info.cookie;
 
     InputEvents in;
@@ -301,6 +304,26 @@ clap_process_status ClapInstance::process (float* left, float* right, uint32_t f
         value.value = event.value;
         in.events.push_back (value);
     }
+    return in;
+}
+} // namespace
+
+void ClapInstance::flush (const std::vector<ParameterEvent>& events)
+{
+    auto in = inputEventsFor (*this, events);
+    in.list.ctx = &in; // the copy's own address
+    OutputEvents out;
+    // An active plug-in is flushed from the audio thread, an inactive one from the main thread.
+    std::optional<AudioThreadScope> audioThread;
+    if (active)
+        audioThread.emplace();
+    extension<clap_plugin_params> (CLAP_EXT_PARAMS)->flush (plugin, &in.list, &out.list);
+}
+
+clap_process_status ClapInstance::process (float* left, float* right, uint32_t frames, const std::vector<ParameterEvent>& events)
+{
+    auto in = inputEventsFor (*this, events);
+    in.list.ctx = &in; // the copy's own address
     OutputEvents out;
 
     float* channels[] = { left, right };
@@ -324,6 +347,12 @@ clap_process_status ClapInstance::process (float* left, float* right, uint32_t f
 
 uint32_t ClapInstance::tail() const { return extension<clap_plugin_tail> (CLAP_EXT_TAIL)->get (plugin); }
 
+uint32_t ClapInstance::tailOnAudioThread() const
+{
+    const AudioThreadScope audioThread;
+    return tail();
+}
+
 uint32_t ClapInstance::latency() const { return extension<clap_plugin_latency> (CLAP_EXT_LATENCY)->get (plugin); }
 
 std::vector<uint8_t> ClapInstance::saveState() const
@@ -338,6 +367,30 @@ bool ClapInstance::loadState (const std::vector<uint8_t>& bytes)
 {
     MemoryInStream in { bytes };
     return extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin, &in.stream);
+}
+
+ClapInstance::StreamedLoad ClapInstance::loadStateStream (const std::vector<uint8_t>& start, uint64_t length)
+{
+    struct MadeStream
+    {
+        const std::vector<uint8_t>& start;
+        uint64_t length, position = 0;
+        clap_istream stream { this, read };
+
+        static int64_t read (const clap_istream* stream, void* buffer, uint64_t size)
+        {
+            auto& self = *static_cast<MadeStream*> (stream->ctx);
+            const auto count = std::min<uint64_t> (size, self.length - self.position);
+            auto* bytes = static_cast<uint8_t*> (buffer);
+            for (uint64_t i = 0; i < count; ++i, ++self.position)
+                bytes[i] = self.position < self.start.size() ? self.start[(size_t) self.position] : 0;
+            return (int64_t) count;
+        }
+    };
+
+    MadeStream in { start, length };
+    const bool accepted = extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin, &in.stream);
+    return { accepted, in.position };
 }
 
 void ClapInstance::pump (std::chrono::milliseconds duration)

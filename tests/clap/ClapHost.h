@@ -75,11 +75,26 @@ public:
     // Runs one block in place on a stereo pair, with these events at their times.
     clap_process_status process (float* left, float* right, uint32_t frames, const std::vector<ParameterEvent>& events = {});
 
+    // Hands the plug-in these events outside processing, as a host does while
+    // it is idle: from the audio thread while active, else from the main thread.
+    void flush (const std::vector<ParameterEvent>& events);
+
     uint32_t tail() const;
+    // As a host asks from inside its process call.
+    uint32_t tailOnAudioThread() const;
     uint32_t latency() const;
 
     std::vector<uint8_t> saveState() const;
     bool loadState (const std::vector<uint8_t>& bytes);
+
+    // Loads from a stream of `length` bytes (`start`, then zeros) made as it
+    // is read, so it may be far larger than memory; says how much was read.
+    struct StreamedLoad
+    {
+        bool accepted;
+        uint64_t bytesRead;
+    };
+    StreamedLoad loadStateStream (const std::vector<uint8_t>& start, uint64_t length);
 
     // Runs the timers the plug-in registered and the main-thread callbacks it
     // asked for, as a host's event loop would, for about this long.

@@ -3,6 +3,7 @@
 
 #include "clap/BuiltClap.h"
 #include "PluginProcessor.h"
+#include "SessionState.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace
@@ -275,4 +278,178 @@ TEST_F (ClapPlugin, RestoresItsSavedStateExactly)
     for (const auto& [id, value] : settings)
         EXPECT_NEAR (restored.value (idOf (id)), value, 1.0e-6) << id;
     EXPECT_TRUE (restored.misbehaviourReports.empty());
+}
+
+namespace
+{
+juce::MemoryBlock stateOf (NimbReverbAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* first = static_cast<const uint8_t*> (block.getData());
+    return { first, first + block.getSize() };
+}
+
+// A saved session with a recorded user preset name added as a host could have
+// stored it: the text unescaped where XML allows it (">" may stand bare).
+std::vector<uint8_t> withRecordedName (const std::vector<uint8_t>& saved, const std::string& name)
+{
+    std::string text (saved.begin() + 8, saved.end() - 1); // between the binary header and the closing zero
+    const std::string root = "<NimbReverbState ";
+    text.insert (text.find (root) + root.size(), "kldrShownUserPreset=\"" + name + "\" ");
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return bytesOf (out.getMemoryBlock());
+}
+} // namespace
+
+// Hosts ask for the tail from inside their process call, where the wrapper
+// allows no parameter reads (its thread check reports the host or ends the
+// process). The answer follows FREEZE however it moved.
+TEST_F (ClapPlugin, AnswersForTheTailOnTheAudioThreadWhereverFreezeCameFrom)
+{
+    ASSERT_TRUE (instance->activate (rate, maxBlock));
+    runClap (*instance, burstThenSilence (512), 512);
+
+    reference.getParameterTree().getParameter ("freeze")->setValueNotifyingHost (1.0f);
+    const auto frozenState = bytesOf (stateOf (reference));
+    reference.getParameterTree().getParameter ("freeze")->setValueNotifyingHost (0.0f);
+    const auto thawedState = bytesOf (stateOf (reference));
+
+    juce::AudioBuffer<float> silence (2, 64);
+    const struct
+    {
+        const char* how;
+        std::function<void (bool)> setFreeze;
+    } ways[] = {
+        { "a host event in a block",
+          [&] (bool on) { instance->process (silence.getWritePointer (0), silence.getWritePointer (1), 64, { { 0, idOf ("freeze"), on ? 1.0 : 0.0 } }); } },
+        { "a host event in a flush", [&] (bool on) { instance->flush ({ { 0, idOf ("freeze"), on ? 1.0 : 0.0 } }); } },
+        { "a state load", [&] (bool on) { ASSERT_TRUE (instance->loadState (on ? frozenState : thawedState)); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.how);
+        way.setFreeze (true);
+        EXPECT_GE (instance->tailOnAudioThread(), (uint32_t) INT32_MAX);
+        way.setFreeze (false);
+        EXPECT_LT (instance->tailOnAudioThread(), (uint32_t) INT32_MAX);
+        EXPECT_TRUE (instance->misbehaviourReports.empty()) << instance->misbehaviourReports.front();
+        instance->misbehaviourReports.clear();
+    }
+}
+
+// state.load answers whether the plug-in took the block, reads no more than a
+// session can hold, and leaves the plug-in as it was when it refuses; what it
+// saves it takes again, whatever the session held.
+TEST_F (ClapPlugin, LoadsOnlyWhatItTakesAndSaysSo)
+{
+    ASSERT_TRUE (instance->activate (rate, maxBlock));
+    runClap (*instance, burstThenSilence (512), 512, settingEvents());
+    const auto saved = instance->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    std::vector<uint8_t> noise (5000);
+    juce::Random random (5);
+    for (auto& byte : noise)
+        byte = (uint8_t) random.nextInt (256);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPlugin"), foreign);
+
+    // A preset name that is four times as long once escaped: loaded, it must
+    // not make the next save larger than a load takes.
+    const auto grows = withRecordedName (saved, std::string (300000, '>'));
+    ASSERT_LT (grows.size(), (size_t) nimb::session::largestBlock) << "the case needs a block a load takes";
+
+    const struct
+    {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    } cases[] = {
+        { "5,000 random bytes", noise, false },
+        { "another plug-in's block", bytesOf (foreign), false },
+        { "nothing", {}, false },
+        { "a saved state", saved, true },
+        { "a session naming a preset in 300,000 '>'", grows, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ClapInstance target (nimb::test::builtClap(), NIMB_CLAP_ID);
+        ASSERT_TRUE (target.isCreated());
+        ASSERT_TRUE (target.loadState (saved));
+        EXPECT_EQ (target.loadState (c.bytes), c.taken);
+        const auto again = target.saveState();
+        if (! c.taken)
+        {
+            EXPECT_EQ (again, saved) << "a refused block changed the plug-in";
+            continue;
+        }
+        EXPECT_LE (again.size(), (size_t) nimb::session::largestBlock);
+        ClapInstance next (nimb::test::builtClap(), NIMB_CLAP_ID);
+        EXPECT_TRUE (next.loadState (again)) << "it saved a state it refuses";
+    }
+
+    // Two gigabytes behind a real session's first bytes: refused after a mebibyte or so.
+    const auto streamed = instance->loadStateStream (saved, uint64_t (2) << 30);
+    EXPECT_FALSE (streamed.accepted);
+    EXPECT_LE (streamed.bytesRead, (uint64_t) nimb::session::largestBlock + 65536);
+    EXPECT_EQ (instance->saveState(), saved);
+}
+
+// A value that is not a number never reaches a parameter, and a text that
+// names no value is refused instead of read as the minimum.
+TEST_F (ClapPlugin, RefusesValuesThatAreNotNumbersAndTextsThatNameNoValue)
+{
+    ASSERT_TRUE (instance->activate (rate, maxBlock));
+    runClap (*instance, burstThenSilence (512), 512, settingEvents());
+    const auto decay = idOf ("decay");
+    const auto before = instance->value (decay);
+    ASSERT_NEAR (before, 0.6, 1.0e-6);
+
+    juce::AudioBuffer<float> silence (2, 64);
+    for (const double notANumber : { std::nan (""), HUGE_VAL, -HUGE_VAL })
+    {
+        SCOPED_TRACE (notANumber);
+        instance->process (silence.getWritePointer (0), silence.getWritePointer (1), 64, { { 0, decay, notANumber }, { 10, idOf ("mix"), 0.5 } });
+        instance->flush ({ { 0, decay, notANumber } });
+        EXPECT_EQ (instance->value (decay), before);
+        EXPECT_NEAR (instance->value (idOf ("mix")), 0.5, 1.0e-6) << "the events beside it were lost";
+        EXPECT_NE (instance->text (decay, instance->value (decay)), "nan");
+    }
+
+    const auto* params = instance->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    const struct
+    {
+        const char* parameter;
+        const char* text;
+        std::optional<float> plain; // the value it names, if it names one
+    } texts[] = {
+        { "decay", "abc", std::nullopt },     { "decay", "", std::nullopt },        { "decay", "nan", std::nullopt },
+        { "space", "Nowhere", std::nullopt }, { "freeze", "maybe", std::nullopt },  { "decay", "2.5", 2.5f },
+        { "space", "Plate", 2.0f },           { "freeze", "On", 1.0f },             { "mix", " 40 ", 40.0f },
+    };
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE (std::string (t.parameter) + " \"" + t.text + "\"");
+        double value = -1.0;
+        EXPECT_EQ (params->text_to_value (instance->plugin, idOf (t.parameter), t.text, &value), t.plain.has_value());
+        if (t.plain)
+        {
+            const auto* parameter = reference.getParameterTree().getParameter (t.parameter);
+            EXPECT_NEAR (value, parameter->convertTo0to1 (*t.plain), 1.0e-6);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "Parameters.h"
 #include "ProcessorTestKit.h"
 #include "SessionFixtures.h"
+#include "SessionState.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +481,52 @@ TEST (SessionState, BlocksThatAreNotASessionChangeNothing)
         restore (target.processor, c.block);
         EXPECT_EQ (saved (target.processor), before) << c.label;
         EXPECT_EQ (target.processor.getRecordedPreset().getRestoreCount(), 0) << c.label;
+        // What a format's front tells the host about the block.
+        EXPECT_FALSE (nimb::session::isRestorable (c.block.getData(), (int) c.block.getSize())) << c.label;
+    }
+    EXPECT_TRUE (nimb::session::isRestorable (before.getData(), (int) before.getSize()));
+    const auto bareSet = blockOf (slot);
+    EXPECT_TRUE (nimb::session::isRestorable (bareSet.getData(), (int) bareSet.getSize()));
+}
+
+// A saved session is always one the plug-in restores: a recorded user preset
+// name no preset can have (longer than 64 characters) is neither kept from a
+// session nor saved, so one that grows when escaped cannot take the block
+// past the size a restore reads.
+TEST (SessionState, ASavedSessionIsAlwaysOneItRestores)
+{
+    NimbReverbAudioProcessor unnamed;
+    const auto session = textOf (saved (unnamed));
+    ASSERT_FALSE (session.contains ("kldrShownUserPreset"));
+    const auto sessionNaming = [&session] (const juce::String& name) {
+        return blockOf (session.replace ("<NimbReverbState ", "<NimbReverbState kldrShownUserPreset=\"" + name + "\" "));
+    };
+
+    const struct
+    {
+        const char* label;
+        juce::String name;
+        bool kept;
+    } cases[] = {
+        { "300,000 '>', four times as long escaped", juce::String::repeatedString (">", 300000), false },
+        { "65 characters", juce::String::repeatedString ("a", 65), false },
+        { "64 characters that need escaping", juce::String::repeatedString ("&amp;", 64), true },
+        { "64 characters", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 64), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        NimbReverbAudioProcessor loaded;
+        restore (loaded, sessionNaming (c.name));
+        ASSERT_EQ (loaded.getRecordedPreset().getRestoreCount(), 1);
+        const auto block = saved (loaded);
+        EXPECT_LE (block.getSize(), (size_t) nimb::session::largestBlock);
+
+        NimbReverbAudioProcessor next;
+        restore (next, block);
+        EXPECT_EQ (next.getRecordedPreset().getRestoreCount(), 1) << "it saved a session it refuses";
+        EXPECT_EQ (next.getRecordedPreset().get().userPreset.isNotEmpty(), c.kept);
     }
 }
 
