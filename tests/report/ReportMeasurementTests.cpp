@@ -205,3 +205,41 @@ TEST (TailColouration, FindsAToneOverNoiseAndTellsWhetherItRecurs)
     EXPECT_NEAR (found[1], middle, 1.0);
     EXPECT_NEAR (found[2], high, 1.0);
 }
+
+namespace
+{
+// Decaying noise, fresh for every look, optionally through a fixed comb.
+std::vector<std::vector<float>> noiseLooks (int looks, int combDelay, unsigned seed)
+{
+    constexpr double rate = 48000.0;
+    std::mt19937 random (seed);
+    std::normal_distribution<float> noise;
+    std::vector<std::vector<float>> out;
+    for (int l = 0; l < looks; ++l)
+    {
+        std::vector<float> look ((std::size_t) (1.3 * rate));
+        for (std::size_t n = 0; n < look.size(); ++n)
+        {
+            float x = noise (random) * (float) std::exp (-6.9 * double (n) / rate);
+            if (combDelay > 0 && n >= (std::size_t) combDelay)
+                x += 0.85f * look[n - (std::size_t) combDelay];
+            look[n] = x;
+        }
+        out.push_back (std::move (look));
+    }
+    return out;
+}
+} // namespace
+
+// Noise reshuffles its fine structure between any two windows; a fixed comb
+// keeps its peaks. Gaussian noise's residual spread is about 5.5 dB.
+TEST (ModeRecurrence, ZeroForFreshNoiseHighForAFixedCombAndNoiseHasItsSpread)
+{
+    const auto noise = report::measureModeRecurrence (noiseLooks (16, 0, 3u), 48000.0);
+    EXPECT_NEAR (noise.persistence, 0.0, 2.0 * report::kChanceModePersistence);
+    EXPECT_NEAR (noise.residualColourationDb, 5.6, 0.5);
+
+    const auto comb = report::measureModeRecurrence (noiseLooks (16, 97, 4u), 48000.0);
+    EXPECT_GT (comb.persistence, 0.4);
+    EXPECT_GT (comb.residualColourationDb, noise.residualColourationDb + 1.0);
+}

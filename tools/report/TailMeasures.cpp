@@ -185,4 +185,80 @@ double bandCorrelation (const std::vector<std::vector<float>>& lefts, const std:
     return norm > 0.0 ? cross / norm : 0.0;
 }
 
+namespace
+{
+constexpr double kRecurrenceLowHz = 125.0;
+constexpr double kRecurrenceHighHz = 8000.0;
+
+// The residual (dB) of one window of a look, at the bins from 125 Hz to 8 kHz.
+std::vector<double> residualSpectrumDb (const float* samples, std::size_t length, double sampleRate)
+{
+    int order = 1;
+    while ((std::size_t (1) << order) < length)
+        ++order;
+    const std::size_t size = std::size_t (1) << order;
+    std::vector<float> buffer (2 * size, 0.0f);
+    for (std::size_t k = 0; k < length; ++k)
+        buffer[k] = samples[k] * float (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double (k) + 0.5) / double (length)));
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (buffer.data(), true);
+
+    std::vector<double> power (size / 2 + 1);
+    for (std::size_t bin = 0; bin < power.size(); ++bin)
+        power[bin] = double (buffer[bin]) * buffer[bin] + 1.0e-30;
+    const auto envelope = thirdOctaveEnvelope (power);
+    const double binHz = sampleRate / double (size);
+    std::vector<double> residual;
+    for (auto bin = (std::size_t) std::ceil (kRecurrenceLowHz / binHz);
+         bin < power.size() && double (bin) * binHz <= kRecurrenceHighHz; ++bin)
+        residual.push_back (10.0 * std::log10 (power[bin] / envelope[bin]));
+    return residual;
+}
+
+double correlation (const std::vector<double>& a, const std::vector<double>& b)
+{
+    const auto n = std::min (a.size(), b.size());
+    const double meanA = std::accumulate (a.begin(), a.begin() + (long) n, 0.0) / double (n);
+    const double meanB = std::accumulate (b.begin(), b.begin() + (long) n, 0.0) / double (n);
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        ab += (a[k] - meanA) * (b[k] - meanB);
+        aa += (a[k] - meanA) * (a[k] - meanA);
+        bb += (b[k] - meanB) * (b[k] - meanB);
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : 0.0;
+}
+
+double standardDeviation (const std::vector<double>& values)
+{
+    const double mean = std::accumulate (values.begin(), values.end(), 0.0) / double (values.size());
+    double sum = 0.0;
+    for (double v : values)
+        sum += (v - mean) * (v - mean);
+    return std::sqrt (sum / double (values.size()));
+}
+} // namespace
+
+ModeRecurrence measureModeRecurrence (const std::vector<std::vector<float>>& looks, double sampleRate)
+{
+    const auto at = [sampleRate] (double seconds) { return (std::size_t) std::lround (seconds * sampleRate); };
+    ModeRecurrence result;
+    for (const auto& look : looks)
+    {
+        if (look.size() < at (1.2))
+            throw std::invalid_argument ("a look shorter than 1.2 s");
+        const auto early = residualSpectrumDb (look.data() + at (0.2), at (0.5), sampleRate);
+        const auto late = residualSpectrumDb (look.data() + at (0.7), at (0.5), sampleRate);
+        result.persistence += correlation (early, late);
+        result.residualColourationDb += standardDeviation (residualSpectrumDb (look.data() + at (0.2), at (1.0), sampleRate));
+        ++result.looks;
+    }
+    if (result.looks > 0)
+    {
+        result.persistence /= result.looks;
+        result.residualColourationDb /= result.looks;
+    }
+    return result;
+}
+
 } // namespace nimb::report

@@ -57,6 +57,27 @@ constexpr double kColourationHighHz = 16000.0;
 // in dB, between kColourationLowHz and kColourationHighHz.
 TailColouration measureColouration (const std::vector<std::vector<float>>& tails, double sampleRate);
 
+// Whether the same modes ring through a tail. Each look is a response that
+// starts at its impulse. Its residual spectrum over a window is the power
+// spectrum (Hann window) over its own third-octave smoothing, in dB, from
+// 125 Hz to 8 kHz: the fine structure that the smoothing does not explain.
+// Persistence is the correlation of the residuals of 200-700 ms and of
+// 700-1200 ms after the impulse, averaged over the looks: about 0 (within
+// 0.03) where noise-like tails reshuffle their fine structure, 1 where the
+// same peaks ring on. The residual colouration is the standard deviation of
+// the residual over 200 ms to 1.2 s, averaged likewise (5.5 dB for Gaussian
+// noise).
+struct ModeRecurrence
+{
+    double persistence = 0.0;
+    double residualColourationDb = 0.0;
+    int looks = 0;
+};
+
+constexpr double kChanceModePersistence = 0.03;
+
+ModeRecurrence measureModeRecurrence (const std::vector<std::vector<float>>& looks, double sampleRate);
+
 // Correlation coefficient of two channels in the octave around centreHz
 // (fourth-order Butterworth band-pass), pooled over every pair:
 // sum (l r) / sqrt (sum l^2 x sum r^2). 1 for identical channels, about 0 for

@@ -129,6 +129,9 @@ void measureLateTail (TailFigures& figures, const StereoResponses& late)
     figures.measured = true;
     figures.buildUpLate = medianBuildUp (late);
     figures.colouration = measureColouration (lateTails (late), kTailSampleRate);
+    std::vector<std::vector<float>> looks (late.left);
+    looks.insert (looks.end(), late.right.begin(), late.right.end());
+    figures.recurrence = measureModeRecurrence (looks, kTailSampleRate);
     figures.lowCorrelation = bandCorrelation (upToLateTailEnd (late.left), upToLateTailEnd (late.right), kTailSampleRate,
                                               kCorrelationCentreHz,
                                               (std::size_t) std::lround (kLateTailFromSeconds * kTailSampleRate));
@@ -219,11 +222,14 @@ constexpr int kBuildUpSpaces[] { 0, 1, 3, 4 };
 TailQualityResults measureTailQuality (const std::function<void (const std::string&)>& progress)
 {
     TailQualityResults results;
-    for (const auto& [space, peerLabel] : { std::pair { 0, "DragonflyHall" }, std::pair { 3, "DragonflyRoom" } })
+    // Every space with a delay network, each beside the peer of its kind where there is one.
+    const std::pair<int, const char*> compared[] = { { 0, "DragonflyHall" }, { 1, nullptr }, { 5, nullptr },
+                                                     { 7, nullptr },          { 3, "DragonflyRoom" }, { 4, nullptr } };
+    for (const auto& [space, peerLabel] : compared)
     {
         results.comparison.push_back (measureOurs (space));
         progress (results.comparison.back().label);
-        if (const auto* peer = findPeer (peerLabel))
+        if (const auto* peer = peerLabel != nullptr ? findPeer (peerLabel) : nullptr)
         {
             results.comparison.push_back (measurePeer (*peer));
             progress (results.comparison.back().label);

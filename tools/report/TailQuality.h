@@ -35,6 +35,7 @@ struct TailFigures
     std::optional<double> buildUpWet;     // the whole wet output, early part included
     TailColouration colouration;          // of the late field (whole wet output for ours)
     double lowCorrelation = 0.0;          // at kCorrelationCentreHz
+    ModeRecurrence recurrence;            // of the late field's responses, both channels
 };
 
 // One setting that may shape the build-up, against the late-field figure.

@@ -42,17 +42,19 @@ void writeComparison (std::ostream& out, const TailQualityResults& results)
 {
     out << "### Beside Dragonfly\n\n"
            "| Reverb | Echo density 0.9, late field | Echo density 0.9, wet | Largest spectral peak of the late tail | "
-           "Correlation L/R at " << fixed (kCorrelationCentreHz, 0) << " Hz |\n|---|---|---|---|---|\n";
+           "Correlation L/R at " << fixed (kCorrelationCentreHz, 0) << " Hz | Mode persistence | Residual colouration |\n"
+           "|---|---|---|---|---|---|---|\n";
     for (const auto& f : results.comparison)
     {
         out << "| " << f.label << " | ";
         if (! f.measured)
         {
-            out << "not installed or not loaded | | | |\n";
+            out << "not installed or not loaded | | | | | |\n";
             continue;
         }
         out << buildUpCell (f.buildUpLate) << " | " << buildUpCell (f.buildUpWet) << " | " << peakCell (f.colouration)
-            << " | " << fixed (f.lowCorrelation, 2) << " |\n";
+            << " | " << fixed (f.lowCorrelation, 2) << " | " << fixed (f.recurrence.persistence, 2) << " | "
+            << fixed (f.recurrence.residualColourationDb, 1) << " dB |\n";
     }
     out << "\nSettings:\n\n";
     for (const auto& f : results.comparison)
@@ -86,6 +88,12 @@ void writeMethod (std::ostream& out)
            "reaches 0.9, from the impulse, among the windows whose Hann-weighted energy is within 60 dB of the loudest "
            "(before its first arrival a response may carry a rounding residue far below hearing that reads as "
            "noise); the median over every channel of every response.\n"
+           "- **Mode persistence** and **residual colouration**: each channel of each response is a look. Its "
+           "residual spectrum over a window is its power spectrum (Hann window) over the same spectrum smoothed over "
+           "a third of an octave, in dB, from 125 Hz to 8 kHz. Persistence is the correlation of the residuals of "
+           "200-700 ms and of 700-1200 ms, averaged over the looks: 0 within 0.03 where the fine structure reshuffles "
+           "as in noise, 1 where the same modes ring through the tail. The residual colouration is the standard "
+           "deviation of the residual over 200 ms to 1.2 s (5.5 dB for Gaussian noise).\n"
            "- **Largest spectral peak**: the late tail from "
         << fixed (kLateTailFromSeconds * 1000.0, 0) << " to " << fixed (kLateTailToSeconds * 1000.0, 0)
         << " ms is cut into half-overlapping Hann frames of 8192 samples; each frame's power spectrum is scaled to "
