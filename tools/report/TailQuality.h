@@ -1,6 +1,6 @@
 #pragma once
 
-// Our Hall and Room beside Dragonfly's at a decay of 2 s, wet only: how soon
+// Every network space (our Hall and Room beside Dragonfly's) at a decay of 2 s, wet only: how soon
 // each tail turns into noise, its largest recurring spectral peak and its
 // channels' correlation in the lows; and how soon the tail of every space with
 // a delay network builds up under the settings that shape it.

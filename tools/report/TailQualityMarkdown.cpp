@@ -116,7 +116,7 @@ std::string tailQualityMarkdown (const TailQualityResults& results)
     std::ostringstream out;
     out << "## Tail quality beside a peer\n\n"
            "How soon the tail turns into noise, whether its spectrum rings at a few frequencies, and how alike the two "
-           "channels are in the lows, for our Hall and Room beside Dragonfly's Hall and Room at a decay of 2 s, wet "
+           "channels are in the lows, for every space of ours with a delay network, our Hall and Room beside Dragonfly's Hall and Room, at a decay of 2 s, wet "
            "only, no predelay.\n\n";
     writeComparison (out, results);
     writeBuildUp (out, results);
