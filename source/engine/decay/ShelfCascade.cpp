@@ -394,26 +394,84 @@ float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) c
 }
 
 template <int Bands>
-bool ShelfCascade<Bands>::tryEasedRequests (const BandGains& targets, const Solution& start, Solution& x) const noexcept
+typename ShelfCascade<Bands>::Solution ShelfCascade<Bands>::naturalStart (const BandGains& targets) noexcept
 {
-    constexpr float kShares[] = { 0.9f, 0.8f, 0.65f, 0.5f, 0.35f, 0.2f };
-    const float longest = largestOf (targets);
-    for (const float share : kShares)
-    {
-        BandGains eased;
-        for (int j = 0; j < Bands; ++j)
-            eased[j] = longest + share * (targets[j] - longest);
-        Solution trial = start;
-        for (int e = 0; e < kShelves; ++e)
-            trial[e] = start[e] * share;
-        trial[kShelves] = eased[kShelves];
+    // Each shelf lifts everything below its edge, so the natural start is
+    // the step between neighbouring targets, with the top band's target as
+    // the overall gain.
+    Solution x;
+    for (int e = 0; e < kShelves; ++e)
+        x[e] = clampf (targets[e] - targets[e + 1], -24.0f, 24.0f);
+    x[kShelves] = clampf (targets[kShelves], -60.0f, 24.0f);
+    return x;
+}
+
+template <int Bands>
+bool ShelfCascade<Bands>::tryEasedRequests (const BandGains& targets, const Solution& fitted, Solution& x) const noexcept
+{
+    // Where the exact fit rings too long, the short bands around the ringing
+    // one move towards the longest of them; the bands further away keep their
+    // requests. Only if that cannot be made safe does the whole contour ease
+    // towards its longest band.
+    BandLevels peaks;
+    bandPeaksDb (fitted, peaks);
+    const auto limit = ringLimitsDb (targets);
+    std::array<bool, Bands> eases {};
+    for (int j = 0; j < Bands; ++j)
+        if (peaks[j] >= 0.0 || peaks[j] > limit[j])
+            for (int k = std::max (0, j - 1); k <= std::min (Bands - 1, j + 1); ++k)
+                eases[k] = true;
+
+    // The fit at a share of each eased band's distance from the longest:
+    // safe or not. A share of 0 makes the eased stretch flat.
+    const auto fitAt = [&] (bool local, float share, Solution& trial) {
+        BandGains eased = targets;
+        for (int j = 0; j < Bands;)
+        {
+            if (local && ! eases[j])
+            {
+                ++j;
+                continue;
+            }
+            int end = j;
+            while (end < Bands && (! local || eases[end]))
+                ++end;
+            const float longest = *std::max_element (targets.begin() + j, targets.begin() + end);
+            for (int k = j; k < end; ++k)
+                eased[k] = longest + share * (targets[k] - longest);
+            j = end;
+        }
+        trial = naturalStart (eased);
         fitRelative (eased, trial);
         // Safe for what was asked: no band rings longer than the request allows.
-        if (! ringsTooLong (targets, trial))
+        return ! ringsTooLong (targets, trial);
+    };
+
+    // The largest share that is safe, to within a sixty-fourth: the short
+    // bands give way no further than they must.
+    constexpr int kBisections = 6;
+    for (const bool local : { true, false })
+    {
+        Solution trial;
+        if (! fitAt (local, 0.0f, trial))
+            continue;
+        Solution safe = trial;
+        float safeShare = 0.0f, unsafeShare = 1.0f;
+        for (int step = 0; step < kBisections; ++step)
         {
-            x = trial;
-            return true;
+            const float share = 0.5f * (safeShare + unsafeShare);
+            if (fitAt (local, share, trial))
+            {
+                safeShare = share;
+                safe = trial;
+            }
+            else
+            {
+                unsafeShare = share;
+            }
         }
+        x = safe;
+        return true;
     }
     return false;
 }
@@ -458,15 +516,7 @@ typename ShelfCascade<Bands>::SolveResult
     ShelfCascade<Bands>::solveDb (const BandGains& targets, Solution& solution, bool urgent,
                                   float* worstMiss) const noexcept
 {
-    // Each shelf lifts everything below its edge, so the natural start is
-    // the step between neighbouring targets, with the top band's target as
-    // the overall gain.
-    Solution x;
-    for (int e = 0; e < kShelves; ++e)
-        x[e] = clampf (targets[e] - targets[e + 1], -24.0f, 24.0f);
-    x[kShelves] = clampf (targets[kShelves], -60.0f, 24.0f);
-
-    const Solution start = x;
+    Solution x = naturalStart (targets);
     const float miss = fitRelative (targets, x);
     if (! ringsTooLong (targets, x))
     {
@@ -476,13 +526,13 @@ typename ShelfCascade<Bands>::SolveResult
         return miss < kFitTolerance ? solved : closestReachable;
     }
 
-    // Steps too steep for five shelves make them overshoot between the
-    // nodes, above the longest band. Rather than lowering the whole contour
-    // under it (which made every band as short as the shortest), the short
-    // bands give way: their losses move towards the longest band's until
-    // the fit is safe. The longest band keeps its time, the others come out
-    // longer than asked, never shorter.
-    if (tryEasedRequests (targets, start, x))
+    // Steps too steep for the shelves make them overshoot between the nodes.
+    // Rather than lowering the whole contour under the overshoot (which made
+    // every band as short as the shortest), the short bands around it give
+    // way: their losses move towards the longest nearby band's until the fit
+    // is safe. Long bands keep their times, the others come out longer than
+    // asked, never shorter.
+    if (tryEasedRequests (targets, x, x))
     {
         solution = x;
         if (worstMiss != nullptr)
@@ -561,14 +611,10 @@ typename ShelfCascade<Bands>::SolveResult
 }
 
 template <int Bands>
-bool ShelfCascade<Bands>::ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept
+typename ShelfCascade<Bands>::BandLevels ShelfCascade<Bands>::ringLimitsDb (const BandGains& targets) noexcept
 {
-    // A band is safe when its peak is below 0 dB and it decays at most 1.5
-    // times longer than it or a neighbour asks: towards a longer neighbour a
-    // band's response has to rise, as a shelf's does across its edge. Any
-    // band may reach the loudest band's level.
     const float loudest = std::max (largestOf (targets), kLoudestTargetFloorDb);
-    std::array<double, Bands> limit;
+    BandLevels limit;
     for (int j = 0; j < Bands; ++j)
     {
         float nearest = targets[j];
@@ -578,6 +624,17 @@ bool ShelfCascade<Bands>::ringsTooLong (const BandGains& targets, const Solution
             nearest = std::max (nearest, targets[j + 1]);
         limit[j] = std::max (nearest / kDecayOvershoot, loudest);
     }
+    return limit;
+}
+
+template <int Bands>
+bool ShelfCascade<Bands>::ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept
+{
+    // A band is safe when its peak is below 0 dB and it decays at most 1.5
+    // times longer than it or a neighbour asks: towards a longer neighbour a
+    // band's response has to rise, as a shelf's does across its edge. Any
+    // band may reach the loudest band's level.
+    const auto limit = ringLimitsDb (targets);
 
     const auto allSafe = [&limit] (const BandLevels& levels)
     {

@@ -181,7 +181,10 @@ private:
                        const std::array<float, Bands>& weights, float lambda,
                        std::array<float, Bands>& step) const noexcept;
     float fitRelative (const BandGains& targets, Solution& x) const noexcept;
-    bool tryEasedRequests (const BandGains& targets, const Solution& start, Solution& x) const noexcept;
+    bool tryEasedRequests (const BandGains& targets, const Solution& fitted, Solution& x) const noexcept;
+    // The level each band's response may reach before it counts as ringing too long.
+    static BandLevels ringLimitsDb (const BandGains& targets) noexcept;
+    static Solution naturalStart (const BandGains& targets) noexcept;
     float largestPeakDb (const Solution& solution) const noexcept;
     double wholeRangeBoundDb (const PowerPolys& polys) const noexcept;
     double denseMaxDb (const PowerPolys& polys) const noexcept;
