@@ -55,6 +55,11 @@ WriteOutcome moveIntoPlaceKeepingExisting (AtomicTempFile& temp, const std::stri
 
 WriteOutcome moveIntoPlaceReplacing (AtomicTempFile& temp, const std::string& target)
 {
+    // A file replaced keeps who may read it: a private file stays private.
+    struct stat old {};
+    if (::stat (target.c_str(), &old) == 0 && S_ISREG (old.st_mode))
+        ::chmod (temp.path().c_str(), old.st_mode & 0777);
+
     if (::rename (temp.path().c_str(), target.c_str()) != 0)
         return WriteOutcome::failed;
     temp.release();

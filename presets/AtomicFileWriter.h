@@ -22,6 +22,7 @@ enum class WriteOutcome
 // the complete new content, never a mix or an empty file: the text goes to a
 // temporary file beside the target, which is flushed to disk, moved into
 // place and followed by a flush of the folder. Missing folders are created.
+// A file replaced keeps its permission bits.
 // On failure nothing is left behind and the target is untouched.
 WriteOutcome writeTextFileAtomic (const std::string& path, const std::string& text, WriteMode mode);
 

@@ -139,7 +139,7 @@ TEST (SharedSettingsFile, WritesAtOnceSharesOneCopyAndReloadsAfterTheLastHandle)
 
 // JUCE's parser recurses once per nesting level without a bound (40,000 levels overflow even the main
 // thread's 8 MB stack) and reads past the end of a reference cut short, so such a file must never reach it;
-// neither should one no settings file could grow to. It is kept beside, renamed, never deleted.
+// neither should one no settings file could grow to. It is kept beside, renamed.
 TEST (SharedSettingsFile, AFileJuceCannotReadSafelyIsSetAsideAndDefaultsRule)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
@@ -252,6 +252,72 @@ TEST (SharedSettingsFile, AFifoInItsPlaceIsSetAsideUnopened)
     fifo.deleteFile();
     removeSetAsideFiles();
     file.deleteFile();
+}
+
+// A file that keeps going bad (a broken sync tool, another program writing there) cannot fill the folder:
+// of the files set aside, the newest few stay.
+TEST (SharedSettingsFile, KeepsTheNewestFewFilesItSetAside)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+    removeSetAsideFiles();
+    constexpr int badFiles = 7;
+    for (int i = 0; i < badFiles; ++i)
+    {
+        ASSERT_TRUE (settingsFile().replaceWithText ("not settings " + juce::String (i)));
+        Settings settings;
+        EXPECT_TRUE (settings.getBool ("showTooltips", true));
+    }
+
+    juce::StringArray kept;
+    for (const auto& file : setAsideFiles())
+        kept.add (file.loadFileAsString());
+    kept.sort (false);
+    EXPECT_EQ (kept.joinIntoString (", "), "not settings 4, not settings 5, not settings 6");
+
+    removeSetAsideFiles();
+    settingsFile().deleteFile();
+}
+
+// A settings file kept with the user's other dotfiles and linked into place stays linked, and the file
+// keeps who may read it.
+TEST (SharedSettingsFile, ALinkedFileStaysLinkedAndAFileKeepsItsMode)
+{
+    const auto file = settingsFile();
+    const auto dotfile = file.getParentDirectory().getSiblingFile ("dotfiles").getChildFile ("KalderUI.settings");
+    ASSERT_TRUE (dotfile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    for (const bool linked : { true, false })
+    {
+        for (const mode_t mode : { mode_t (0600), mode_t (0644) })
+        {
+            SCOPED_TRACE ((linked ? "linked, mode " : "mode ") + std::to_string (mode));
+            file.deleteFile();
+            const auto& stored = linked ? dotfile : file;
+            ASSERT_TRUE (stored.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"mine\" val=\"1\"/></PROPERTIES>"));
+            ASSERT_EQ (::chmod (stored.getFullPathName().toRawUTF8(), mode), 0);
+            if (linked)
+            {
+                ASSERT_EQ (::symlink (dotfile.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+            }
+
+            {
+                Settings settings;
+                EXPECT_TRUE (settings.setBool ("showTooltips", false));
+            }
+
+            struct stat info {};
+            ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (S_ISLNK (info.st_mode), linked) << "the link was replaced by a file";
+            ASSERT_EQ (::stat (stored.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 07777, mode);
+            EXPECT_EQ (storedText ("showTooltips"), "0");
+            EXPECT_EQ (storedText ("mine"), "1");
+        }
+    }
+
+    file.deleteFile();
+    dotfile.deleteFile();
 }
 
 // The update check stores its answer and a dismissal from its own copy of the file; a choice made meanwhile

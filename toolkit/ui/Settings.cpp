@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <utility>
+
 namespace plexa::ui
 {
 namespace detail
@@ -34,11 +36,12 @@ namespace detail
         options.commonToAllUsers = false;
         options.ignoreCaseOfKeyNames = false;
         options.doNotSave = false;
-        // Every change is saved at once, after reading the file afresh; a deferred save would write the
-        // copy in memory over whatever another process saved by then.
-        options.millisecondsBeforeSaving = 0;
+        // Never saved by JUCE on its own: a save inside a change (JUCE saves on every setValue when this is 0)
+        // would write before the lock is held or the disk read, and once per key. The shared file saves
+        // once per change, under the lock, after reading the file afresh.
+        options.millisecondsBeforeSaving = -1;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr; // set by the shared file, which owns the lock
+        options.processLock = nullptr; // JUCE's lock is not used: the shared file takes its own (SettingsFileLock)
 
        #if JUCE_LINUX || JUCE_BSD
         // An absolute folder name replaces the home directory JUCE would start from.
@@ -60,7 +63,7 @@ namespace detail
         class HeldProcessLock
         {
         public:
-            HeldProcessLock (juce::InterProcessLock* lockToTake, int timeoutMs)
+            HeldProcessLock (SettingsFileLock* lockToTake, int timeoutMs)
                 : lock (lockToTake), held (lockToTake != nullptr && lockToTake->enter (timeoutMs)) {}
 
             ~HeldProcessLock()
@@ -72,7 +75,7 @@ namespace detail
             explicit operator bool() const noexcept { return held; }
 
         private:
-            juce::InterProcessLock* lock;
+            SettingsFileLock* lock;
             bool held;
 
             JUCE_DECLARE_NON_COPYABLE (HeldProcessLock)
@@ -86,11 +89,10 @@ namespace detail
 
         location = settingsFileOptions().getDefaultFile();
 
-        // One lock per user: JUCE keeps its lock files in a folder every user shares (/var/tmp),
-        // where another user's file could not be opened. Named after the user, not the settings
-        // file, so folders that come and go (test runs) leave no trail of lock files.
-        processLock = std::make_unique<juce::InterProcessLock> (
-            "KalderUI.settings." + juce::String::toHexString (juce::SystemStats::getLogonName().hashCode64()));
+        // Beside the settings, in the user's own folder: JUCE keeps its lock files in a folder every
+        // user shares (/var/tmp), where another user can make the file first, and its lock reports
+        // success when the file cannot be opened.
+        processLock = std::make_unique<SettingsFileLock> (location);
     }
 
     SharedSettingsFile::~SharedSettingsFile() = default;
@@ -139,14 +141,18 @@ namespace detail
         // limit: it is built only with the lock held and once the file has passed readFromDisk.
         const HeldProcessLock held (processLock.get(), openWaitMs);
         if (! held)
+        {
+            sayOnceThatChangesAreNotSaved();
             return nullptr;
+        }
 
         const auto disk = readFromDisk (true);
         if (! disk.has_value())
             return nullptr;
 
+        // JUCE never writes the file: every save is the shared file's own (writeSettingsFile).
         auto options = settingsFileOptions();
-        options.processLock = processLock.get();
+        options.doNotSave = true;
 
         // Only the per-user file: JUCE's ApplicationProperties would also load an all-users copy, unchecked.
         propertiesFile = std::make_unique<juce::PropertiesFile> (options);
@@ -165,6 +171,15 @@ namespace detail
         const HeldProcessLock held (processLock.get(), 0);
         if (const auto disk = readFromDisk ((bool) held))
             replaceContents (*user.load(), *disk);
+    }
+
+    void SharedSettingsFile::sayOnceThatChangesAreNotSaved()
+    {
+        // Once for the life of the shared file: a host's log should not fill with it.
+        if (std::exchange (saidNotSaved, true) || processLock == nullptr)
+            return;
+        juce::Logger::writeToLog ("Kalder UI settings: " + location.getFullPathName() + ".lock cannot be taken ("
+                                  + processLock->problem() + "); changes hold until the host quits but are not saved");
     }
 
     const juce::PropertiesFile* SharedSettingsFile::userSettings()
@@ -192,16 +207,23 @@ namespace detail
             return false;
 
         const HeldProcessLock held (processLock.get(), writeWaitMs);
+        if (! held)
+            sayOnceThatChangesAreNotSaved();
         const auto disk = held ? readFromDisk (true) : std::nullopt;
         if (disk.has_value())
             replaceContents (*file, *disk);
 
         change (*file);
-
-        // A file that could not be read is never written over; the change then lives in memory only.
-        const bool saved = disk.has_value() && file->save();
         file->setNeedsToBeSaved (false);
 
+        // Without the lock, or with a file that could not be read, nothing is written: the change then
+        // lives in memory only. Otherwise one save for the whole change, so no other process ever sees
+        // half of it.
+        if (! disk.has_value())
+            return false;
+
+        const auto document = file->createXml ("PROPERTIES");
+        const bool saved = document != nullptr && writeSettingsFile (location, *document);
         if (saved)
             loadedStamp = stampOf (location);
 
@@ -225,19 +247,19 @@ juce::String Settings::getText (const juce::String& key, const juce::String& fal
     return fallback;
 }
 
-void Settings::setBool (const juce::String& key, bool value)
+bool Settings::setBool (const juce::String& key, bool value)
 {
-    setValue (key, value);
+    return setValue (key, value);
 }
 
-void Settings::setValue (const juce::String& key, const juce::var& value)
+bool Settings::setValue (const juce::String& key, const juce::var& value)
 {
-    file->update ([&] (juce::PropertySet& user) { user.setValue (key, value); });
+    return file->update ([&] (juce::PropertySet& user) { user.setValue (key, value); });
 }
 
-void Settings::setValues (const juce::StringPairArray& keysAndValues)
+bool Settings::setValues (const juce::StringPairArray& keysAndValues)
 {
-    file->update ([&] (juce::PropertySet& user)
+    return file->update ([&] (juce::PropertySet& user)
     {
         for (int i = 0; i < keysAndValues.size(); ++i)
             user.setValue (keysAndValues.getAllKeys()[i], keysAndValues.getAllValues()[i]);

@@ -38,8 +38,10 @@ namespace detail
         /** Changes the file as one step against every other process and thread that holds it: under the
             inter-process lock it reads what is on disk, applies the change and saves, so a change that
             another process (a DAW beside its plug-in scanner, two DAWs) saved meanwhile is kept rather
-            than overwritten. When that cannot be done the change is kept in memory only. Returns false
-            when no settings file is available or the change did not reach the disk. */
+            than overwritten. One save for the whole change, never one inside it. When that cannot be done
+            (the lock not taken within two seconds, the file not readable) the change is kept in memory
+            only, and a lock that cannot be taken is said once in the log. Returns false when no settings
+            file is available or the change did not reach the disk. */
         bool update (const std::function<void (juce::PropertySet&)>& change);
 
     private:
@@ -47,14 +49,16 @@ namespace detail
         void refreshIfChanged();
         std::optional<juce::StringPairArray> readFromDisk (bool processLockHeld);
         static void replaceContents (juce::PropertiesFile& user, const juce::StringPairArray& values);
+        void sayOnceThatChangesAreNotSaved();
 
         // Taken before the process lock, always: the threads of one process share that lock's count, so
         // only this keeps them apart. Everything below is guarded by it.
         juce::CriticalSection openLock;
-        std::unique_ptr<juce::InterProcessLock> processLock;
+        std::unique_ptr<SettingsFileLock> processLock;
         std::unique_ptr<juce::PropertiesFile> propertiesFile;
         juce::File location;
         FileStamp loadedStamp;
+        bool saidNotSaved = false;
         std::atomic<juce::PropertiesFile*> user { nullptr };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)
@@ -76,14 +80,15 @@ public:
     juce::String getText (const juce::String& key, const juce::String& fallback) const;
 
     /** Stores the flag and saves the file at once, keeping what other processes saved meanwhile.
-        Dropped silently when no settings file is available. */
-    void setBool (const juce::String& key, bool value);
+        False when it was not saved (no settings file, a file that could not be read, a lock that could
+        not be taken); the value then holds in this process only. */
+    bool setBool (const juce::String& key, bool value);
 
     /** Stores any value the same way. */
-    void setValue (const juce::String& key, const juce::var& value);
+    bool setValue (const juce::String& key, const juce::var& value);
 
-    /** Stores several values the same way, in one step. */
-    void setValues (const juce::StringPairArray& keysAndValues);
+    /** Stores several values the same way, in one step: one save, so another process sees all or none. */
+    bool setValues (const juce::StringPairArray& keysAndValues);
 
     /** The user settings as they stand, to look at (null when unavailable). Writes go through the
         setters above, never straight to the properties file, which would overwrite other processes'

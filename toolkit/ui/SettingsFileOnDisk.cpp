@@ -1,20 +1,49 @@
 #include "SettingsFileOnDisk.h"
 
 #include "XmlPreScan.h"
+#include "presets/AtomicFileWriter.h"
+#include "presets/FilePaths.h"
 #include "presets/RegularFileReader.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
+#include <vector>
 
 namespace plexa::ui::detail
 {
 namespace
 {
 using Outcome = SettingsFileContent::Outcome;
+
+juce::int64 nanoseconds (const timespec& time) { return (juce::int64) time.tv_sec * 1000000000 + time.tv_nsec; }
+
+const timespec& modificationTimeOf (const struct stat& info)
+{
+   #if JUCE_MAC || JUCE_IOS
+    return info.st_mtimespec;
+   #else
+    return info.st_mtim;
+   #endif
+}
+
+const timespec& changeTimeOf (const struct stat& info)
+{
+   #if JUCE_MAC || JUCE_IOS
+    return info.st_ctimespec;
+   #else
+    return info.st_ctim;
+   #endif
+}
 
 // A properties document is a root and one element per key, two attributes each, three deep at most when a
 // value is itself XML.
@@ -24,6 +53,36 @@ bool nameIsTaken (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+// Of the files set aside beside `file`, removes all but the newest few (by when they were set aside: a
+// rename stamps the change time). Only files and links go, never a folder someone put there.
+void keepNewestSetAsideFiles (const juce::File& file)
+{
+    struct Aside
+    {
+        std::string path;
+        juce::int64 setAsideNs;
+    };
+    std::vector<Aside> asides;
+
+    const auto prefix = file.getFileName() + ".bad-";
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "*",
+                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        const auto path = entry.getFile().getFullPathName().toStdString();
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0 || ! (S_ISREG (info.st_mode) || S_ISLNK (info.st_mode)))
+            continue;
+        asides.push_back ({ path, nanoseconds (changeTimeOf (info)) });
+    }
+
+    if ((int) asides.size() <= keptSetAsideFiles)
+        return;
+
+    std::sort (asides.begin(), asides.end(), [] (const Aside& a, const Aside& b) { return a.setAsideNs > b.setAsideNs; });
+    for (auto it = asides.begin() + keptSetAsideFiles; it != asides.end(); ++it)
+        ::unlink (it->path.c_str());
 }
 
 bool isBlank (const std::string& bytes)
@@ -109,12 +168,94 @@ bool setAsideSettingsFile (const juce::File& file)
 
         // rename moves a link or a FIFO itself, never what it points at.
         if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+        {
+            keepNewestSetAsideFiles (file);
             return true;
+        }
 
         return errno == ENOENT;
     }
 
     return false;
+}
+
+bool writeSettingsFile (const juce::File& file, const juce::XmlElement& document)
+{
+    auto target = file.getFullPathName().toStdString();
+    struct stat info {};
+    if (::lstat (target.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
+    {
+        char resolved[PATH_MAX];
+        if (::realpath (target.c_str(), resolved) == nullptr || ! kalder::presets::isRegularFile (resolved))
+            return false;
+        target = resolved;
+    }
+    return kalder::presets::writeTextFileAtomic (target, document.toString().toStdString());
+}
+
+//==============================================================================
+SettingsFileLock::SettingsFileLock (const juce::File& settingsFile) : path (settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock")) {}
+
+SettingsFileLock::~SettingsFileLock() { exit(); }
+
+bool SettingsFileLock::enter (int timeoutMs)
+{
+    jassert (descriptor < 0); // not re-entrant: the shared file's own lock keeps threads apart
+    lastProblem = {};
+    path.getParentDirectory().createDirectory();
+
+    // Never through a link, never blocking on a FIFO, private to the user when made.
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        lastProblem = errno == ELOOP ? "it is a link" : errno == EISDIR ? "it is a folder" : juce::String (std::strerror (errno)).toLowerCase();
+        return false;
+    }
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+    {
+        lastProblem = S_ISREG (info.st_mode) ? "it belongs to another user" : "it is not a regular file";
+        ::close (fd);
+        return false;
+    }
+
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+   #ifdef F_OFD_SETLK
+    constexpr int setLock = F_OFD_SETLK;
+   #else
+    constexpr int setLock = F_SETLK;
+   #endif
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        if (::fcntl (fd, setLock, &whole) == 0)
+        {
+            descriptor = fd;
+            return true;
+        }
+        const auto error = errno;
+        if (error != EINTR && (error != EAGAIN && error != EACCES))
+            break;
+        if (error != EINTR && juce::Time::getMillisecondCounter() >= deadline)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    lastProblem = "another process holds it";
+    ::close (fd);
+    return false;
+}
+
+void SettingsFileLock::exit()
+{
+    // Closing the only descriptor of the description drops its lock.
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
 }
 
 bool FileStamp::operator== (const FileStamp& other) const
@@ -129,21 +270,13 @@ FileStamp stampOf (const juce::File& file)
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 
-   #if JUCE_MAC || JUCE_IOS
-    const auto& modified = info.st_mtimespec;
-    const auto& changed = info.st_ctimespec;
-   #else
-    const auto& modified = info.st_mtim;
-    const auto& changed = info.st_ctim;
-   #endif
-
     FileStamp stamp;
     stamp.exists = true;
     stamp.device = (juce::uint64) info.st_dev;
     stamp.inode = (juce::uint64) info.st_ino;
     stamp.size = (juce::int64) info.st_size;
-    stamp.modifiedNs = (juce::int64) modified.tv_sec * 1000000000 + modified.tv_nsec;
-    stamp.changedNs = (juce::int64) changed.tv_sec * 1000000000 + changed.tv_nsec;
+    stamp.modifiedNs = nanoseconds (modificationTimeOf (info));
+    stamp.changedNs = nanoseconds (changeTimeOf (info));
     return stamp;
 }
 } // namespace plexa::ui::detail

@@ -27,10 +27,43 @@ inline constexpr int largestSettingsFile = 64 * 1024;
     document needs. */
 SettingsFileContent readSettingsFile (const juce::File& file);
 
-/** Moves a refused file out of the way, beside itself, as "<name>.bad-<date>-<time>", so that nothing the
-    user had is lost and the next save starts afresh. Never deletes or replaces anything; true when the name
-    is free now. */
+/** Moves a refused file out of the way, beside itself, as "<name>.bad-<date>-<time>", so that what the user
+    had is kept and the next save starts afresh. Never replaces anything; of the files set aside it keeps the
+    newest few (keptSetAsideFiles), so a file that keeps going bad cannot fill the folder. True when the
+    name is free now. */
 bool setAsideSettingsFile (const juce::File& file);
+
+inline constexpr int keptSetAsideFiles = 3;
+
+/** Writes the properties document as the settings file in one step (a reader sees the old file or the new
+    one, never a part). A settings file that is a link (kept with the user's other dotfiles) stays a link:
+    the file it names is replaced. The file keeps its permission bits. False when it could not be written. */
+bool writeSettingsFile (const juce::File& file, const juce::XmlElement& document);
+
+/** The lock every process takes to change the settings file: "<name>.lock" beside it, in the user's own
+    folder, created private to the user. A lock file of another user's, or anything but a regular file in
+    its place (a folder, a link, a FIFO), is never taken: changes then go unsaved. Locks are held by open
+    file description, so two holders in one process exclude each other too. */
+class SettingsFileLock
+{
+public:
+    explicit SettingsFileLock (const juce::File& settingsFile);
+    ~SettingsFileLock();
+
+    /** Tries for up to timeoutMs (0: once). True when held. */
+    bool enter (int timeoutMs);
+    void exit();
+
+    /** Why the last enter() failed, in a few words; empty when it did not. */
+    const juce::String& problem() const noexcept { return lastProblem; }
+
+private:
+    juce::File path;
+    int descriptor = -1;
+    juce::String lastProblem;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)
+};
 
 /** What a name points at on disk: every save replaces the file by a rename, so another process's save
     shows as a change here. */
