@@ -55,14 +55,15 @@ TEST (TailRecurrence, NoNetworkSpaceRingsTheSameModesLongerThanRecorded)
         double recorded;
     } cases[] = {
         // Recorded once the bloom's diffused signal stopped sharing the dry
-        // one's sign on every line; the same figures were 0.18 to 0.25 for
-        // the large spaces, 0.39 to 0.42 for the small ones at BLOOM 50.
+        // one's sign on every line and each side was diffused on its own;
+        // before, 0.18 to 0.25 for the large spaces, 0.39 to 0.42 for the
+        // small ones at BLOOM 50 and 0.48 to 0.53 at BLOOM 100.
         { "Hall 2 s", 0, 2.0f, 50.0f, 0.10 },       { "Chamber 2 s", 1, 2.0f, 50.0f, 0.08 },
         { "Cathedral 2 s", 5, 2.0f, 50.0f, 0.06 },  { "Nimb 2 s", 7, 2.0f, 50.0f, 0.08 },
         { "Room 1 s, BLOOM 0", 3, 1.0f, 0.0f, 0.32 }, { "Room 1 s", 3, 1.0f, 50.0f, 0.33 },
-        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.52 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.32 },
+        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.33 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.32 },
         { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.34 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.35 },
-        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.48 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.32 },
+        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.35 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.32 },
     };
     for (const auto& c : cases)
     {

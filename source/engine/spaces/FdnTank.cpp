@@ -49,6 +49,20 @@ FdnTank::FdnTank() noexcept
     updateBloomWeights();
 }
 
+void FdnTank::BloomDiffuser::prepare (int firstSamples, int secondSamples)
+{
+    firstLength = firstSamples;
+    secondLength = secondSamples;
+    first.prepare (firstLength + 12);
+    second.prepare (secondLength + 12);
+}
+
+void FdnTank::BloomDiffuser::clear() noexcept
+{
+    first.clear();
+    second.clear();
+}
+
 void FdnTank::RandomSources::start (int line, std::uint32_t seed, int holdSamples, float smoothing) noexcept
 {
     state[line] = seed != 0 ? seed : kGoldenSeed;
@@ -83,10 +97,10 @@ void FdnTank::prepare (double newSampleRate, int samplesBetweenUpdates)
     solver.prepare (sr);
     controlGlide = onePoleGlide (0.005, sr);
 
-    bloomLenA = oddLength (0.0095 * sr);
-    bloomLenB = oddLength (0.0137 * sr);
-    bloomA.prepare (bloomLenA + 12);
-    bloomB.prepare (bloomLenB + 12);
+    // The right side's lengths differ a little, so its echoes never fall
+    // where the left side's do.
+    bloomLeft.prepare (oddLength (0.0095 * sr), oddLength (0.0137 * sr));
+    bloomRight.prepare (oddLength (0.0103 * sr), oddLength (0.0149 * sr));
     regenLayer.prepare (sr);
 
     setSpace (0);
@@ -157,8 +171,8 @@ void FdnTank::clear() noexcept
     staleRead.clear();
     for (auto& c : cascades)
         c.clear();
-    bloomA.clear();
-    bloomB.clear();
+    bloomLeft.clear();
+    bloomRight.clear();
     std::fill (std::begin (lastLineOutput), std::end (lastLineOutput), 0.0f);
     regenLayer.clear();
     lastMean = 0.0f;
@@ -173,16 +187,12 @@ void FdnTank::advanceClocks (int n) noexcept
     regenLayer.advanceGrains (n);
     if (readMode == ReadMode::frozen)
         return;
-    const bool chorusing = spaceTuning.modulationKind == ModulationKind::chorus;
-    for (int i = 0; i < n; ++i)
-    {
-        if (chorusing)
-            (void) chorus.step();
-        else
-            wander.advance();
-        if (noiseActive)
-            eraNoise.advance();
-    }
+    if (spaceTuning.modulationKind == ModulationKind::chorus)
+        chorus.advanceBy (n);
+    else
+        wander.advanceBy (n);
+    if (noiseActive)
+        eraNoise.advanceBy (n);
 }
 
 float FdnTank::modulationReach() const noexcept

@@ -5,6 +5,7 @@
 #include "engine/decay/DecaySolver.h"
 #include "engine/primitives/DelayLine.h"
 #include "engine/primitives/FastSine.h"
+#include "engine/primitives/PhaseSteps.h"
 #include "engine/spaces/RegenerationLayer.h"
 #include "engine/primitives/Lanes8.h"
 #include "engine/decay/ShelfCascade.h"
@@ -87,6 +88,8 @@ private:
 
         void start (int line, std::uint32_t seed, int holdSamples, float smoothing) noexcept;
         void advance() noexcept;
+        // n steps of advance() at the cost of the draws in them.
+        void advanceBy (int n) noexcept;
     };
 
     struct ChorusSources
@@ -96,6 +99,8 @@ private:
 
         lanes::F8 step() noexcept;
         lanes::F8 advance() noexcept;
+        // n steps at once.
+        void advanceBy (int n) noexcept;
     };
 
     enum class ReadMode
@@ -184,8 +189,21 @@ private:
     float noiseDepth = 0.0f;
     bool noiseActive = false;
 
-    DelayLine bloomA, bloomB;
-    int bloomLenA = 3, bloomLenB = 3;
+    // Two Schroeder allpasses in series: the bloom's diffuser of one side.
+    struct BloomDiffuser
+    {
+        DelayLine first, second;
+        int firstLength = 3, secondLength = 3;
+
+        void prepare (int firstSamples, int secondSamples);
+        void clear() noexcept;
+        NIMB_INLINE_IN_CLONES float process (float x, float g1, float g2) noexcept;
+    };
+    // Each side diffused on its own: a mono sum fed every line the same
+    // signal, and at high BLOOM the small spaces' tails lost the left/right
+    // independence the input diffusers give them (mode persistence of the
+    // Room at BLOOM 100: 0.53, with the sides apart 0.3).
+    BloomDiffuser bloomLeft, bloomRight;
     float bloomG1 = 0.0f, bloomG2 = 0.0f, bloomMix = 0.0f;
 
     // The block's settings above are targets; the per-sample loop glides
@@ -262,6 +280,54 @@ NIMB_INLINE_IN_CLONES void FdnTank::RandomSources::advance() noexcept
     }
 }
 
+inline void FdnTank::RandomSources::advanceBy (int n) noexcept
+{
+    // Between draws the target holds and the one-pole closes the same share of
+    // the gap every sample, so a stretch of m samples leaves (1 - c)^m of it;
+    // only the draws themselves are stepped. Every whole hold between two
+    // draws leaves the same share, worked out once.
+    for (int k = 0; k < kLines; ++k)
+    {
+        const float keep = 1.0f - coefficient[k];
+        const int wholeStretch = hold[k] - 1;
+        float wholeStretchShare = -1.0f;
+        for (int left = n; left > 0;)
+        {
+            if (countdown[k] <= 1)
+            {
+                state[k] = nextState (state[k]);
+                target[k] = valueOf (state[k]);
+                countdown[k] = hold[k];
+                current[k] += (target[k] - current[k]) * coefficient[k];
+                --left;
+                continue;
+            }
+
+            const int stretch = std::min (left, countdown[k] - 1);
+            float share;
+            if (stretch == wholeStretch)
+            {
+                if (wholeStretchShare < 0.0f)
+                    wholeStretchShare = std::pow (keep, static_cast<float> (wholeStretch));
+                share = wholeStretchShare;
+            }
+            else
+            {
+                share = std::pow (keep, static_cast<float> (stretch));
+            }
+            current[k] = target[k] + (current[k] - target[k]) * share;
+            countdown[k] -= stretch;
+            left -= stretch;
+        }
+    }
+}
+
+inline void FdnTank::ChorusSources::advanceBy (int n) noexcept
+{
+    for (int k = 0; k < kLines; ++k)
+        phase[k] = phaseAfterSteps (phase[k], increment[k], n);
+}
+
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::step() noexcept
 {
     const lanes::F8 p = lanes::load (phase) + lanes::load (increment);
@@ -275,19 +341,23 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::advance() noexcept
     return sineOfTurns (step());
 }
 
+NIMB_INLINE_IN_CLONES float FdnTank::BloomDiffuser::process (float x, float g1, float g2) noexcept
+{
+    const float v1 = first.read (firstLength);
+    const float w1 = fdn_detail::flushTiny (x + g1 * v1);
+    first.write (w1);
+    const float y1 = v1 - g1 * w1;
+
+    const float v2 = second.read (secondLength);
+    const float w2 = fdn_detail::flushTiny (y1 + g2 * v2);
+    second.write (w2);
+    return v2 - g2 * w2;
+}
+
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) noexcept
 {
-    const float x = (inL + inR) * 0.5f;
-
-    const float v1 = bloomA.read (bloomLenA);
-    const float w1 = fdn_detail::flushTiny (x + bloomG1Now * v1);
-    bloomA.write (w1);
-    const float y1 = v1 - bloomG1Now * w1;
-
-    const float v2 = bloomB.read (bloomLenB);
-    const float w2 = fdn_detail::flushTiny (y1 + bloomG2Now * v2);
-    bloomB.write (w2);
-    const float y = v2 - bloomG2Now * w2;
+    const float yL = bloomLeft.process (inL, bloomG1Now, bloomG2Now);
+    const float yR = bloomRight.process (inR, bloomG1Now, bloomG2Now);
 
     // The left side feeds lines 0 to 3 with alternating signs, the right
     // side lines 4 to 7 in sign pairs. The diffused signal joins each line
@@ -300,8 +370,10 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::bloomInjection (float inL, float inR) n
     const float dry = 1.0f - bloomMixNow;
     const lanes::F8 leftSigns { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     const lanes::F8 rightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, -1.0f };
-    const lanes::F8 diffusedSigns { 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
-    return leftSigns * (inL * dry) + rightSigns * (inR * dry) + diffusedSigns * (y * bloomMixNow);
+    const lanes::F8 diffusedLeftSigns { 1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const lanes::F8 diffusedRightSigns { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    return leftSigns * (inL * dry) + rightSigns * (inR * dry) + diffusedLeftSigns * (yL * bloomMixNow)
+         + diffusedRightSigns * (yR * bloomMixNow);
 }
 
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::modulationOffsets() noexcept
