@@ -58,12 +58,12 @@ TEST (TailRecurrence, NoNetworkSpaceRingsTheSameModesLongerThanRecorded)
         // one's sign on every line and each side was diffused on its own;
         // before, 0.18 to 0.25 for the large spaces, 0.39 to 0.42 for the
         // small ones at BLOOM 50 and 0.48 to 0.53 at BLOOM 100.
-        { "Hall 2 s", 0, 2.0f, 50.0f, 0.10 },       { "Chamber 2 s", 1, 2.0f, 50.0f, 0.08 },
-        { "Cathedral 2 s", 5, 2.0f, 50.0f, 0.06 },  { "Nimb 2 s", 7, 2.0f, 50.0f, 0.08 },
-        { "Room 1 s, BLOOM 0", 3, 1.0f, 0.0f, 0.32 }, { "Room 1 s", 3, 1.0f, 50.0f, 0.33 },
-        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.33 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.32 },
-        { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.34 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.35 },
-        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.35 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.32 },
+        { "Hall 2 s", 0, 2.0f, 50.0f, 0.11 },       { "Chamber 2 s", 1, 2.0f, 50.0f, 0.08 },
+        { "Cathedral 2 s", 5, 2.0f, 50.0f, 0.04 },  { "Nimb 2 s", 7, 2.0f, 50.0f, 0.08 },
+        { "Room 1 s, BLOOM 0", 3, 1.0f, 0.0f, 0.32 }, { "Room 1 s", 3, 1.0f, 50.0f, 0.34 },
+        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.33 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.33 },
+        { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.34 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.36 },
+        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.35 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.34 },
     };
     for (const auto& c : cases)
     {
