@@ -55,15 +55,17 @@ TEST (TailRecurrence, NoNetworkSpaceRingsTheSameModesLongerThanRecorded)
         double recorded;
     } cases[] = {
         // Recorded once the bloom's diffused signal stopped sharing the dry
-        // one's sign on every line and each side was diffused on its own;
-        // before, 0.18 to 0.25 for the large spaces, 0.39 to 0.42 for the
-        // small ones at BLOOM 50 and 0.48 to 0.53 at BLOOM 100.
+        // one's sign on every line, each side was diffused on its own and
+        // the small spaces' lines moved twice as far; before, 0.18 to 0.25
+        // for the large spaces, 0.39 to 0.42 for the small ones at BLOOM 50
+        // and 0.48 to 0.53 at BLOOM 100.
         { "Hall 2 s", 0, 2.0f, 50.0f, 0.11 },       { "Chamber 2 s", 1, 2.0f, 50.0f, 0.08 },
         { "Cathedral 2 s", 5, 2.0f, 50.0f, 0.04 },  { "Nimb 2 s", 7, 2.0f, 50.0f, 0.08 },
-        { "Room 1 s, BLOOM 0", 3, 1.0f, 0.0f, 0.32 }, { "Room 1 s", 3, 1.0f, 50.0f, 0.34 },
-        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.33 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.33 },
-        { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.34 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.36 },
-        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.35 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.34 },
+        { "Room 1 s, BLOOM 0", 3, 1.0f, 0.0f, 0.25 }, { "Room 1 s", 3, 1.0f, 50.0f, 0.27 },
+        { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.26 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.24 },
+        { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.23 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.24 },
+        { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.23 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.20 },
+        { "Room 0.5 s", 3, 0.5f, 50.0f, 0.33 },           { "Ambience 0.5 s", 4, 0.5f, 50.0f, 0.33 },
     };
     for (const auto& c : cases)
     {
