@@ -202,7 +202,7 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
     {
         // A darker copy one pixel lower reads as text pressed into the lit surface.
         g.setColour (alpha (accent.darker (0.55f), 0x8c));
-        g.drawFittedText (text, textArea.translated (0, 1), juce::Justification::centred, 1);
+        drawButtonLabel (g, text, textArea.translated (0, 1));
         g.setColour (textOnLight);
     }
     else
@@ -210,7 +210,25 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
         g.setColour (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown ? textHi : textMid);
     }
 
-    g.drawFittedText (text, textArea, juce::Justification::centred, 1);
+    drawButtonLabel (g, text, textArea);
+}
+
+void GlassLookAndFeel::drawButtonLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    // The midline ellipsis is drawn, not set: where a desktop font stands in
+    // for the brand font (Liberation Sans is JUCE's default wherever it is
+    // installed) the glyph is missing and the options button showed an
+    // empty box.
+    if (text == juce::String::fromUTF8 ("\xe2\x8b\xaf"))
+    {
+        const auto centre = area.toFloat().getCentre();
+        const float radius = juce::jmax (1.2f, (float) area.getHeight() * 0.06f);
+        const float spacing = radius * 3.2f;
+        for (int dot = -1; dot <= 1; ++dot)
+            g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre.translated ((float) dot * spacing, 0.0f)));
+        return;
+    }
+    g.drawFittedText (text, area, juce::Justification::centred, 1);
 }
 
 juce::Font GlassLookAndFeel::getPopupMenuFont()

@@ -75,6 +75,9 @@ protected:
     void drawCapSprite (juce::Graphics& g, int size, juce::Point<float> centre);
 
 private:
+    // A button's text, or the shape it stands for where no font can be trusted with it.
+    static void drawButtonLabel (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area);
+
     struct CapSprite
     {
         int size = 0; // 0 marks an empty slot
