@@ -74,10 +74,7 @@ float levelDb (double linear) noexcept
 }
 } // namespace
 
-NimbEngine::NimbEngine()
-{
-    lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
-}
+NimbEngine::NimbEngine() = default;
 
 void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
 {
@@ -117,7 +114,7 @@ void NimbEngine::prepare (double newSampleRate, int hostBlockSize)
     resetFadeRamp.jumpToTarget();
     resetAfterFade = false;
 
-    lightScratch.assign (static_cast<std::size_t> (blockSize), 0.0f);
+    tailWatch.prepare (sampleRate);
     lightFifo.requestSkip();
 
     // The predelay line, then the longest reflection and the diffusers.
@@ -143,6 +140,9 @@ void NimbEngine::resetState() noexcept
     silentRun = 0;
     wetAtRest = false;
     heardSinceReset = false;
+    // The tail the display was measuring is gone.
+    lightFifo.markBreak();
+    tailWatch.restart();
 }
 
 void NimbEngine::fadeOutAndReset() noexcept
@@ -295,7 +295,7 @@ void NimbEngine::process (const BlockParameters& params, float* left, float* rig
         const int n = std::min ({ kChunk, numSamples - done, samplesToControl });
         // A chunk never crosses a control step, so it never crosses a slot of the meters' windows.
         BlockLevels chunk;
-        processChunk (left + done, right != nullptr ? right + done : nullptr, n, done, chunk);
+        processChunk (left + done, right != nullptr ? right + done : nullptr, n, chunk);
         inWindow.add (chunk.inEnergy, n);
         outWindow.add (chunk.outEnergy, n);
         wetWindow.add (chunk.wetEnergy, n);
@@ -314,6 +314,7 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
     freezeRequested = params.freeze;
     const auto control = makeTankControl (params, freezeAmount);
     late.setupBlock (params.space, control, params.decay, wetAtRest);
+    tailWatch.followControl (params, freezeAmount, tailGlideSum());
     if (configuredValid && sameSettings (params, configured))
         return;
 
@@ -324,14 +325,14 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
     configuredValid = true;
 }
 
-void NimbEngine::processChunk (float* left, float* right, int n, int offset, BlockLevels& levels) noexcept
+void NimbEngine::processChunk (float* left, float* right, int n, BlockLevels& levels) noexcept
 {
     const bool monoBuffer = right == nullptr;
     const bool silentChunk = readDry (left, right, n, levels);
     heardSinceReset = heardSinceReset || ! silentChunk;
     if (wetPathHasEmptied (silentChunk, n))
     {
-        restWetPath (left, right, n, offset);
+        restWetPath (left, right, n);
         return;
     }
     wetAtRest = false;
@@ -345,7 +346,7 @@ void NimbEngine::processChunk (float* left, float* right, int n, int offset, Blo
     processEarly (n);
     processLate (n);
     assembleWet (n, monoBuffer);
-    publishLight (n, offset, levels);
+    publishLight (n, levels);
     writeOutput (left, right, n, levels);
 }
 
@@ -368,7 +369,7 @@ bool NimbEngine::wetPathHasEmptied (bool silentChunk, int n) noexcept
     return silentRun > wetSettleSamples && late.isSilent();
 }
 
-void NimbEngine::restWetPath (float* left, float* right, int n, int offset) noexcept
+void NimbEngine::restWetPath (float* left, float* right, int n) noexcept
 {
     if (! wetAtRest)
     {
@@ -395,9 +396,7 @@ void NimbEngine::restWetPath (float* left, float* right, int n, int offset) noex
     for (auto* ramp : { &earlyGainRamp, &lateGainRamp, &widthRamp, &mixRamp, &outGainRamp, &bypassRamp, &resetFadeRamp })
         ramp->skip (n);
 
-    const int lightEnd = std::min (offset + n, static_cast<int> (lightScratch.size()));
-    if (offset < lightEnd)
-        std::fill (lightScratch.begin() + offset, lightScratch.begin() + lightEnd, 0.0f);
+    publishRestingLight (n);
 
     // Silent dry in, silence out, whatever mix, trim and bypass say; the
     // copy also replaces any non-finite input sample by the cleaned zero.
@@ -468,6 +467,12 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
     highToneR.processBlock (wetR, n);
     DcBlocker::processPair (wetDcL, wetDcR, wetL, wetR, n);
 
+    // The mono fold of the wet pair as the display receives it: the mid, raised as the fold
+    // raises it for a single-channel buffer; width leaves the mid alone.
+    const float tailGain = monoBuffer ? 2.0f * monoFoldGain : 1.0f;
+    for (int i = 0; i < n; ++i)
+        scratch.tail[i] = (wetL[i] + wetR[i]) * 0.5f * tailGain;
+
     const auto spreadAndDuck = [&] (auto&& widthAt) {
         for (int i = 0; i < n; ++i)
         {
@@ -488,16 +493,46 @@ void NimbEngine::assembleWet (int n, bool monoBuffer) noexcept
             wetL[i] = wetR[i] = (wetL[i] + wetR[i]) * monoFoldGain;
 }
 
-void NimbEngine::publishLight (int n, int offset, BlockLevels& levels) noexcept
+// The display takes the tail before the ducker, whose gain is the program's and not the tail's,
+// with the level of what still fed the tank beside it.
+void NimbEngine::publishLight (int n, BlockLevels& levels) noexcept
 {
-    const int scratchSize = static_cast<int> (lightScratch.size());
     for (int i = 0; i < n; ++i)
     {
-        const float display = (scratch.wetL[i] + scratch.wetR[i]) * 0.5f;
-        if (offset + i < scratchSize)
-            lightScratch[static_cast<std::size_t> (offset + i)] = display;
-        levels.wetEnergy += static_cast<double> (display) * display;
+        const float heard = (scratch.wetL[i] + scratch.wetR[i]) * 0.5f;
+        levels.wetEnergy += static_cast<double> (heard) * heard;
     }
+    lightFifo.push (scratch.tail, n, feedPeak (n), tailWatch.advance (n));
+}
+
+void NimbEngine::publishRestingLight (int n) noexcept
+{
+    static constexpr float silence[kChunk] {};
+    lightFifo.push (silence, n, 0.0f, tailWatch.advance (n));
+}
+
+// What still feeds the tail: the send into the tank and the reflections, after the predelay and
+// the send filters. (The reflections of what was sent are part of the tail's response, as they
+// are of an impulse response's.)
+float NimbEngine::feedPeak (int n) const noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::max (std::abs (scratch.sendL[i]), std::abs (scratch.sendR[i])));
+    return peak;
+}
+
+// The lengths that glide after a change of SIZE or PREDELAY: while their sum moves, the tail is
+// not yet the one its settings make.
+double NimbEngine::tailGlideSum() const noexcept
+{
+    double sum = predelay.getCurrentSamples();
+    for (int t = 0; t < 2; ++t)
+        for (int line = 0; line < FdnTank::kLines; ++line)
+            sum += late.tank (t).lineLength (line);
+    for (int half = 0; half < 2; ++half)
+        sum += late.plateTank().loopLength (half);
+    return sum;
 }
 
 void NimbEngine::writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept
@@ -585,10 +620,6 @@ void NimbEngine::BlockLevels::include (const BlockLevels& part) noexcept
 
 void NimbEngine::publish (const BlockLevels& levels, int numSamples) noexcept
 {
-    // The block's dry peak rides with its wet samples: the display measures the tail's decay only
-    // where the input has let go of it.
-    lightFifo.push (lightScratch.data(), std::min (static_cast<int> (lightScratch.size()), numSamples), levels.inPeak);
-
     if (levels.nonFinite > 0)
         nonFiniteCount.fetch_add (levels.nonFinite, std::memory_order_relaxed);
 

@@ -13,6 +13,7 @@
 #include "engine/primitives/LinearRamp.h"
 #include "engine/publishing/MeanSquareWindow.h"
 #include "engine/publishing/Meters.h"
+#include "engine/publishing/TailWatch.h"
 #include "engine/wetpath/Predelay.h"
 
 #include <atomic>
@@ -113,19 +114,24 @@ private:
         float earlyL[kChunk], earlyR[kChunk];
         float lateL[kChunk], lateR[kChunk];
         float wetL[kChunk], wetR[kChunk];
+        // The tail as the tank rings it, before the ducker: what the display measures.
+        float tail[kChunk];
     };
 
-    void processChunk (float* left, float* right, int n, int offset, BlockLevels& levels) noexcept;
+    void processChunk (float* left, float* right, int n, BlockLevels& levels) noexcept;
     // Returns true when every dry sample of the chunk is zero.
     bool readDry (const float* left, const float* right, int n, BlockLevels& levels) noexcept;
     bool wetPathHasEmptied (bool silentChunk, int n) noexcept;
-    void restWetPath (float* left, float* right, int n, int offset) noexcept;
+    void restWetPath (float* left, float* right, int n) noexcept;
     void advanceFreezeRamp (bool frozen, int n) noexcept;
     void filterSend (int n) noexcept;
     void processEarly (int n) noexcept;
     void processLate (int n) noexcept;
     void assembleWet (int n, bool monoBuffer) noexcept;
-    void publishLight (int n, int offset, BlockLevels& levels) noexcept;
+    void publishLight (int n, BlockLevels& levels) noexcept;
+    void publishRestingLight (int n) noexcept;
+    float feedPeak (int n) const noexcept;
+    double tailGlideSum() const noexcept;
     void writeOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
     void writeGlidingOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
     void writeSettledOutput (float* left, float* right, int n, BlockLevels& levels) noexcept;
@@ -174,7 +180,7 @@ private:
     bool heardSinceReset = false;
 
     Scratch scratch;
-    std::vector<float> lightScratch;
+    TailWatch tailWatch;
     LinearRamp mixRamp, widthRamp, outGainRamp, earlyGainRamp, lateGainRamp, bypassRamp;
     // Set by prepare: the first block's settings are where the ramps start,
     // not somewhere they glide to from zero.

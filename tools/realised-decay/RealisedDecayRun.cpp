@@ -1,15 +1,14 @@
 #include "realised-decay/RealisedDecayRun.h"
 
+#include "realised-decay/LiveRun.h"
+#include "realised-decay/ProgramMaterial.h"
+
 #include "Parameters.h"
-#include "PluginProcessor.h"
-#include "engine/publishing/LightFifo.h"
 #include "render/DemoSignal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
-#include <limits>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -17,143 +16,10 @@ namespace nimb::realised
 {
 namespace
 {
-constexpr double tailFallDb = 50.0;
+constexpr double tailFallDb = 65.0;
 constexpr double settleSeconds = 0.5;
 
 double tailSeconds (const Setting& setting) { return setting.longestSeconds() * tailFallDb / 60.0 + 0.3; }
-
-// The dry input, both channels, sample by sample.
-struct DryInput
-{
-    std::vector<float> left, right;
-
-    int size() const { return (int) left.size(); }
-    void appendSilence (double seconds, double rate) { append (std::vector<float> ((size_t) std::lround (seconds * rate), 0.0f)); }
-    void append (const std::vector<float>& l) { append (l, l); }
-    void append (const std::vector<float>& l, const std::vector<float>& r)
-    {
-        left.insert (left.end(), l.begin(), l.end());
-        right.insert (right.end(), r.begin(), r.end());
-    }
-};
-
-struct Segment
-{
-    int start, end;
-};
-
-// Where the input lets go: from just after each sounding stretch to the next one (or the end).
-std::vector<Segment> freeSegments (const DryInput& dry, int minimumSamples)
-{
-    std::vector<Segment> segments;
-    const auto sounding = [&] (int i) { return dry.left[(size_t) i] != 0.0f || dry.right[(size_t) i] != 0.0f; };
-    int i = 0;
-    const auto n = dry.size();
-    while (i < n)
-    {
-        while (i < n && ! sounding (i))
-            ++i;
-        while (i < n && sounding (i))
-            ++i;
-        const auto start = i;
-        while (i < n && ! sounding (i))
-            ++i;
-        if (start < n && i - start >= minimumSamples)
-            segments.push_back ({ start, i });
-    }
-    return segments;
-}
-
-class Run
-{
-public:
-    explicit Run (const Setting& s) : setting (s), samplesPerFrame ((int) std::lround (s.rate / 60.0))
-    {
-        set (nimb::param::space, (float) setting.space);
-        set (nimb::param::decay, setting.decaySeconds);
-        for (int band = 0; band < numBands; ++band)
-            set (nimb::param::decayBandId (band), setting.contour[(size_t) band]);
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (setting.rate, samplesPerFrame);
-        processor.prepareToPlay (setting.rate, samplesPerFrame);
-        measure.setSampleRate (setting.rate);
-    }
-
-    Outcome play (const DryInput& dry)
-    {
-        Outcome outcome;
-        outcome.framesToFigure.fill (-1);
-        const auto segments = freeSegments (dry, samplesPerFrame);
-        const auto firstLetGo = segments.empty() ? std::numeric_limits<int>::max() : segments.front().start;
-
-        juce::AudioBuffer<float> block (2, samplesPerFrame);
-        juce::MidiBuffer midi;
-        std::vector<float> wetChunk ((size_t) nimb::dsp::LightFifo::capacity), dryChunk (wetChunk.size());
-        std::vector<float> wet;
-        wet.reserve ((size_t) dry.size() + (size_t) samplesPerFrame);
-
-        for (int position = 0, frame = 0; position < dry.size(); position += samplesPerFrame)
-        {
-            block.clear();
-            const auto n = std::min (samplesPerFrame, dry.size() - position);
-            std::copy_n (dry.left.data() + position, n, block.getWritePointer (0));
-            std::copy_n (dry.right.data() + position, n, block.getWritePointer (1));
-            processor.processBlock (block, midi);
-
-            // What one display frame takes from the ring.
-            for (int got; (got = processor.getLightFifo().pop (wetChunk.data(), dryChunk.data(), (int) wetChunk.size())) > 0;)
-            {
-                measure.append (wetChunk.data(), dryChunk.data(), got);
-                wet.insert (wet.end(), wetChunk.begin(), wetChunk.begin() + got);
-            }
-
-            if (position + n > firstLetGo)
-            {
-                for (int band = 0; band < numBands; ++band)
-                    if (outcome.framesToFigure[(size_t) band] < 0 && measure.reading (band).sure)
-                        outcome.framesToFigure[(size_t) band] = frame;
-                ++frame;
-            }
-        }
-
-        for (int band = 0; band < numBands; ++band)
-            outcome.live[(size_t) band] = measure.reading (band);
-
-        // The offline measure pools responses of one length: the free decays that ran at least
-        // half as long as the longest (shorter ones were cut off by the next input).
-        std::vector<std::vector<float>> responses;
-        int longest = 0;
-        for (const auto& s : segments)
-            longest = std::max (longest, s.end - s.start);
-        for (const auto& s : segments)
-            if (2 * (s.end - s.start) >= longest && s.end <= (int) wet.size())
-            {
-                responses.emplace_back (wet.begin() + s.start, wet.begin() + s.end);
-                outcome.freeDecayStarts.push_back (s.start);
-            }
-        outcome.freeDecays = (int) responses.size();
-        if (! responses.empty())
-            outcome.offline = nimb::analysis::analyseNodeDecays (responses, setting.rate, 0);
-        outcome.wet = std::move (wet);
-        return outcome;
-    }
-
-private:
-    void set (const juce::String& id, float plain)
-    {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
-
-    Setting setting;
-    int samplesPerFrame;
-    NimbReverbAudioProcessor processor;
-    nimb::ui::RealisedDecayMeasure measure;
-};
 
 std::string fixed (double value, int decimals)
 {
@@ -162,6 +28,62 @@ std::string fixed (double value, int decimals)
     out << std::fixed << std::setprecision (decimals) << value;
     return out.str();
 }
+
+Program emptyProgram (const Setting& setting)
+{
+    Program program;
+    program.rate = setting.rate;
+    return program;
+}
+
+void append (Program& program, const std::vector<float>& left, const std::vector<float>& right)
+{
+    program.left.insert (program.left.end(), left.begin(), left.end());
+    program.right.insert (program.right.end(), right.begin(), right.end());
+}
+
+// The program through the display's measure, and the offline node measure of the free decays the
+// measure's own rule found in the same ring. It pools responses of one length: the free decays
+// that ran at least half as long as the longest (shorter ones were cut off by the next input).
+Outcome play (const Setting& setting, const Program& program, double programSeconds)
+{
+    const auto timeline = playThroughDisplay (setting, program, programSeconds, {}, true);
+    Outcome outcome;
+    outcome.framesToFigure.fill (-1);
+    if (! timeline.frames.empty())
+        outcome.live = timeline.frames.back();
+
+    const auto samplesPerFrame = setting.rate / timeline.framesPerSecond;
+    const auto& starts = timeline.freeDecayStarts;
+    const auto& ends = timeline.freeDecayEnds;
+    if (! starts.empty())
+    {
+        const auto firstFrame = (int) std::floor (starts.front() / samplesPerFrame);
+        for (int band = 0; band < numBands; ++band)
+            for (int frame = firstFrame; frame < (int) timeline.frames.size(); ++frame)
+                if (timeline.frames[(size_t) frame][(size_t) band].shown())
+                {
+                    outcome.framesToFigure[(size_t) band] = frame - firstFrame;
+                    break;
+                }
+    }
+
+    int longest = 0;
+    for (size_t i = 0; i < starts.size(); ++i)
+        longest = std::max (longest, ends[i] - starts[i]);
+    std::vector<std::vector<float>> responses;
+    for (size_t i = 0; i < starts.size(); ++i)
+        if (2 * (ends[i] - starts[i]) >= longest && ends[i] <= (int) timeline.tail.size())
+        {
+            responses.emplace_back (timeline.tail.begin() + starts[i], timeline.tail.begin() + ends[i]);
+            outcome.freeDecayStarts.push_back (starts[i]);
+        }
+    outcome.freeDecays = (int) responses.size();
+    if (! responses.empty())
+        outcome.offline = nimb::analysis::analyseNodeDecays (responses, setting.rate, 0);
+    outcome.wet = timeline.tail;
+    return outcome;
+}
 } // namespace
 
 double Setting::longestSeconds() const
@@ -169,10 +91,21 @@ double Setting::longestSeconds() const
     return decaySeconds * *std::max_element (contour.begin(), contour.end());
 }
 
+float Setting::extraOr (const std::string& id, float otherwise) const
+{
+    for (auto it = extra.rbegin(); it != extra.rend(); ++it)
+        if (it->id == id)
+            return it->value;
+    return otherwise;
+}
+
 std::string Setting::label() const
 {
-    return nimb::param::spaceNames[space].toStdString() + ", " + fixed (rate / 1000.0, 1) + " kHz, DECAY " + fixed (decaySeconds, 1)
-           + " s, " + contourName;
+    auto text = nimb::param::spaceNames[space].toStdString() + ", " + fixed (rate / 1000.0, 1) + " kHz, DECAY " + fixed (decaySeconds, 1)
+                + " s, " + contourName;
+    for (const auto& value : extra)
+        text += ", " + value.id + " " + fixed (value.value, 1);
+    return text;
 }
 
 Outcome runNoiseBursts (const Setting& setting, int bursts)
@@ -181,8 +114,8 @@ Outcome runNoiseBursts (const Setting& setting, int bursts)
     std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
     const auto burstSamples = (size_t) std::lround (std::min (1.0, std::max (0.3, 0.5 * setting.decaySeconds)) * setting.rate);
 
-    DryInput dry;
-    dry.appendSilence (settleSeconds, setting.rate);
+    auto program = emptyProgram (setting);
+    appendSilence (program, settleSeconds);
     for (int b = 0; b < bursts; ++b)
     {
         std::vector<float> left (burstSamples), right (burstSamples);
@@ -191,20 +124,21 @@ Outcome runNoiseBursts (const Setting& setting, int bursts)
             left[i] = noise (random);
             right[i] = noise (random);
         }
-        dry.append (left, right);
-        dry.appendSilence (tailSeconds (setting), setting.rate);
+        append (program, left, right);
+        appendSilence (program, tailSeconds (setting));
     }
-    return Run (setting).play (dry);
+    return play (setting, program, program.seconds() - tailSeconds (setting));
 }
 
 Outcome runDemoPhrase (const Setting& setting)
 {
     const auto phrase = nimb::render::makeDemoSignal (setting.rate);
-    DryInput dry;
-    dry.append (std::vector<float> (phrase.getReadPointer (0), phrase.getReadPointer (0) + phrase.getNumSamples()),
-                std::vector<float> (phrase.getReadPointer (1), phrase.getReadPointer (1) + phrase.getNumSamples()));
-    dry.appendSilence (tailSeconds (setting), setting.rate);
-    return Run (setting).play (dry);
+    auto program = emptyProgram (setting);
+    append (program, std::vector<float> (phrase.getReadPointer (0), phrase.getReadPointer (0) + phrase.getNumSamples()),
+            std::vector<float> (phrase.getReadPointer (1), phrase.getReadPointer (1) + phrase.getNumSamples()));
+    const auto programSeconds = program.seconds();
+    appendSilence (program, tailSeconds (setting));
+    return play (setting, program, programSeconds);
 }
 
 Outcome runSteadySine (const Setting& setting, double hz, double seconds, double beatHz)
@@ -216,9 +150,9 @@ Outcome runSteadySine (const Setting& setting, double hz, double seconds, double
         const auto t = (double) i / setting.rate;
         tone[i] = (float) (0.25 * std::sin (twoPi * hz * t) + (beatHz > 0.0 ? 0.25 * std::sin (twoPi * (hz + beatHz) * t) : 0.0));
     }
-    DryInput dry;
-    dry.append (tone);
-    return Run (setting).play (dry);
+    auto program = emptyProgram (setting);
+    append (program, tone, tone);
+    return play (setting, program, program.seconds());
 }
 
 double disagreementPercent (const Outcome& outcome, int band)

@@ -4,6 +4,8 @@
 // processor, one display frame (1/60 s of audio) at a time, beside the offline node measure of
 // the same wet signal's free decays. Shared by the tests and nimb-realised-decay.
 
+#include "realised-decay/RealisedDecaySetting.h"
+
 #include "analysis/DecayAnalysis.h"
 #include "editor/analysis/RealisedDecayMeasure.h"
 
@@ -14,22 +16,6 @@
 
 namespace nimb::realised
 {
-constexpr int numBands = nimb::ui::RealisedDecayMeasure::numBands;
-using Contour = std::array<float, numBands>;
-
-struct Setting
-{
-    int space = 0;
-    double rate = 48000.0;
-    float decaySeconds = 2.0f;
-    Contour contour { 1, 1, 1, 1, 1, 1 };
-    std::string contourName = "flat";
-
-    double requestedSeconds (int band) const { return decaySeconds * contour[(size_t) band]; }
-    double longestSeconds() const;
-    std::string label() const;
-};
-
 struct Outcome
 {
     // The live measure's readings at the end, and the display frame (counted from the end of the
@@ -37,7 +23,7 @@ struct Outcome
     std::array<nimb::ui::RealisedDecayMeasure::Reading, numBands> live;
     std::array<int, numBands> framesToFigure {};
     // The offline node measure of the same wet signal's free decays, each from the moment its
-    // input let go to the next input.
+    // input let go (by the live measure's own rule) to the next input.
     nimb::analysis::NodeDecays offline;
     int freeDecays = 0;
     // The wet signal as the ring carried it, and where each free decay the offline measure took began.

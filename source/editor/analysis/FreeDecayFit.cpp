@@ -9,13 +9,16 @@ namespace
 {
 constexpr double fitStartDb = -5.0;
 constexpr double deepestFitDb = -35.0;
-constexpr double shallowestFitDb = -25.0;
+constexpr double shallowestFitDb = -17.0; // a range of 12 dB at least
 // The fit ends this far above where the measured curve ends, so the modelled part added there
-// barely enters it.
+// barely enters it, and this far above a floor the band settled on.
 constexpr double headroomDb = 3.0;
+constexpr double floorClearanceDb = 10.0;
 constexpr int fewestPoints = 8;
 constexpr double tinyEnergy = 1.0e-30;
 constexpr double ordinaryBend = 0.3;
+// The band's energy falls 60 dB in a decay time: 13.8 nepers.
+constexpr double nepersPerDecay = 13.8155;
 
 double decibels (double energy) noexcept { return 10.0 * std::log10 (std::max (energy, tinyEnergy)); }
 
@@ -32,7 +35,7 @@ struct LineFit
         sxy += x * y;
     }
 
-    // dB per bin; NaN when the points do not define a line.
+    // Per unit of x; NaN when the points do not define a line.
     double slope() const noexcept
     {
         const auto d = n * sxx - sx * sx;
@@ -42,77 +45,196 @@ struct LineFit
     double intercept (double s) const noexcept { return (sy - s * sx) / n; }
 };
 
-// Davy's spread of a decay time fitted to one decay of band-limited noise, for the fitted span
-// between T20 (0.88) and T30 (0.55).
-double noiseDecaySpread (double spanDb, double seconds, double bandwidthHz) noexcept
+// The trigamma function, for the scatter of the logarithm of a band's energy.
+double trigamma (double x) noexcept
 {
-    const auto shape = std::clamp ((spanDb - 20.0) / 10.0, 0.0, 1.0);
-    const auto factor = 0.88 + (0.55 - 0.88) * shape;
-    return factor * std::sqrt ((1.0 + 1.52) / std::max (bandwidthHz * seconds, 1.0e-9));
+    double sum = 0.0;
+    for (; x < 6.0; x += 1.0)
+        sum += 1.0 / (x * x);
+    const auto r = 1.0 / x, r2 = r * r;
+    return sum + r + 0.5 * r2 + r * r2 * (1.0 / 6.0 - r2 * (1.0 / 30.0 - r2 / 42.0));
+}
+
+// Davy's spread of a decay time fitted to a decay of band-limited noise (ISO 3382-2): 0.55 with
+// 1.52 for T30, 0.88 with 1.90 for T20, the trend carried on to shorter ranges. `averaged` is
+// how many decays the curve is worth: one for an interrupted noise, about ten for an integrated
+// impulse response.
+double noiseDecaySpread (double spanDb, double seconds, double bandwidthHz, double averaged) noexcept
+{
+    const auto span = std::clamp (spanDb, 10.0, 35.0);
+    const auto factor = 0.55 * std::pow (30.0 / span, 1.16);
+    const auto constant = 1.52 + 0.038 * (30.0 - span);
+    return factor * std::sqrt ((1.0 + constant / averaged) / std::max (bandwidthHz * seconds, 1.0e-9));
+}
+
+// The bins' running mean over about the band's correlation time, centred (narrower at the
+// ends): a narrow band's level fades in and out by tens of decibels from one bin to the next.
+void smoothBins (const double* bins, int count, int width, double* out) noexcept
+{
+    const auto half = width / 2;
+    double sum = 0.0;
+    int lo = 0, hi = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        while (hi < count && hi <= i + half)
+            sum += bins[hi++];
+        while (lo < i - half)
+            sum -= bins[lo++];
+        out[i] = std::max (sum / (hi - lo), 0.0);
+    }
+}
+
+double meanOf (const double* values, int from, int to) noexcept
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += values[i];
+    return to > from ? sum / (to - from) : 0.0;
+}
+
+// The level the band settles on at the stretch's end, if its last quarter falls at less than a
+// third of the rate its second quarter fell: 0 when it still falls.
+double settledFloor (const double* level, int count) noexcept
+{
+    const auto q = count / 4;
+    if (q < 2)
+        return 0.0;
+    const auto q1 = meanOf (level, q, 2 * q), q2 = meanOf (level, 2 * q, 3 * q), q3 = meanOf (level, 3 * q, count);
+    const auto early = decibels (q1) - decibels (q2), late = decibels (q2) - decibels (q3);
+    return early > 0.0 && late < early / 3.0 ? q3 : 0.0;
+}
+
+// Residual scatter of the band's level about a line, as a multiple of what noise of the band's
+// width would show in windows of `windowSeconds`: a band of a few tones or modes rather than noise
+// fades deeper than its width allows.
+double fluctuationExcess (const double* level, int from, int to, double bandwidthHz, double windowSeconds) noexcept
+{
+    LineFit line;
+    for (int i = from; i < to; ++i)
+        line.add ((double) i, decibels (level[i]));
+    const auto slope = line.slope();
+    if (! std::isfinite (slope))
+        return 1.0;
+    const auto intercept = line.intercept (slope);
+    double squares = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const auto r = decibels (level[i]) - (intercept + slope * i);
+        squares += r * r;
+    }
+    const auto dof = std::max (1.0, 2.0 * bandwidthHz * windowSeconds);
+    const auto dbPerNeper = 10.0 / std::log (10.0);
+    return squares / std::max (1, to - from - 2) / (dbPerNeper * dbPerNeper * trigamma (0.5 * dof));
+}
+
+// What the fit cannot see of the decay beyond its range: a range short of 25 dB reads the early
+// decay, and a band already fallen before the stretch began only a later part of it, and a
+// tail's build-up and its neighbouring bands bend each away from the rest; the same program
+// excites every decay of a run alike, so no number of them averages this away.
+double systematicSpread (double spanDb, double fallenBeforeDb) noexcept
+{
+    const auto partial = std::max (std::clamp ((25.0 - spanDb) / 13.0, 0.0, 1.0), std::clamp ((fallenBeforeDb - 3.0) / 10.0, 0.0, 1.0));
+    return 0.02 + 0.075 * partial;
 }
 } // namespace
 
-std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, double binSeconds, double bandwidthHz,
-                                               double fallDb, double* levelDb) noexcept
+std::optional<FreeDecayEstimate> fitFreeDecay (const FreeDecayStretch& stretch, double* scratch) noexcept
 {
-    if (bins == nullptr || count < fewestPoints || ! (binSeconds > 0.0))
+    const auto count = stretch.count;
+    const auto bin = stretch.binSeconds;
+    if (stretch.bins == nullptr || scratch == nullptr || count < fewestPoints || ! (bin > 0.0) || ! (stretch.bandwidthHz > 0.0))
         return std::nullopt;
 
-    const auto peak = (int) (std::max_element (bins, bins + count) - bins);
-    if (! (bins[peak] > tinyEnergy) || count - peak < fewestPoints)
+    auto* const level = scratch;
+    auto* const energy = scratch + count;
+    auto* const curve = scratch + 2 * count;
+
+    const auto width = std::max (1, (int) std::lround (1.0 / (stretch.bandwidthHz * bin)));
+    smoothBins (stretch.bins, count, width, level);
+    const auto peak = (int) (std::max_element (level, level + count) - level);
+    if (! (level[peak] > tinyEnergy) || count - peak < fewestPoints)
         return std::nullopt;
 
-    // The late decay, for the energy beyond the stretch: a line through the bins' levels over
-    // the last two thirds after the peak. (Logarithms are taken only where a line needs them:
-    // this runs inside a display frame.)
-    LineFit late;
-    for (int i = peak + (count - peak) / 3; i < count; ++i)
-        late.add ((double) i, decibels (bins[i]));
-
-    const auto lateSlope = late.slope();
-    auto beyond = 0.0;
-    if (lateSlope < 0.0)
+    // What lies on a floor is not the decay: it is taken off, and the stretch ends well above it.
+    const auto floor = settledFloor (level, count);
+    auto end = count;
+    if (floor > 0.0)
     {
-        const auto atEnd = std::pow (10.0, (late.intercept (lateSlope) + lateSlope * count) / 10.0);
-        beyond = atEnd / (1.0 - std::pow (10.0, lateSlope / 10.0));
+        end = peak;
+        while (end < count && level[end] > floor * std::pow (10.0, floorClearanceDb / 10.0))
+            ++end;
     }
+    for (int i = 0; i < end; ++i)
+        energy[i] = std::max (level[i] - floor, 0.0);
+    if (end - peak < fewestPoints)
+        return std::nullopt;
+    const auto fallDb = decibels (energy[peak]) - decibels (energy[end - 1]);
 
-    // The backward integral, as a share of its value at the stretch's start, into `curve`. (What
-    // rings on before the peak, the tail still fed through the predelay, counts into it as it
-    // does for the offline analyser.)
-    auto* const curve = levelDb;
-    auto sum = beyond;
-    for (int i = count; i-- > 0;)
-        curve[i] = (sum += bins[i]);
-    const auto total = sum;
-    for (int i = 0; i < count; ++i)
-        curve[i] /= total;
+    // The late decay, for the energy beyond the usable stretch: a line through the last two
+    // thirds after the peak. (Logarithms only where a line needs them: this runs in a frame.)
+    LineFit late;
+    for (int i = peak + (end - peak) / 3; i < end; ++i)
+        if (energy[i] > 0.0)
+            late.add ((double) i, decibels (energy[i]));
+    const auto lateSlope = late.slope();
+    const auto perBin = lateSlope < 0.0 ? std::pow (10.0, lateSlope / 10.0) : 0.0;
+    const auto atEnd = lateSlope < 0.0 ? std::pow (10.0, (late.intercept (lateSlope) + lateSlope * end) / 10.0) : 0.0;
 
-    const auto endDb = decibels (beyond / total);
-    const auto deepest = std::max ({ deepestFitDb, std::min (decibels (curve[count - 1]), endDb) + headroomDb, headroomDb - fallDb });
+    // The energy decay curve: the band's free decay after an excitation `steps` bins long is that
+    // curve less itself `steps` later, so the curve is the decay summed at steps of that length
+    // (Schroeder's backward integral after a short excitation, the decay itself after a long one).
+    const auto steps = stretch.excitationSeconds / bin;
+    const auto beyondFrom = [&] (double x) {
+        const auto start = atEnd * std::pow (perBin, x - end);
+        return start / (1.0 - std::pow (perBin, std::max (1.0, steps)));
+    };
+    for (int i = end; i-- > 0;)
+    {
+        const auto later = i + std::max (1.0, steps);
+        double rest;
+        if (later >= end - 1)
+            rest = beyondFrom (later);
+        else
+        {
+            const auto j = (int) later;
+            const auto f = later - j;
+            rest = curve[j] + f * (curve[j + 1] - curve[j]);
+        }
+        curve[i] = energy[i] + rest;
+    }
+    const auto beyond = beyondFrom (end);
+    const auto total = curve[0];
+    if (! (total > tinyEnergy))
+        return std::nullopt;
+
+    // From 5 dB down to as far as the stretch holds measured decay.
+    const auto endDb = decibels (curve[end - 1] / total);
+    const auto beyondDb = decibels (beyond / total);
+    const auto deepest = std::max ({ deepestFitDb, std::min (endDb, beyondDb) + headroomDb, headroomDb - fallDb });
     if (deepest > shallowestFitDb)
         return std::nullopt;
 
-    // The curve never rises: the range is the bins between the two crossings.
     const auto startShare = std::pow (10.0, fitStartDb / 10.0), deepestShare = std::pow (10.0, deepest / 10.0);
     int first = 0;
-    while (first < count && curve[first] > startShare)
+    while (first < end && curve[first] > startShare * total)
         ++first;
     int last = first;
-    while (last < count && curve[last] >= deepestShare)
+    while (last < end && curve[last] >= deepestShare * total)
         ++last;
     if (last - first < fewestPoints)
         return std::nullopt;
 
-    for (int i = first; i < last; ++i)
-        levelDb[i] = decibels (curve[i]);
-
     const auto middleDb = 0.5 * (fitStartDb + deepest);
     LineFit whole, upper, lower;
+    double firstDb = 0.0, lastDb = 0.0;
     for (int i = first; i < last; ++i)
     {
-        whole.add ((double) i, levelDb[i]);
-        (levelDb[i] >= middleDb ? upper : lower).add ((double) i, levelDb[i]);
+        const auto db = decibels (curve[i] / total);
+        whole.add ((double) i, db);
+        (db >= middleDb ? upper : lower).add ((double) i, db);
+        if (i == first)
+            firstDb = db;
+        lastDb = db;
     }
 
     const auto slope = whole.slope();
@@ -120,17 +242,26 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const double* bins, int count, do
         return std::nullopt;
 
     FreeDecayEstimate estimate;
-    estimate.dbPerSecond = -slope / binSeconds;
-    estimate.fittedSpanDb = levelDb[first] - levelDb[last - 1];
+    estimate.dbPerSecond = -slope / bin;
+    estimate.fittedSpanDb = firstDb - lastDb;
 
-    const auto upperSlope = upper.slope(), lowerSlope = lower.slope();
-    const auto bend = std::isfinite (upperSlope) && std::isfinite (lowerSlope) ? std::abs (upperSlope - lowerSlope) / -slope : 1.0;
+    // A short excitation leaves a curve integrated over the whole decay, as smooth as about ten
+    // interrupted decays averaged; a long one leaves the one decay.
+    const auto averaged = 1.0 + 9.0 * std::exp (-nepersPerDecay * stretch.excitationSeconds / estimate.seconds());
+    auto spread = noiseDecaySpread (estimate.fittedSpanDb, estimate.seconds(), stretch.bandwidthHz, averaged);
+
+    // A band of a few tones or modes rather than noise fades deeper than its width allows, and
+    // its decay scatters as much more.
+    spread *= std::sqrt (std::max (1.0, fluctuationExcess (energy, first, last, stretch.bandwidthHz, width * bin)));
+
     // The halves of a decay of noise fall at rates that scatter by about three times the whole's
     // spread, and a tail's early part and its neighbouring bands bend it by up to a third more:
     // only a bend beyond both says the stretch held two decays rather than one.
-    const auto spread = noiseDecaySpread (estimate.fittedSpanDb, estimate.seconds(), bandwidthHz);
+    const auto upperSlope = upper.slope(), lowerSlope = lower.slope();
+    const auto bend = std::isfinite (upperSlope) && std::isfinite (lowerSlope) ? std::abs (upperSlope - lowerSlope) / -slope : 1.0;
     const auto excessBend = std::max (0.0, bend - ordinaryBend - 3.0 * spread);
     estimate.relativeSpread = std::sqrt (spread * spread + 0.0625 * excessBend * excessBend);
+    estimate.systematicSpread = systematicSpread (estimate.fittedSpanDb, stretch.fallenBeforeDb);
     return estimate;
 }
 } // namespace nimb::ui

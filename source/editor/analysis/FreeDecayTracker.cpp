@@ -1,7 +1,5 @@
 #include "editor/analysis/FreeDecayTracker.h"
 
-#include "editor/analysis/FreeDecayFit.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,14 +7,20 @@ namespace nimb::ui
 {
 namespace
 {
-// A stretch is fitted as soon as its band has fallen this far below its loudest bin: the
-// deepest fit needs no more, and what follows would soon be the engine's silence.
+// A stretch is fitted as soon as its band has fallen this far below its loudest level: the
+// deepest fit needs no more.
 constexpr double enoughFall = 1.0e-5; // 50 dB
-// A band whose loudest level in a stretch lies below -100 dB of full scale holds nothing anyone
-// hears, and the decay counts only down to -130 dB: below that the engine's arithmetic, not its
-// tuning, shapes what is left.
-constexpr double faintestPeak = 1.0e-10;
-constexpr double silentEnergy = 1.0e-13;
+// Or once its slow level, having fallen far enough for a fit above a floor, has not found a new
+// low (by 1.5 dB) for this long, for half the time it took to get there, and for as long as
+// falling 10 dB more would take at the rate it fell: it has settled on a floor, whatever the
+// floor's level.
+constexpr double newLowShare = 0.7;
+constexpr double floorWaitSeconds = 0.3;
+constexpr double floorWaitDb = 10.0;
+constexpr double floorFallDb = 20.0;
+constexpr double recentSeconds = 0.05;
+// A band's level rises a little after the input that feeds it begins.
+constexpr double lateRiseSeconds = 0.1;
 } // namespace
 
 void FreeDecayTracker::prepare (double lowerEdgeHz, double upperEdgeHz, double rate) noexcept
@@ -25,36 +29,46 @@ void FreeDecayTracker::prepare (double lowerEdgeHz, double upperEdgeHz, double r
     bandwidthHz = upperEdgeHz - lowerEdgeHz;
     rungRate = rate;
     initialBinLength = std::max (1, (int) std::lround (binSeconds * rate));
-    smoothing = std::min (1.0, binSeconds * bandwidthHz);
+    fastSmoothing = std::min (1.0, binSeconds * bandwidthHz);
+    slowSmoothing = std::min (1.0, binSeconds / std::max (0.05, 4.0 / bandwidthHz));
+    recentSmoothing = 1.0 - std::exp (-1.0 / (recentSeconds * rate));
     reset();
 }
 
 void FreeDecayTracker::reset() noexcept
 {
     filter.reset();
+    recent = sinceRise = lowestSinceRise = loudestSinceRise = 0.0;
+    forgetDecays();
+}
+
+void FreeDecayTracker::forgetDecays() noexcept
+{
     collecting = false;
-    waitingForFit = false;
     bins = 0;
     estimates.clear();
 }
 
-void FreeDecayTracker::beginStretch() noexcept
+void FreeDecayTracker::beginStretch (double excitationSeconds, double faintestDensity) noexcept
 {
     collecting = true;
-    waitingForFit = false;
+    excitation = excitationSeconds;
+    // A band that last rose before the input began to feed the tail was not fed by it: its own
+    // sound stopped earlier, and it shows the later part of that sound's decay.
+    const auto fedByThisInput = sinceRise / rungRate <= excitationSeconds + lateRiseSeconds;
+    fallenBeforeDb = fedByThisInput ? 0.0 : 10.0 * std::log10 (std::max (loudestSinceRise, 1.0e-300) / std::max (recent, 1.0e-300));
+    faintestPeak = faintestDensity * bandwidthHz;
     binLength = initialBinLength;
-    smoothing = std::min (1.0, binSeconds * bandwidthHz);
     binFill = 0;
     binSum = 0.0;
     bins = 0;
-    peak = 0.0;
-    smoothed = 0.0;
+    peak = fast = slow = lowest = lowestAt = 0.0;
 }
 
 void FreeDecayTracker::endStretch (bool keep) noexcept
 {
-    if (collecting && keep && peak >= faintestPeak)
-        waitingForFit = true;
+    if (collecting && keep)
+        fitStretch();
     collecting = false;
 }
 
@@ -64,16 +78,31 @@ void FreeDecayTracker::completeBin() noexcept
     energies[(size_t) bins++] = energy;
     binFill = 0;
     binSum = 0.0;
+
+    const auto merges = (double) binLength / initialBinLength;
+    const auto fastStep = std::min (1.0, fastSmoothing * merges), slowStep = std::min (1.0, slowSmoothing * merges);
+    fast = bins == 1 ? energy : fast + fastStep * (energy - fast);
+    slow = bins == 1 ? energy : slow + slowStep * (energy - slow);
+    peak = std::max (peak, fast);
+
+    const auto now = bins * binLength / rungRate;
+    if (bins == 1 || slow < newLowShare * lowest)
+    {
+        lowest = slow;
+        lowestAt = now;
+    }
+
     if (bins == maxBins)
         mergeBinPairs();
 
-    // A narrow band's level fades in and out by tens of decibels: the fall is judged on its
-    // level smoothed over about the band's correlation time.
-    smoothed = bins == 1 ? energy : smoothed + smoothing * (energy - smoothed);
-    peak = std::max (peak, smoothed);
-
-    if (smoothed <= peak * enoughFall || (bins > 1 && smoothed <= silentEnergy))
-        endStretch (true);
+    const auto fellDb = 10.0 * std::log10 (std::max (peak, 1.0e-300) / std::max (lowest, 1.0e-300));
+    const auto tenMoreDb = fellDb > 0.0 ? floorWaitDb * lowestAt / fellDb : 0.0;
+    const auto settled = fellDb >= floorFallDb && now - lowestAt > std::max ({ floorWaitSeconds, 0.5 * lowestAt, tenMoreDb });
+    if (fast <= peak * enoughFall || settled)
+    {
+        fitStretch();
+        collecting = false;
+    }
 }
 
 void FreeDecayTracker::mergeBinPairs() noexcept
@@ -83,18 +112,21 @@ void FreeDecayTracker::mergeBinPairs() noexcept
         energies[(size_t) i] = 0.5 * (energies[(size_t) (2 * i)] + energies[(size_t) (2 * i + 1)]);
     bins /= 2;
     binLength *= 2;
-    smoothing = std::min (1.0, 2.0 * smoothing);
 }
 
-bool FreeDecayTracker::fitPending() noexcept
+void FreeDecayTracker::fitStretch() noexcept
 {
-    if (! waitingForFit)
-        return false;
+    if (peak < faintestPeak)
+        return;
 
-    waitingForFit = false;
-    const auto fallDb = 10.0 * std::log10 (std::max (peak, 1.0e-300) / std::max (smoothed, 1.0e-300));
-    if (const auto estimate = fitFreeDecay (energies.data(), bins, binLength / rungRate, bandwidthHz, fallDb, scratchDb.data()))
+    FreeDecayStretch stretch;
+    stretch.bins = energies.data();
+    stretch.count = bins;
+    stretch.binSeconds = binLength / rungRate;
+    stretch.bandwidthHz = bandwidthHz;
+    stretch.excitationSeconds = excitation;
+    stretch.fallenBeforeDb = fallenBeforeDb;
+    if (const auto estimate = fitFreeDecay (stretch, scratch.data()))
         estimates.add (*estimate);
-    return true;
 }
 } // namespace nimb::ui

@@ -8,22 +8,16 @@ namespace nimb::ui
 {
 int LightRingReader::drain (nimb::dsp::LightFifo& fifo, LightFieldAnalysis& analysis, RealisedDecayMeasure& measure) noexcept
 {
-    // A break counted since the last look lies somewhere in what is read now.
-    const auto breaks = fifo.getBreakCount();
-    if (! attached || breaks != breaksSeen)
-        measure.noteBreak();
-    breaksSeen = breaks;
-    attached = true;
-
     int total = 0;
     for (;;)
     {
-        const auto got = fifo.pop (wet.data(), dry.data(), chunkSize);
+        nimb::dsp::LightFifo::TailMarks marks;
+        const auto got = fifo.popRun (wet.data(), feed.data(), chunkSize, marks);
         if (got <= 0)
             break;
 
         analysis.append (wet.data(), got);
-        measure.append (wet.data(), dry.data(), got);
+        measure.append (wet.data(), feed.data(), got, marks);
         total += got;
 
         // A producer faster than this loop cannot keep it here for ever.

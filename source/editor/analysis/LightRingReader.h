@@ -13,8 +13,8 @@ class LightFieldAnalysis;
 class RealisedDecayMeasure;
 
 /** The display's one reader of the wet ring: each frame it takes everything the ring holds and
-    hands the wet samples to the light's analysis and, with their dry levels, to the realised
-    decay measure, telling the measure when the stream broke in between. */
+    hands the tail to the light's analysis and, run by run with the level of what fed it and the
+    marks of the stream (breaks, settings, settling), to the realised decay measure. */
 class LightRingReader
 {
 public:
@@ -25,8 +25,6 @@ public:
 
 private:
     std::array<float, chunkSize> wet {};
-    std::array<float, chunkSize> dry {};
-    int breaksSeen = 0;
-    bool attached = false;
+    std::array<float, chunkSize> feed {};
 };
 } // namespace nimb::ui

@@ -13,12 +13,7 @@ namespace nimb::ui
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double wetLevelSeconds = 0.01;
-
-// The dry input has let go of the tail once its peak lies 40 dB below the tail's level (as a
-// share of the tail's mean square), or below -120 dB of full scale.
-constexpr double dryShareOfWetMeanSquare = 1.0e-8;
-constexpr double silentDry = 1.0e-6;
+constexpr double faintShare = 1.0e-8;
 } // namespace
 
 void RealisedDecayMeasure::setSampleRate (double sampleRate) noexcept
@@ -51,7 +46,7 @@ void RealisedDecayMeasure::setSampleRate (double sampleRate) noexcept
     }
 
     ladder.prepare (rungs);
-    wetSmoothing = 1.0 - std::exp (-1.0 / (wetLevelSeconds * sampleRate));
+    letGo.prepare (sampleRate);
     reset();
 }
 
@@ -60,41 +55,66 @@ void RealisedDecayMeasure::reset() noexcept
     for (auto& band : bands)
         band.reset();
     ladder.reset();
-    wetMeanSquare = 0.0;
-    free = false;
-    excited = false;
+    letGo.reset();
 }
 
 void RealisedDecayMeasure::setSuspended (bool shouldBeSuspended) noexcept
 {
     if (shouldBeSuspended && ! suspended)
-        endStretch (false);
+        dropStretch();
     suspended = shouldBeSuspended;
 }
 
 void RealisedDecayMeasure::noteBreak() noexcept
 {
-    endStretch (false);
+    dropStretch();
 }
 
 void RealisedDecayMeasure::beginStretch() noexcept
 {
+    // A band 60 dB (per Hz) under the loudest holds nothing of the program: what rings there is
+    // the tail's own noise or another band's leak.
+    double loudest = 0.0;
+    for (const auto& band : bands)
+        loudest = std::max (loudest, band.recentDensity());
     for (auto& band : bands)
-        band.beginStretch();
+        band.beginStretch (letGo.excitationSeconds(), faintShare * loudest);
 }
 
 void RealisedDecayMeasure::endStretch (bool keep) noexcept
 {
     for (auto& band : bands)
         band.endStretch (keep);
-    free = false;
-    excited = false;
 }
 
-void RealisedDecayMeasure::append (const float* wet, const float* dryLevels, int count) noexcept
+void RealisedDecayMeasure::dropStretch() noexcept
+{
+    endStretch (false);
+    letGo.reset();
+}
+
+void RealisedDecayMeasure::followMarks (const nimb::dsp::LightFifo::TailMarks& marks) noexcept
+{
+    if (marks.settings != lastMarks.settings)
+        forgetPools();
+    if (marks.breaks != lastMarks.breaks || marks.settings != lastMarks.settings || ! marks.settled)
+        dropStretch();
+    lastMarks = marks;
+}
+
+void RealisedDecayMeasure::forgetPools() noexcept
+{
+    for (auto& band : bands)
+        band.forgetDecays();
+}
+
+void RealisedDecayMeasure::append (const float* wet, const float* dryLevels, int count,
+                                   const nimb::dsp::LightFifo::TailMarks& marks) noexcept
 {
     if (suspended || rate <= 0.0 || wet == nullptr || dryLevels == nullptr)
         return;
+
+    followMarks (marks);
 
     // The band filters ring down into denormals in every silence after a tail; on the message
     // thread nothing flushes them unless this does.
@@ -103,31 +123,21 @@ void RealisedDecayMeasure::append (const float* wet, const float* dryLevels, int
     for (int i = 0; i < count; ++i)
     {
         const auto x = (double) wet[i];
-        wetMeanSquare += wetSmoothing * (x * x - wetMeanSquare);
 
-        const auto dry = (double) dryLevels[i];
-        const auto freeNow = dry <= silentDry || dry * dry <= dryShareOfWetMeanSquare * wetMeanSquare;
-
-        if (freeNow != free)
-        {
-            if (freeNow && excited)
-                beginStretch();
-            else if (! freeNow)
-                endStretch (true);
-            free = freeNow;
-        }
-        excited = excited || ! freeNow;
+        // A tail still following its settings is no free decay, and nothing before it one to
+        // start from.
+        if (! marks.settled)
+            letGo.reset();
+        else if (const auto change = letGo.push (x, (double) dryLevels[i]); change == LetGoWatch::Change::letGo)
+            beginStretch();
+        else if (change == LetGoWatch::Change::returned)
+            endStretch (true);
 
         const auto reached = ladder.push (x, rungValues);
         for (int b = 0; b < numBands; ++b)
             if (bandRung[(size_t) b] <= reached)
                 bands[(size_t) b].process (rungValues[(size_t) bandRung[(size_t) b]]);
     }
-
-    // Each fit reads a few hundred bins; one per call spreads those ending together over frames.
-    for (auto& band : bands)
-        if (band.fitPending())
-            break;
 }
 
 RealisedDecayMeasure::Reading RealisedDecayMeasure::reading (int band) const noexcept

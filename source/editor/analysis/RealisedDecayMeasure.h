@@ -2,6 +2,8 @@
 
 #include "editor/analysis/FreeDecayTracker.h"
 #include "editor/analysis/HalvingLadder.h"
+#include "editor/analysis/LetGoWatch.h"
+#include "engine/publishing/LightFifo.h"
 
 #include <array>
 #include <optional>
@@ -22,7 +24,7 @@ public:
     static constexpr int numBands = 6;
 
     /** A pooled figure counts as sure when its expected spread is at most this share of it. */
-    static constexpr double sureSpread = 0.07;
+    static constexpr double sureSpread = 0.035;
 
     /** Designs the bands for `sampleRate` and forgets everything, when the rate differs from the
         one prepared for by more than 1 Hz. A rate that is not above 0 is ignored. */
@@ -42,8 +44,14 @@ public:
         figures stay. */
     void noteBreak() noexcept;
 
-    /** `count` wet samples and the dry level beside each (a peak, linear full scale). */
-    void append (const float* wet, const float* dryLevels, int count) noexcept;
+    /** `count` samples of the tail and beside each the level of what still fed it (a peak,
+        linear full scale), all under `marks`: a break since the last samples drops the stretch
+        under way, new settings start the measure again, and while the tail has not settled to its
+        settings nothing it does counts. */
+    void append (const float* wet, const float* feedLevels, int count, const nimb::dsp::LightFifo::TailMarks& marks) noexcept;
+
+    /** The same under the marks of the last samples appended. */
+    void append (const float* wet, const float* feedLevels, int count) noexcept { append (wet, feedLevels, count, lastMarks); }
 
     struct Reading
     {
@@ -59,24 +67,27 @@ public:
     /** Band 0 (lowest) to 5. Empty while suspended. */
     Reading reading (int band) const noexcept;
 
+    /** The decays band `band` pools now (each one's own fit, for a look at how they scatter). */
+    const DecayEstimatePool& poolOf (int band) const noexcept { return bands[(size_t) band].pool(); }
+
     /** Rung of the halving ladder band `band` runs on (0 = the input's rate). */
     int rungOf (int band) const noexcept { return bandRung[(size_t) band]; }
 
 private:
     void beginStretch() noexcept;
     void endStretch (bool keep) noexcept;
+    void dropStretch() noexcept;
+    void followMarks (const nimb::dsp::LightFifo::TailMarks& marks) noexcept;
+    void forgetPools() noexcept;
 
     std::array<FreeDecayTracker, numBands> bands {};
     std::array<int, numBands> bandRung {};
     HalvingLadder ladder;
     std::array<double, HalvingLadder::maxRungs> rungValues {};
 
+    LetGoWatch letGo;
     double rate = 0.0;
-    double wetMeanSquare = 0.0;
-    double wetSmoothing = 0.0;
     bool suspended = false;
-    bool free = false;
-    // A stretch starts only where the input lets go of the tail it has just excited.
-    bool excited = false;
+    nimb::dsp::LightFifo::TailMarks lastMarks;
 };
 } // namespace nimb::ui
