@@ -97,7 +97,9 @@ function(nimb_correct_plugin_description file)
             set(block -1)
         elseif(block LESS 0)
             if(line STREQUAL "\ta lv2:Plugin @NIMB_SEMICOLON@")
-                set(line "\ta lv2:Plugin , doap:Project @NIMB_SEMICOLON@")
+                # Hosts file it under reverbs; the binary carries JUCE under
+                # the GPL, so the plug-in is GPL-3.0-or-later.
+                set(line "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project @NIMB_SEMICOLON@\n\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> @NIMB_SEMICOLON@")
             elseif(line MATCHES "^[ \t]*foaf:mbox <> @NIMB_SEMICOLON@$")
                 continue()
             endif()

@@ -13,7 +13,19 @@ if(NOT DEFINED SPECIFICATION)
 endif()
 
 find_program(SORD_VALIDATE sord_validate)
-file(GLOB schemas "${SPECIFICATION}/*.lv2/*.ttl")
+# Only the specification's own bundles (and its shared schemas): plug-ins
+# installed beside it describe themselves with vocabularies of their own,
+# which would fail the check for them, not for the bundle under test.
+file(GLOB bundles LIST_DIRECTORIES true "${SPECIFICATION}/*.lv2")
+set(schemas "")
+foreach(bundle IN LISTS bundles)
+    get_filename_component(name "${bundle}" NAME)
+    file(READ "${bundle}/manifest.ttl" manifest LIMIT 65536)
+    if(name STREQUAL "schemas.lv2" OR manifest MATCHES "lv2:Specification")
+        file(GLOB ttl "${bundle}/*.ttl")
+        list(APPEND schemas ${ttl})
+    endif()
+endforeach()
 if(NOT SORD_VALIDATE OR NOT EXISTS "${SPECIFICATION}/core.lv2/lv2core.ttl")
     message("SKIP: sord_validate (sordi) or the LV2 specification (lv2-dev) is not installed; scripts/setup.sh installs both")
     cmake_language(EXIT 77)
