@@ -211,6 +211,50 @@ void runSilenceAfterTail (benchmark::State& state)
     reportPerFrame (state, peerBlock);
 }
 
+// A silent block once the space has gone to sleep, beside a busy block of the
+// same space in the same run: silence keeps the modulators and grains in time
+// without running the space, so it should cost a few per cent of sound at most
+// (silent_vs_busy, the goal below 0.05). Both in the thread's CPU time.
+void runSilentBlockBesideBusy (benchmark::State& state, int space)
+{
+    const auto quiet = makeProcessor (space, peerRate, peerBlock);
+    const auto busy = makeProcessor (space, peerRate, peerBlock);
+    juce::AudioBuffer<float> buffer (2, peerBlock);
+    juce::MidiBuffer midi;
+    DryFeed feed;
+    feed.next (buffer);
+    quiet->processBlock (buffer, midi);
+    // Long enough for the longest tail (Nimb's regeneration ring) to die and the space to sleep.
+    for (int i = 0; i < static_cast<int> (60.0 * peerRate / peerBlock); ++i)
+    {
+        buffer.clear();
+        quiet->processBlock (buffer, midi);
+    }
+
+    double silentSeconds = 0.0, busySeconds = 0.0;
+    for (auto _ : state)
+    {
+        buffer.clear();
+        const auto silentStart = threadCpuSeconds();
+        quiet->processBlock (buffer, midi);
+        silentSeconds += threadCpuSeconds() - silentStart;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        state.PauseTiming();
+        feed.next (buffer);
+        const auto busyStart = threadCpuSeconds();
+        busy->processBlock (buffer, midi);
+        busySeconds += threadCpuSeconds() - busyStart;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        state.ResumeTiming();
+    }
+    reportPerFrame (state, peerBlock);
+    const auto blocks = static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
+    state.counters["silent_block_us"] = silentSeconds / blocks * 1.0e6;
+    state.counters["busy_block_us"] = busySeconds / blocks * 1.0e6;
+    state.counters["silent_vs_busy"] = busySeconds > 0.0 ? silentSeconds / busySeconds : 0.0;
+}
+
 // CPU time of this thread only, so time lost to other processes on a busy
 // machine does not count as a slow block.
 double percentile (std::vector<double> values, double fraction)
@@ -440,6 +484,9 @@ void registerBenchmarks (nimb::bench::PeerRoster& roster, const std::vector<std:
                             [space] (benchmark::State& state) { runProcessor (state, space, peerRate, peerBlock); });
     registerComparable ("BM_SpaceSwitchCrossfade" + peerSetting, runSpaceSwitchCrossfade);
     registerComparable ("BM_SilenceAfterTail" + peerSetting, runSilenceAfterTail);
+    for (int space = 0; space < nimb::param::spaceNames.size(); ++space)
+        benchmark::RegisterBenchmark (("BM_SilentBlockBesideBusy/" + nimb::param::spaceNames[space].toStdString() + peerSetting).c_str(),
+                                      [space] (benchmark::State& state) { runSilentBlockBesideBusy (state, space); });
 
     struct Setting
     {

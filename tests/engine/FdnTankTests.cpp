@@ -541,4 +541,66 @@ TEST (AllpassRead, ASweptReadLosesWhatItsCrossingsAreCountedFor)
         EXPECT_EQ (allpassReadLossDb (omega, c.rate, 0.0), 0.0);
     }
 }
+
+// A sleeping tank keeps time in closed form: the wander's draws, the era
+// noise, the chorus and the grains jump over a silent block at once. Woken,
+// it must sound the same however the silence was cut into blocks, and as one
+// whose clocks stepped sample by sample (the cost of a silent block once;
+// over seconds, single steps in single precision drift by a thousandth of a
+// turn, so that comparison runs over a tenth of a second). A draw lost or
+// taken twice would put every line's modulation on another path (the tails
+// then differ by as much as they hold); a phase kept in single precision
+// between pieces moves the tail's finest detail by -34 dB at most in three
+// seconds.
+TEST (FdnTank, KeepsTimeInOneJumpAsInSingleSteps)
+{
+    constexpr int kNimb = 7;
+    const struct
+    {
+        int space;
+        float era;
+        int silentSamples;
+        int steps, jumps; // the pieces each of the two tanks takes the silence in
+    } cases[] = {
+        { kHall, 0.0f, 4800, 1, kBlock },       { kHall, 1.0f, 4800, 1, kBlock },       { kRoom, 1.0f, 4800, 1, 4800 },
+        { kCathedral, 1.0f, 4800, 1, 67 },      { kNimb, 1.0f, 4800, 1, kBlock },       { kHall, 1.0f, 144000, 61, kBlock },
+        { kAmbience, 0.5f, 144000, 61, 4096 },  { 1, 1.0f, 144000, kBlock, 144000 },    { kNimb, 1.0f, 144000, 61, kBlock },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "space " << c.space << ", era " << c.era << ", " << c.silentSamples << " samples in "
+                                           << c.steps << " and " << c.jumps);
+        auto control = controlWithDecay (2.0f);
+        control.era = c.era;
+        control.regeneration.active = c.space == kNimb;
+        control.regeneration.send = 0.6f;
+        control.regeneration.feedback = 0.5f;
+
+        TankRig stepped (48000.0, c.space), jumped (48000.0, c.space);
+        for (auto* rig : { &stepped, &jumped })
+        {
+            const int piece = rig == &stepped ? c.steps : c.jumps;
+            (*rig)->update (control);
+            for (int done = 0; done < c.silentSamples; done += piece)
+                (*rig)->advanceClocks (std::min (piece, c.silentSamples - done));
+        }
+
+        std::vector<float> steppedL, steppedR, jumpedL, jumpedR;
+        stepped.run (0.05, control, noise (11), &steppedL, &steppedR);
+        stepped.run (1.0, control, silence(), &steppedL, &steppedR);
+        jumped.run (0.05, control, noise (11), &jumpedL, &jumpedR);
+        jumped.run (1.0, control, silence(), &jumpedL, &jumpedR);
+
+        double energy = 0.0, difference = 0.0;
+        for (size_t i = 0; i < steppedL.size(); ++i)
+        {
+            energy += static_cast<double> (steppedL[i]) * steppedL[i] + static_cast<double> (steppedR[i]) * steppedR[i];
+            const double dl = steppedL[i] - jumpedL[i], dr = steppedR[i] - jumpedR[i];
+            difference += dl * dl + dr * dr;
+        }
+        ASSERT_GT (energy, 0.0);
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-300) / energy), -30.0);
+    }
+}
 } // namespace nimb::dsp

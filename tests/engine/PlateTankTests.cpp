@@ -244,3 +244,57 @@ TEST (PlateTank, ClearsNonFiniteStateAtTheNextBlock)
 
 } // namespace
 } // namespace nimb::dsp
+
+namespace nimb::dsp
+{
+// A sleeping plate keeps its two oscillators in time in one jump; woken, it
+// sounds as one whose oscillators stepped every sample (over a tenth of a
+// second, where single-precision steps have not yet drifted), and the same
+// however a long silence was cut into blocks.
+TEST (PlateTank, KeepsTimeInOneJumpAsInSingleSteps)
+{
+    const struct
+    {
+        int silentSamples;
+        int steps, jumps;
+    } cases[] = { { 4800, 1, 256 }, { 4800, 1, 4800 }, { 144000, 61, 256 }, { 144000, 64, 144000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.silentSamples << " samples in " << c.steps << " and " << c.jumps);
+        TankControl control;
+        control.bandDecay.fill (2.0f);
+        PlateTank stepped, jumped;
+        std::vector<float> outputs[2];
+        int which = 0;
+        for (auto* plate : { &stepped, &jumped })
+        {
+            const int piece = plate == &stepped ? c.steps : c.jumps;
+            plate->prepare (48000.0);
+            plate->update (control);
+            for (int done = 0; done < c.silentSamples; done += piece)
+                plate->advanceClocks (std::min (piece, c.silentSamples - done));
+
+            auto& out = outputs[which++];
+            for (int i = 0; i < 48000; ++i)
+            {
+                if (i % 256 == 0)
+                    plate->update (control);
+                float l = 0.0f, r = 0.0f;
+                plate->processSample (i < 2400 ? 0.3f * std::sin (0.37f * static_cast<float> (i)) : 0.0f, l, r);
+                out.push_back (l);
+                out.push_back (r);
+            }
+        }
+
+        double energy = 0.0, difference = 0.0;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+        {
+            energy += static_cast<double> (outputs[0][i]) * outputs[0][i];
+            difference += (static_cast<double> (outputs[0][i]) - outputs[1][i]) * (outputs[0][i] - outputs[1][i]);
+        }
+        ASSERT_GT (energy, 0.0);
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-300) / energy), -30.0);
+    }
+}
+} // namespace nimb::dsp

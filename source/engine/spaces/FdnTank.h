@@ -90,6 +90,14 @@ private:
         void advance() noexcept;
         // n steps of advance() at the cost of the draws in them.
         void advanceBy (int n) noexcept;
+
+    private:
+        // The share of the gap to the target the one-pole leaves after `stretch` samples. The last one
+        // asked for is kept per line: silence asks for the same stretches block after block.
+        float shareLeftAfter (int line, int stretch) noexcept;
+        float shareKeep[kLines] {};
+        int shareStretch[kLines] {};
+        float share[kLines] {};
     };
 
     struct ChorusSources
@@ -280,17 +288,25 @@ NIMB_INLINE_IN_CLONES void FdnTank::RandomSources::advance() noexcept
     }
 }
 
+inline float FdnTank::RandomSources::shareLeftAfter (int line, int stretch) noexcept
+{
+    const float keep = 1.0f - coefficient[line];
+    if (keep != shareKeep[line] || stretch != shareStretch[line])
+    {
+        shareKeep[line] = keep;
+        shareStretch[line] = stretch;
+        share[line] = std::pow (keep, static_cast<float> (stretch));
+    }
+    return share[line];
+}
+
 inline void FdnTank::RandomSources::advanceBy (int n) noexcept
 {
     // Between draws the target holds and the one-pole closes the same share of
     // the gap every sample, so a stretch of m samples leaves (1 - c)^m of it;
-    // only the draws themselves are stepped. Every whole hold between two
-    // draws leaves the same share, worked out once.
+    // only the draws themselves are stepped.
     for (int k = 0; k < kLines; ++k)
     {
-        const float keep = 1.0f - coefficient[k];
-        const int wholeStretch = hold[k] - 1;
-        float wholeStretchShare = -1.0f;
         for (int left = n; left > 0;)
         {
             if (countdown[k] <= 1)
@@ -304,18 +320,7 @@ inline void FdnTank::RandomSources::advanceBy (int n) noexcept
             }
 
             const int stretch = std::min (left, countdown[k] - 1);
-            float share;
-            if (stretch == wholeStretch)
-            {
-                if (wholeStretchShare < 0.0f)
-                    wholeStretchShare = std::pow (keep, static_cast<float> (wholeStretch));
-                share = wholeStretchShare;
-            }
-            else
-            {
-                share = std::pow (keep, static_cast<float> (stretch));
-            }
-            current[k] = target[k] + (current[k] - target[k]) * share;
+            current[k] = target[k] + (current[k] - target[k]) * shareLeftAfter (k, stretch);
             countdown[k] -= stretch;
             left -= stretch;
         }

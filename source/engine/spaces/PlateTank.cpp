@@ -3,6 +3,7 @@
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/primitives/OddLength.h"
 #include "engine/primitives/OnePoleGlide.h"
+#include "engine/primitives/PhaseSteps.h"
 
 namespace nimb::dsp
 {
@@ -132,8 +133,7 @@ void PlateTank::advanceClocks (int n) noexcept
     if (frozen)
         return;
     for (auto& half : halves)
-        for (int i = 0; i < n; ++i)
-            stepOscillator (half);
+        half.phase = phaseAfterSteps (half.phase, half.increment, n);
 }
 
 void PlateTank::update (const TankControl& newControl) noexcept

@@ -1,5 +1,7 @@
 #include "engine/spaces/RegenerationLayer.h"
 
+#include "engine/primitives/PhaseSteps.h"
+
 namespace nimb::dsp
 {
 namespace
@@ -86,8 +88,9 @@ void RegenerationLayer::advanceGrains (int n) noexcept
     // process() moves them only while the layer runs.
     if (! running)
         return;
-    for (int i = 0; i < n; ++i)
-        (void) stepGrains();
+    for (int v = 0; v < kVoices; ++v)
+        for (int g = 0; g < kGrains; ++g)
+            phase[v][g] = phaseAfterSteps (phase[v][g], laneIncrement[v * kGrains + g], n);
 }
 
 void RegenerationLayer::clear() noexcept
