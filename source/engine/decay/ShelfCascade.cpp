@@ -1,5 +1,7 @@
 #include "engine/decay/ShelfCascade.h"
 
+#include "engine/decay/DecayBands.h"
+
 #include "engine/primitives/CookbookShelf.h"
 
 #include <algorithm>
@@ -11,10 +13,6 @@ namespace nimb::dsp
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kEdgeHz[5] = { 150.0, 400.0, 1200.0, 3500.0, 8000.0 };
-// Interior nodes sit at the geometric mean of their band's edges; the outer
-// ones are fixed points well inside the first and last band.
-constexpr double kSolverNodeHz[6] = { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
 
 // The fit's updates: enough for the fit to settle on any contour it can
 // reach; a flat one needs none. The fallback keeps its few.
