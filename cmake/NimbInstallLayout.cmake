@@ -82,6 +82,36 @@ file(INSTALL DESTINATION "${doc_folder}" TYPE FILE PERMISSIONS ${file_permission
            "${NIMB_SOURCE_DIR}/packaging/copyright"
            "${NIMB_INSTALL_ASSETS}/changelog.gz")
 
+# The user manual, and every picture the README and the manual show, placed as
+# they are in the source tree (docs/ beside the README), so that the pictures
+# the installed pages link to are there. A page that shows a picture the tree
+# does not hold, or one outside docs/, stops the install and names it.
+set(doc_pages README.md docs/manual.md)
+set(doc_pictures "")
+foreach(page IN LISTS doc_pages)
+    file(READ "${NIMB_SOURCE_DIR}/${page}" markdown)
+    get_filename_component(page_folder "${NIMB_SOURCE_DIR}/${page}" DIRECTORY)
+    string(REGEX MATCHALL "!\\[[^]\n]*\\]\\([^)\n]*\\)" shown "${markdown}")
+    foreach(image IN LISTS shown)
+        string(REGEX REPLACE "^!\\[[^]]*\\]\\(<?([^) >]*).*$" "\\1" target "${image}")
+        get_filename_component(picture "${target}" ABSOLUTE BASE_DIR "${page_folder}")
+        file(RELATIVE_PATH relative "${NIMB_SOURCE_DIR}" "${picture}")
+        if(target MATCHES "^[a-zA-Z][a-zA-Z0-9+.-]*:" OR NOT relative MATCHES "^docs/[^/]" OR NOT EXISTS "${picture}"
+           OR IS_DIRECTORY "${picture}")
+            message(FATAL_ERROR "${page} shows '${target}', which is not a picture in the tree's docs/ folder")
+        endif()
+        list(APPEND doc_pictures "${relative}")
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES doc_pictures)
+file(INSTALL DESTINATION "${doc_folder}/docs" TYPE FILE PERMISSIONS ${file_permissions}
+     FILES "${NIMB_SOURCE_DIR}/docs/manual.md")
+foreach(picture IN LISTS doc_pictures)
+    get_filename_component(picture_folder "${picture}" DIRECTORY)
+    file(INSTALL DESTINATION "${doc_folder}/${picture_folder}" TYPE FILE PERMISSIONS ${file_permissions}
+         FILES "${NIMB_SOURCE_DIR}/${picture}")
+endforeach()
+
 # cmake --install --strip, and the package: the binaries without their symbol tables.
 if(CMAKE_INSTALL_DO_STRIP AND NIMB_STRIP)
     get_filename_component(vst3_bundle "${NIMB_INSTALL_VST3}" NAME)
