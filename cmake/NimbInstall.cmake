@@ -2,7 +2,8 @@
 #
 # Installs the VST3, LV2 and CLAP plug-ins, the Standalone as the command
 # nimb-reverb with its manual page, desktop entry and icons, and the documentation (README,
-# the factory presets' sheet, copyright), laid out by the prefix given when
+# the user manual with the pictures the two show, the factory presets' sheet, copyright and
+# the changelog made from CHANGELOG.md), laid out by the prefix given when
 # installing (see NimbInstallLayout.cmake):
 #   per user, prefix ~/.local (the default for anyone but root):
 #     ~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin, ~/.local/share/...
@@ -38,10 +39,20 @@ add_custom_command(OUTPUT "${NIMB_INSTALL_ASSETS}/factory-presets.md"
     COMMENT "Writing the factory presets' sheet"
     VERBATIM)
 
-string(TIMESTAMP NIMB_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(NIMB_VERSION "${PROJECT_VERSION}")
-set(NIMB_MAINTAINER "${NIMB_PACKAGE_MAINTAINER}")
-configure_file("${CMAKE_SOURCE_DIR}/packaging/changelog.in" "${NIMB_INSTALL_ASSETS}/changelog" @ONLY)
+# The package's changelog: the newest entry of the hand-kept CHANGELOG.md in
+# Debian's format, dated as that entry is (see NimbInstallChangelog.cmake).
+add_custom_command(OUTPUT "${NIMB_INSTALL_ASSETS}/changelog"
+    COMMAND ${CMAKE_COMMAND}
+            "-DCHANGELOG=${CMAKE_SOURCE_DIR}/CHANGELOG.md"
+            "-DTEMPLATE=${CMAKE_SOURCE_DIR}/packaging/changelog.in"
+            "-DOUTPUT=${NIMB_INSTALL_ASSETS}/changelog"
+            "-DVERSION=${PROJECT_VERSION}"
+            "-DMAINTAINER=${NIMB_PACKAGE_MAINTAINER}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/NimbInstallChangelog.cmake"
+    DEPENDS "${CMAKE_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_SOURCE_DIR}/packaging/changelog.in"
+            "${CMAKE_SOURCE_DIR}/cmake/NimbInstallChangelog.cmake"
+    COMMENT "Making the package's changelog from CHANGELOG.md"
+    VERBATIM)
 add_custom_command(OUTPUT "${NIMB_INSTALL_ASSETS}/changelog.gz"
     COMMAND gzip -9nf -k "${NIMB_INSTALL_ASSETS}/changelog"
     DEPENDS "${NIMB_INSTALL_ASSETS}/changelog"
