@@ -175,8 +175,10 @@ TEST (AtmosphereRendering, OnlyTheNimbFlagDrawsTheVioletGlowAtItsPlace)
 
 TEST (AtmosphereRendering, BandColumnsStandOverTheDisplaysBands)
 {
-    // The display's axis: 30 Hz to 18 kHz, logarithmic; its six band frequencies.
-    const double bandHz[] { 67.0, 245.0, 693.0, 2049.0, 5292.0, 12000.0 };
+    // The display's axis: 30 Hz to 18 kHz, logarithmic; the decay solver's six node frequencies,
+    // the top one (18.96 kHz, past the axis) held where the grid lines end, 40 px (scaled) and
+    // 6 px short of the plot's right edge.
+    const double bandHz[] { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
 
     for (const auto& [width, height, scale] : { std::tuple { 1100, 740, 1.0f }, std::tuple { 1100, 740, 2.0f },
                                                 std::tuple { 1650, 1110, 1.0f } })
@@ -217,7 +219,8 @@ TEST (AtmosphereRendering, BandColumnsStandOverTheDisplaysBands)
 
         for (size_t band = 0; band < 6; ++band)
         {
-            const auto expected = plot.getX() + plot.getWidth() * std::log (bandHz[band] / 30.0) / std::log (600.0);
+            const auto expected = std::min (plot.getX() + plot.getWidth() * std::log (bandHz[band] / 30.0) / std::log (600.0),
+                                            (double) plot.getRight() - 40.0 * scene.uiScale - 6.0);
             EXPECT_NEAR (centres[band], expected, 1.0) << "band " << band << ", " << width << " x " << height << " at " << scale << "x";
         }
     }

@@ -43,7 +43,7 @@ TEST_F (LightFieldEditing, ThePlotLeavesTheReservedStripsAndNodesSitOnTheirFrequ
 
     for (int band = 0; band < 6; ++band)
     {
-        const auto expectedX = 1008.0 * std::log (nimb::ui::kNodeHz[(size_t) band] / 30.0) / std::log (600.0);
+        const auto expectedX = nodeX (band);
         EXPECT_NEAR (field.getContour().nodeCentre (band).x, expectedX, 0.01);
         EXPECT_NEAR (field.getContour().nodeCentre (band).y, 0.52 * 364.0, 0.01) << "ratio 1 lies at 52 % of the height";
     }

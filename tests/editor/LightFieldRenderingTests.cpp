@@ -63,7 +63,7 @@ TEST (LightFieldRendering, NodeDiscsSitWhereTheContourPlacesThem)
         {
             // The Part's geometry, written out: 30 Hz to 18 kHz across 1008 px; ratio 1 at 52 % of
             // the 364 px height, two octaves of ratio per 36 %.
-            const auto x = 1008.0 * std::log (nimb::ui::kNodeHz[(size_t) band] / 30.0) / std::log (600.0);
+            const auto x = nodeX (band);
             const auto y = 364.0 * (0.52 - 0.36 * 0.5 * std::log2 ((double) ratios[band]));
             ASSERT_NEAR (field.getContour().nodeCentre (band).x, x, 0.01);
             ASSERT_NEAR (field.getContour().nodeCentre (band).y, y, 0.01);

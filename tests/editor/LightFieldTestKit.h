@@ -79,4 +79,13 @@ inline std::vector<float> sine (double hz, double rate, float amplitude, int cou
         samples[(size_t) n] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) (start + n) / rate);
     return samples;
 }
+
+// Where band `band`'s node stands on the display's 1008-pixel plot at scale 1: at the solver's
+// node frequency on the axis from 30 Hz to 18 kHz, the top node (18.96 kHz, past the axis) where
+// the grid lines end, 46 pixels short of the plot's right edge.
+inline double nodeX (int band)
+{
+    constexpr double solverNodeHz[] { 63.291142, 244.94897, 692.82031, 2049.3901, 5291.5024, 18960.0 };
+    return std::min (1008.0 * std::log (solverNodeHz[band] / 30.0) / std::log (600.0), 1008.0 - 46.0);
+}
 } // namespace nimb::lightfieldtest

@@ -65,7 +65,7 @@ struct PlayingDisplay : Display
     {
         int shown = 0;
         for (int band = 0; band < 6; ++band)
-            shown += field->getRealisedDecay().reading (band).shown().has_value() ? 1 : 0;
+            shown += field->getMeasuredDecay().measure().reading (band).shown().has_value() ? 1 : 0;
         return shown;
     }
 
@@ -81,7 +81,7 @@ TEST (RealisedDecayDisplay, MarksSettleWhereTheTailDecaysAndTheSelectedBandReads
     // The upper middle bands of a 2 s Hall stand behind a figure after four decays (the band
     // around 245 Hz, a sixth of an octave wide, scatters too much in four to be sure of).
     for (const auto band : { 2, 3, 4 })
-        ASSERT_TRUE (display.field->getRealisedDecay().reading (band).shown().has_value()) << "band " << band;
+        ASSERT_TRUE (display.field->getMeasuredDecay().measure().reading (band).shown().has_value()) << "band " << band;
 
     // Settled: each band's ring stands at its measured time as a share of DECAY; no figure, no ring.
     for (int extra = 0; extra < 30; ++extra)
@@ -89,8 +89,8 @@ TEST (RealisedDecayDisplay, MarksSettleWhereTheTailDecaysAndTheSelectedBandReads
 
     for (int band = 0; band < 6; ++band)
     {
-        const auto measured = display.field->getRealisedDecay().reading (band).shown();
-        const auto mark = contour.getMeasuredMarkRatio (band);
+        const auto measured = display.field->getMeasuredDecay().measure().reading (band).shown();
+        const auto mark = display.field->getMeasuredDecay().ringRatio (band);
         ASSERT_EQ (mark.has_value(), measured.has_value()) << "band " << band;
 
         if (mark.has_value())
@@ -101,7 +101,7 @@ TEST (RealisedDecayDisplay, MarksSettleWhereTheTailDecaysAndTheSelectedBandReads
 
     contour.selectBand (2, false);
     display.field->frameTick();
-    const auto measured = (float) *display.field->getRealisedDecay().reading (2).shown();
+    const auto measured = (float) *display.field->getMeasuredDecay().measure().reading (2).shown();
     EXPECT_EQ (contour.getTargetText(), contour.bandSecondsText (2.0f) + " target, measured " + contour.bandSecondsText (measured));
 
     // A new DECAY is a new tail: what was measured goes, rings and text with it.
@@ -109,7 +109,7 @@ TEST (RealisedDecayDisplay, MarksSettleWhereTheTailDecaysAndTheSelectedBandReads
     display.field->frameTick();
     display.field->frameTick();
     EXPECT_EQ (display.bandsShown(), 0);
-    EXPECT_FALSE (contour.getMeasuredMarkRatio (2).has_value());
+    EXPECT_FALSE (display.field->getMeasuredDecay().ringRatio (2).has_value());
     EXPECT_EQ (contour.getTargetText(), contour.bandSecondsText (3.0f) + " target");
 }
 
@@ -128,10 +128,10 @@ TEST (RealisedDecayDisplay, ReducedEffectsKeepTheRingsWithoutTheirGlide)
             if (firstMark.has_value())
                 return;
 
-            if (const auto mark = contour.getMeasuredMarkRatio (3))
+            if (const auto mark = display.field->getMeasuredDecay().ringRatio (3))
             {
                 firstMark = mark;
-                firstMeasured = (float) *display.field->getRealisedDecay().reading (3).shown() / 2.0f;
+                firstMeasured = (float) *display.field->getMeasuredDecay().measure().reading (3).shown() / 2.0f;
             }
         });
 
@@ -173,7 +173,7 @@ TEST (RealisedDecayDisplay, ShowsNoFigureInNonlinUnderFreezeOrBypass)
         EXPECT_EQ (everShown, 0) << c.name;
 
         for (int band = 0; band < 6; ++band)
-            EXPECT_FALSE (display.field->getContour().getMeasuredMarkRatio (band).has_value()) << c.name << " band " << band;
+            EXPECT_FALSE (display.field->getMeasuredDecay().ringRatio (band).has_value()) << c.name << " band " << band;
     }
 }
 } // namespace

@@ -33,7 +33,12 @@ class Scene
 {
 public:
     Scene (int space, float decaySeconds, const std::array<float, 6>& contour, int lightSpace)
-        : dry (nimb::render::makeDemoSignal (rate))
+        : Scene (space, decaySeconds, contour, lightSpace, nimb::render::makeDemoSignal (rate))
+    {
+    }
+
+    Scene (int space, float decaySeconds, const std::array<float, 6>& contour, int lightSpace, juce::AudioBuffer<float> input)
+        : dry (std::move (input))
     {
         set (nimb::param::space, (float) space);
         set (nimb::param::decay, decaySeconds);
@@ -91,6 +96,20 @@ private:
     int position = 0;
     std::unique_ptr<nimb::ui::LightField> field;
 };
+
+// Half-second bursts of noise, each left to ring for three seconds: free decays to measure.
+juce::AudioBuffer<float> noiseBursts (int bursts)
+{
+    const auto burst = (int) (0.5 * rate), period = (int) (3.5 * rate);
+    juce::AudioBuffer<float> out (2, bursts * period);
+    out.clear();
+    juce::Random random (11);
+    for (int b = 0; b < bursts; ++b)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < burst; ++i)
+                out.setSample (channel, b * period + i, 0.5f * (random.nextFloat() - 0.5f));
+    return out;
+}
 
 // The display over the editor's body colour, as the editor paints it, at 1x and 2x.
 bool snapshot (nimb::ui::LightField& field, const juce::File& directory, const juce::String& name)
@@ -169,20 +188,20 @@ int main (int argc, char* argv[])
         ok = ok && snapshot (field, directory, "frozen");
     }
 
-    // Hall with a shaped contour after the demo phrase has died away: beside each requested node,
-    // a ring where the tail was measured to decay; the selected band reads both.
+    // Hall with a shaped contour after four bursts of noise have died away: beside each requested
+    // node, a ring where the tail was measured to decay; the selected band reads both.
     {
-        Scene realised (0, 5.0f, { 1.6f, 1.3f, 1.0f, 0.75f, 0.5f, 0.35f }, 0);
-        realised.runTo (9.0);
+        Scene realised (0, 2.5f, { 1.6f, 1.3f, 1.0f, 0.75f, 0.5f, 0.35f }, 0, noiseBursts (4));
+        realised.runTo (14.0);
         auto& field = realised.display();
-        field.getContour().selectBand (2, false);
-        realised.runTo (9.2);
+        field.getContour().selectBand (3, false);
+        realised.runTo (14.2);
         ok = ok && snapshot (field, directory, "realised");
 
         for (int band = 0; band < nimb::ui::ContourEditor::numBands; ++band)
         {
-            const auto measured = field.getRealisedDecay().reading (band);
-            std::cout << "band " << band << ": requested " << 5.0f * field.getContour().getDisplayedRatio (band) << " s, measured "
+            const auto measured = field.getMeasuredDecay().measure().reading (band);
+            std::cout << "band " << band << ": requested " << 2.5f * field.getContour().getDisplayedRatio (band) << " s, measured "
                       << (measured.shown().has_value() ? juce::String (*measured.shown(), 3) : juce::String ("-")) << "\n";
         }
     }

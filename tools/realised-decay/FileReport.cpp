@@ -4,10 +4,11 @@
 #include "realised-decay/LiveRun.h"
 
 #include "Parameters.h"
-#include "analysis/DecayAnalysis.h"
+#include "engine/decay/DecayBands.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <memory>
@@ -92,7 +93,8 @@ std::optional<FileReport> reportOnFile (const std::string& path, Setting setting
     for (int band = 0; band < numBands; ++band)
     {
         auto& b = report.bands[(size_t) band];
-        b.nodeHz = nimb::analysis::decayNodeHz (band, setting.rate);
+        // Where the solver meets the band's target, pulled down at low rates as the solver pulls it.
+        b.nodeHz = std::min (nimb::dsp::kSolverNodeHz[band], 0.47 * setting.rate);
         if (const auto t = truthSeconds (truth, band); t > 0.0)
             b.nodeDecaySeconds = t;
 

@@ -57,12 +57,11 @@ juce::String entryLabel (int band)
 
 const juce::String entryTooltip { "Decay ratio, 0.25 to 4 times the master decay. Frequency bands are fixed." };
 
-constexpr float bandEdgesHz[] { 150.0f, 400.0f, 1200.0f, 3500.0f, 8000.0f };
-
 } // namespace
 
-ContourEditor::ContourEditor (juce::Component& d, juce::AudioProcessorValueTreeState& t, const LightFieldState& s)
-    : display (d), tree (t), state (s)
+ContourEditor::ContourEditor (juce::Component& d, juce::AudioProcessorValueTreeState& t, const LightFieldState& s,
+                              const MeasuredDecayView& m)
+    : display (d), tree (t), state (s), measured (m)
 {
     for (int i = 0; i < numBands; ++i)
     {
@@ -119,7 +118,7 @@ juce::Point<float> ContourEditor::nodeCentre (int band) const noexcept
     if (band < 0 || band >= numBands)
         return {};
 
-    return { state.xOfHz (nimb::ui::kNodeHz[(size_t) band]), state.yOfRatio (bands[(size_t) band].displayedRatio) };
+    return { state.xOfNode (band), state.yOfRatio (bands[(size_t) band].displayedRatio) };
 }
 
 int ContourEditor::nodeAt (juce::Point<float> position) const noexcept
@@ -148,7 +147,7 @@ int ContourEditor::bandAt (juce::Point<float> position) const noexcept
         return node;
 
     int band = 0;
-    for (const auto edge : bandEdgesHz)
+    for (const auto edge : nimb::dsp::kEdgeHz)
         if (position.x >= state.xOfHz (edge))
             ++band;
 
@@ -182,12 +181,7 @@ juce::String ContourEditor::tooltip() const
 
     if (hoveredBand >= 0 && hoveredBand < numBands)
     {
-        auto tip = bandTooltip (hoveredBand);
-
-        if (const auto measured = state.measuredSeconds[(size_t) hoveredBand])
-            tip << ". The ring shows the decay measured from the tail: " << bandSecondsText (*measured);
-
-        return tip;
+        return bandTooltip (hoveredBand) + measured.tooltipAddition (hoveredBand);
     }
 
     return generalTooltip;
@@ -421,18 +415,16 @@ bool ContourEditor::updateTargetText()
     // Made again only when the time it shows moved: the selection outlives every node click, so
     // this runs on idle frames too.
     const auto seconds = state.decaySeconds * bands[(size_t) selectedBand].displayedRatio;
-    const auto measured = state.measuredSeconds[(size_t) selectedBand];
+    const auto figure = measured.shownSeconds (selectedBand);
 
-    if (seconds == targetTextSeconds && measured == targetTextMeasured)
+    if (seconds == targetTextSeconds && figure == targetTextMeasured)
         return false;
 
     targetTextSeconds = seconds;
-    targetTextMeasured = measured;
-    auto text = bandSecondsText (seconds) + " target";
+    targetTextMeasured = figure;
 
     // What the tail really does, beside what was asked of it.
-    if (measured.has_value())
-        text << ", measured " << bandSecondsText (*measured);
+    auto text = bandSecondsText (seconds) + " target" + measured.targetAddition (selectedBand);
 
     if (text == targetText)
         return false;
@@ -686,52 +678,12 @@ bool ContourEditor::takeStepNotice()
     return std::exchange (stepNoticed, false);
 }
 
-bool ContourEditor::advanceMeasuredMarks (double elapsedMs)
+std::array<float, ContourEditor::numBands> ContourEditor::getDisplayedRatios() const noexcept
 {
-    // A third of the way per nominal frame: a new figure glides from its node to where the tail
-    // really decays in a few frames.
-    const auto step = approachOver (0.32f, elapsedMs);
-    auto moving = false;
-
+    std::array<float, numBands> ratios {};
     for (int band = 0; band < numBands; ++band)
-    {
-        auto& mark = measuredMarks[(size_t) band];
-        const auto measured = state.measuredSeconds[(size_t) band];
-
-        if (! measured.has_value() || ! (state.decaySeconds > 0.0f))
-        {
-            moving = moving || mark.has_value();
-            mark.reset();
-            continue;
-        }
-
-        const auto target = (float) RatioAxis::positionOf (*measured / state.decaySeconds);
-
-        if (! mark.has_value())
-            mark = state.reducedMode ? target : (float) RatioAxis::positionOf (bands[(size_t) band].displayedRatio);
-
-        const auto distance = target - *mark;
-
-        if (state.reducedMode || std::abs (distance) < 0.002f)
-        {
-            moving = moving || *mark != target;
-            mark = target;
-            continue;
-        }
-
-        mark = *mark + distance * step;
-        moving = true;
-    }
-
-    return moving;
-}
-
-std::optional<float> ContourEditor::getMeasuredMarkRatio (int band) const noexcept
-{
-    if (band < 0 || band >= numBands || ! measuredMarks[(size_t) band].has_value())
-        return std::nullopt;
-
-    return (float) RatioAxis::ratioAt (*measuredMarks[(size_t) band]);
+        ratios[(size_t) band] = bands[(size_t) band].displayedRatio;
+    return ratios;
 }
 
 bool ContourEditor::releaseEndedStep()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/display/LightFieldState.h"
+#include "editor/display/MeasuredDecayView.h"
 
 #include "ui/FeelSpec.h"
 #include "ui/GestureCoalescer.h"
@@ -22,9 +23,6 @@ namespace nimb::ui
 inline const plexa::ui::FeelSpec kRatioFeel { plexa::ui::FeelSpec::Mode::ratio, 1.1, 1.02, 1.0, 0.1, 0.0, 0.15,
                                               0.0, 0.0, true, 1.0 };
 
-/** Frequencies in Hz at which the six band nodes sit on the display's axis. */
-inline constexpr std::array<float, 6> kNodeHz { 67.0f, 245.0f, 693.0f, 2049.0f, 5292.0f, 12000.0f };
-
 /** The decay contour on the decay display: a curve through six nodes that edit `decayBand0` ...
     `decayBand5` by pointer, wheel, keys and an exact entry per band, always inside host gestures.
     It takes its input from the display it is drawn on, and is the display's part in the window's
@@ -34,8 +32,10 @@ class ContourEditor : public plexa::ui::InteractionParticipant
 public:
     static constexpr int numBands = 6;
 
-    /** Attaches to the band parameters of `tree` and puts the band entries on `display`. */
-    ContourEditor (juce::Component& display, juce::AudioProcessorValueTreeState& tree, const LightFieldState& state);
+    /** Attaches to the band parameters of `tree` and puts the band entries on `display`; the
+        realised decay's rings are drawn under the nodes, and its words join the band's. */
+    ContourEditor (juce::Component& display, juce::AudioProcessorValueTreeState& tree, const LightFieldState& state,
+                   const MeasuredDecayView& measured);
     ~ContourEditor() override;
 
     /** Ends whatever interaction is open, as when another control acts or the window closes or
@@ -76,11 +76,8 @@ public:
     bool releaseEndedStep();
     /** Whether a band was stepped since the last frame asked: the frames after a step repaint. */
     bool takeStepNotice();
-    /** Moves each measured mark toward its band's measured decay (at once with reduced effects);
-        true while one moves. */
-    bool advanceMeasuredMarks (double elapsedMs);
-    /** Where band `band`'s measured mark stands now, as a ratio of DECAY; empty without one. */
-    std::optional<float> getMeasuredMarkRatio (int band) const noexcept;
+    /** The six ratios as drawn. */
+    std::array<float, numBands> getDisplayedRatios() const noexcept;
 
     // The display's input.
     void mouseMove (const juce::MouseEvent&);
@@ -121,11 +118,11 @@ private:
     void paintContour (juce::Graphics&, float glowGain, float strength);
     void paintNodes (juce::Graphics&, float glowGain, float strength);
     void paintTexts (juce::Graphics&);
-    void paintMeasuredMarks (juce::Graphics&, float glowGain);
 
     juce::Component& display;
     juce::AudioProcessorValueTreeState& tree;
     const LightFieldState& state;
+    const MeasuredDecayView& measured;
 
     std::array<Band, numBands> bands;
     int hoveredBand = -1, draggedBand = -1, selectedBand = -1;
@@ -135,10 +132,6 @@ private:
     juce::String targetText, valueLabelText;
     float targetTextSeconds = -1.0f;
     std::optional<float> targetTextMeasured;
-
-    // The measured marks as drawn, in octaves of the ratio (log2), easing toward the measure.
-    std::array<std::optional<float>, numBands> measuredMarks {};
-    const juce::String labelMeasured { "MEASURED" };
 
     float grabOffset = 0.0f, virtualY = 0.0f, lastY = 0.0f;
     plexa::ui::HostGesture pointerGesture;

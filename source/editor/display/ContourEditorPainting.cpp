@@ -22,58 +22,9 @@ void ContourEditor::paint (juce::Graphics& g)
     const auto glowGain = state.glowGain();
     const auto strength = state.contourStrength();
     paintContour (g, glowGain, strength);
-    paintMeasuredMarks (g, glowGain);
+    measured.paint (g);
     paintNodes (g, glowGain, strength);
     paintTexts (g);
-}
-
-// Where the tail really decays, quieter than the nodes it answers: a ring per measured band and a
-// faint line through neighbouring rings, under the nodes, with a small legend while any shows.
-void ContourEditor::paintMeasuredMarks (juce::Graphics& g, float glowGain)
-{
-    const auto s = state.scale();
-    const auto ring = withAlphaClamped (state.lightTint, 0.8f * glowGain);
-    const auto line = withAlphaClamped (state.lightTint, 0.3f * glowGain);
-    std::optional<juce::Point<float>> previous;
-    auto any = false;
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        const auto mark = measuredMarks[(size_t) band];
-
-        if (! mark.has_value())
-        {
-            previous.reset();
-            continue;
-        }
-
-        const juce::Point<float> centre (state.xOfHz (kNodeHz[(size_t) band]), state.yOfRatio (RatioAxis::ratioAt (*mark)));
-
-        if (previous.has_value())
-        {
-            g.setColour (line);
-            g.drawLine ({ *previous, centre }, juce::jmax (1.0f, s));
-        }
-
-        g.setColour (ring);
-        g.drawEllipse (juce::Rectangle<float> (15.0f * s, 15.0f * s).withCentre (centre), 1.5f * s);
-        previous = centre;
-        any = true;
-    }
-
-    if (! any)
-        return;
-
-    const auto& font = state.fonts.axis;
-    const auto height = font.getHeight();
-    const juce::Point<float> legendRing (state.plot.getX() + 14.0f * s, state.plot.getBottom() - 12.0f * s);
-    g.setColour (ring);
-    g.drawEllipse (juce::Rectangle<float> (8.0f * s, 8.0f * s).withCentre (legendRing), juce::jmax (1.0f, s));
-    g.setColour (plexa::glass::textMid.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, state.frameAlpha)));
-    g.setFont (font);
-    g.drawText (labelMeasured,
-                juce::Rectangle<float> (legendRing.x + 9.0f * s, legendRing.y - height / 2.0f, 90.0f * s, height),
-                juce::Justification::centredLeft, false);
 }
 
 void ContourEditor::paintContour (juce::Graphics& g, float glowGain, float strength)
@@ -90,7 +41,7 @@ const juce::Path& ContourEditor::updateContour()
 {
     // The ends run flat from the outer nodes to the grid lines' ends, clear of the ratio labels.
     const auto left = state.plot.getX() + 6.0f;
-    const auto right = juce::jmax (left, state.plot.getRight() - 40.0f * state.scale() - 6.0f);
+    const auto right = state.gridRight();
     std::array<juce::Point<float>, numBands + 2> points;
     points[0] = { juce::jmin (left, nodeCentre (0).x), nodeCentre (0).y };
 

@@ -13,7 +13,8 @@ namespace nimb::ui
 LightField::LightField (NimbReverbAudioProcessor& p)
     : processor (p),
       tail (*this, state),
-      contour (*this, p.getParameterTree(), state),
+      measured (p.getParameterTree(), state),
+      contour (*this, p.getParameterTree(), state, measured),
       readouts (p.getParameterTree(), state)
 {
     setName ("Light field");
@@ -155,20 +156,17 @@ void LightField::frameTick (double elapsedMs)
         repaint();
 
     readProcessor();
-    followMeasureSettings();
+    measured.followSettings (processor.getPublishedSampleRate(), contour.getDisplayedRatios());
 
     // A drain takes the samples away: only one display of the processor may drain, or two would
     // each show half of the audio. Any other display lets its light settle.
     if (processor.consumesPublishedValues (*this))
-        ringReader.drain (processor.getLightFifo(), tail.getAnalysis(), realised);
+        ringReader.drain (processor.getLightFifo(), tail.getAnalysis(), measured.measure());
 
     const auto rowScrolled = tail.advance (processor.getPublishedSampleRate(), elapsedMs);
     auto changed = rowScrolled || tail.silhouetteMoved();
 
-    if (readMeasuredDecays())
-        changed = true;
-
-    if (contour.advanceMeasuredMarks (elapsedMs))
+    if (measured.followFigures (elapsedMs))
         changed = true;
 
     // The band stepped by the wheel or keys stays lit until its coalesced gesture has ended.
@@ -179,47 +177,6 @@ void LightField::frameTick (double elapsedMs)
         changed = true;
 
     gateRepaint (changed);
-}
-
-// The measured decays hold for the tail they were measured on: a new space, DECAY or contour
-// starts them again. Nonlin has no decaying tail to measure, and FREEZE and BYPASS stop it.
-void LightField::followMeasureSettings()
-{
-    realised.setSampleRate (processor.getPublishedSampleRate());
-
-    std::array<float, ContourEditor::numBands> ratios {};
-    for (int band = 0; band < ContourEditor::numBands; ++band)
-        ratios[(size_t) band] = contour.getDisplayedRatio (band);
-
-    if (state.space != measuredSpace || state.decaySeconds != measuredDecay || ratios != measuredRatios)
-    {
-        realised.reset();
-        measuredSpace = state.space;
-        measuredDecay = state.decaySeconds;
-        measuredRatios = ratios;
-    }
-
-    realised.setSuspended (state.isNonlin() || state.freezeAmount > 0.0f || state.bypassed);
-}
-
-// True when a band's shown figure came, went or changed.
-bool LightField::readMeasuredDecays()
-{
-    auto changed = false;
-
-    for (int band = 0; band < ContourEditor::numBands; ++band)
-    {
-        const auto shown = realised.reading (band).shown();
-        const auto seconds = shown.has_value() ? std::optional<float> ((float) *shown) : std::nullopt;
-
-        if (seconds != state.measuredSeconds[(size_t) band])
-        {
-            state.measuredSeconds[(size_t) band] = seconds;
-            changed = true;
-        }
-    }
-
-    return changed;
 }
 
 // Repaints follow what the frame changed. Pointer, wheel and key edits repaint where they happen

@@ -2,10 +2,10 @@
 
 #include "editor/FrameTiming.h"
 #include "editor/analysis/LightRingReader.h"
-#include "editor/analysis/RealisedDecayMeasure.h"
 #include "editor/display/ContourEditor.h"
 #include "editor/display/DecayReadouts.h"
 #include "editor/display/LightFieldState.h"
+#include "editor/display/MeasuredDecayView.h"
 #include "editor/display/TailLight.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,8 +18,8 @@ class NimbReverbAudioProcessor;
 namespace nimb::ui
 {
 /** The decay display: the tail as light over a logarithmic frequency axis (TailLight), the
-    six-band decay contour and its editing over it (ContourEditor), and the large readouts over
-    both (DecayReadouts). The display reads the processor once per frame for all three, lays them
+    six-band decay contour and its editing over it (ContourEditor) with the realised decay's rings
+    under its nodes (MeasuredDecayView), and the large readouts over all (DecayReadouts). The display reads the processor once per frame for all three, lays them
     out, passes its input to the contour, and repaints only when the picture changed. Created on
     the processor; the owner makes the contour join the window's coordinator and calls
     frameTick() once per display frame. */
@@ -44,8 +44,8 @@ public:
     TailLight& getTailLight() noexcept { return tail; }
     const TailLight& getTailLight() const noexcept { return tail; }
     DecayReadouts& getReadouts() noexcept { return readouts; }
-    /** The live measure of how long each band really decays. */
-    const RealisedDecayMeasure& getRealisedDecay() const noexcept { return realised; }
+    /** How long each band really decays, as measured live and shown. */
+    const MeasuredDecayView& getMeasuredDecay() const noexcept { return measured; }
 
     // Editor-facing setters.
     void setLight (juce::Colour key, juce::Colour tint, juce::Colour glow, bool glowFlag);
@@ -93,25 +93,19 @@ public:
 
 private:
     void readProcessor();
-    void followMeasureSettings();
-    bool readMeasuredDecays();
     void gateRepaint (bool changed);
     void rebuildFonts();
 
     NimbReverbAudioProcessor& processor;
     LightFieldState state;
     TailLight tail;
+    MeasuredDecayView measured;
     ContourEditor contour;
     DecayReadouts readouts;
     float fontsScale = -1.0f;
 
     // The one reader of the wet ring, feeding the light and the live decay measure.
     LightRingReader ringReader;
-    RealisedDecayMeasure realised;
-    // What the measured decays were measured under: a change starts them again.
-    int measuredSpace = -1;
-    float measuredDecay = -1.0f;
-    std::array<float, ContourEditor::numBands> measuredRatios {};
 
     // Repaint gating.
     int idleFrames = 0;

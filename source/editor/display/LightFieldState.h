@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PlotAxes.h"
+#include "engine/decay/DecayBands.h"
 #include "engine/spaces/SpaceIndex.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -40,9 +41,6 @@ struct LightFieldState
     float decaySeconds = 2.0f, mixPercent = 25.0f, duckAmount = 0.0f, freezeAmount = 0.0f;
     bool bypassed = false;
 
-    // Each band's decay time as measured live from the tail, where the measure stands behind one.
-    std::array<std::optional<float>, 6> measuredSeconds {};
-
     float scale() const noexcept { return juce::jmax (uiScale, 0.05f); }
     bool isNonlin() const noexcept { return space == spaces::nonlin; }
     bool isFrozen() const noexcept { return freezeAmount > 0.5f && ! isNonlin(); }
@@ -63,6 +61,22 @@ struct LightFieldState
     {
         const auto t = juce::jlimit (0.0, 1.0, FrequencyAxis::proportionOf (hz));
         return plot.getX() + plot.getWidth() * (float) t;
+    }
+
+    /** Where the grid lines and the contour end on the right, clear of the ratio labels. */
+    float gridRight() const noexcept { return gridRightOf (plot, scale()); }
+    static float gridRightOf (juce::Rectangle<float> plotArea, float uiScale) noexcept
+    {
+        return juce::jmax (plotArea.getX() + 6.0f, plotArea.getRight() - 40.0f * uiScale - 6.0f);
+    }
+
+    /** Where band `band`'s node stands across the plot: at the solver's node frequency, the top
+        one (18.96 kHz, past the axis' end) held where the grid lines end. */
+    float xOfNode (int band) const noexcept { return nodeXIn (plot, scale(), band); }
+    static float nodeXIn (juce::Rectangle<float> plotArea, float uiScale, int band) noexcept
+    {
+        const auto t = juce::jlimit (0.0, 1.0, FrequencyAxis::proportionOf (nimb::dsp::kSolverNodeHz[juce::jlimit (0, 5, band)]));
+        return juce::jmin (plotArea.getX() + plotArea.getWidth() * (float) t, gridRightOf (plotArea, uiScale));
     }
 
     float yOfRatio (double ratio) const noexcept

@@ -71,10 +71,9 @@ void paintBandColumns (juce::Graphics& g, juce::Rectangle<float> plot, const Lig
     const auto halfWidth = 34.0f * uiScale;
     const auto edge = light.toward (0.6f);
 
-    for (const double hz : kNodeHz)
+    for (int band = 0; band < 6; ++band)
     {
-        const auto t = juce::jlimit (0.0, 1.0, FrequencyAxis::proportionOf (hz));
-        const auto x = plot.getX() + (float) t * plot.getWidth();
+        const auto x = LightFieldState::nodeXIn (plot, uiScale, band);
 
         juce::ColourGradient gradient;
         gradient.point1 = { x - halfWidth, 0.0f };
