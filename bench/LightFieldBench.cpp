@@ -44,8 +44,9 @@ using nimb::bench::Allocations;
 using nimb::bench::countAllocations;
 
 // The demo phrase's wet signal through Hall at `sampleRate`, as the processor hands it to the
-// display: mono, one value per sample, 4 s of phrase and 1 s of tail, with the dry level beside
-// each sample.
+// display: mono, one value per sample, 4 s of phrase, then 30 ms bursts of noise 0.6 and 1.8 s
+// apart, whose free decays end and are fitted every few frames, and 1 s of tail, with the level of
+// what fed the tail beside each sample.
 struct WetSignal
 {
     std::vector<float> wet, dry;
@@ -65,7 +66,19 @@ WetSignal recordWetSignal (double sampleRate)
     processor.setRateAndBufferSizeDetails (sampleRate, block);
     processor.prepareToPlay (sampleRate, block);
 
-    const auto dry = nimb::render::makeDemoSignal (sampleRate);
+    const auto phrase = nimb::render::makeDemoSignal (sampleRate);
+    juce::AudioBuffer<float> dry (2, phrase.getNumSamples() + (int) (8.0 * sampleRate));
+    dry.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        dry.copyFrom (channel, 0, phrase, channel, 0, phrase.getNumSamples());
+    juce::Random random (3);
+    for (int hit = 0; hit < 7; ++hit)
+    {
+        const auto start = phrase.getNumSamples() + (int) ((hit / 2) * 2.4 * sampleRate + (hit % 2) * 0.6 * sampleRate);
+        for (int i = 0; i < (int) (0.03 * sampleRate); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                dry.setSample (channel, start + i, 0.5f * (random.nextFloat() - 0.5f));
+    }
     const auto total = dry.getNumSamples() + (int) sampleRate;
     WetSignal signal;
     signal.wet.reserve ((size_t) total);
