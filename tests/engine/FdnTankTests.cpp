@@ -542,16 +542,12 @@ TEST (AllpassRead, ASweptReadLosesWhatItsCrossingsAreCountedFor)
     }
 }
 
-// A sleeping tank keeps time in closed form: the wander's draws, the era
-// noise, the chorus and the grains jump over a silent block at once. Woken,
-// it must sound the same however the silence was cut into blocks, and as one
-// whose clocks stepped sample by sample (the cost of a silent block once;
-// over seconds, single steps in single precision drift by a thousandth of a
-// turn, so that comparison runs over a tenth of a second). A draw lost or
-// taken twice would put every line's modulation on another path (the tails
-// then differ by as much as they hold); a phase kept in single precision
-// between pieces moves the tail's finest detail by -34 dB at most in three
-// seconds.
+// A sleeping tank keeps time in closed form: the wander's draws and the era
+// noise jump over a silent block at once, the grains' 32-bit phases too (the
+// chorus steps as the running tank steps it). Woken, it must sound the same
+// however the silence was cut into blocks, and as one whose clocks stepped
+// sample by sample. A draw lost or taken twice would put every line's
+// modulation on another path (the tails then differ by as much as they hold).
 TEST (FdnTank, KeepsTimeInOneJumpAsInSingleSteps)
 {
     constexpr int kNimb = 7;

@@ -247,10 +247,9 @@ TEST (PlateTank, ClearsNonFiniteStateAtTheNextBlock)
 
 namespace nimb::dsp
 {
-// A sleeping plate keeps its two oscillators in time in one jump; woken, it
-// sounds as one whose oscillators stepped every sample (over a tenth of a
-// second, where single-precision steps have not yet drifted), and the same
-// however a long silence was cut into blocks.
+// A sleeping plate keeps its two oscillators in time as the running plate
+// steps them; woken, it sounds as one that stepped every sample, however the
+// silence was cut into blocks.
 TEST (PlateTank, KeepsTimeInOneJumpAsInSingleSteps)
 {
     const struct

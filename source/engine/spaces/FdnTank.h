@@ -5,7 +5,6 @@
 #include "engine/decay/DecaySolver.h"
 #include "engine/primitives/DelayLine.h"
 #include "engine/primitives/FastSine.h"
-#include "engine/primitives/PhaseSteps.h"
 #include "engine/spaces/RegenerationLayer.h"
 #include "engine/primitives/Lanes8.h"
 #include "engine/decay/ShelfCascade.h"
@@ -107,7 +106,7 @@ private:
 
         lanes::F8 step() noexcept;
         lanes::F8 advance() noexcept;
-        // n steps at once.
+        // n steps, as processSample() takes them.
         void advanceBy (int n) noexcept;
     };
 
@@ -329,8 +328,11 @@ inline void FdnTank::RandomSources::advanceBy (int n) noexcept
 
 inline void FdnTank::ChorusSources::advanceBy (int n) noexcept
 {
-    for (int k = 0; k < kLines; ++k)
-        phase[k] = phaseAfterSteps (phase[k], increment[k], n);
+    // Stepped as processSample() steps them, in the same single precision: a
+    // closed form drifts from the steps by a thousandth of a turn in seconds,
+    // and a tank that slept would then no longer sound as one that ran.
+    for (int i = 0; i < n; ++i)
+        (void) step();
 }
 
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::ChorusSources::step() noexcept

@@ -3,7 +3,6 @@
 #include "engine/decay/AllpassBandDelay.h"
 #include "engine/primitives/OddLength.h"
 #include "engine/primitives/OnePoleGlide.h"
-#include "engine/primitives/PhaseSteps.h"
 
 namespace nimb::dsp
 {
@@ -132,8 +131,12 @@ void PlateTank::advanceClocks (int n) noexcept
     // Frozen, the modulated reads stand still and so do the oscillators.
     if (frozen)
         return;
+    // Stepped as processSample() steps them, in the same single precision: a
+    // closed form would drift from the steps, and a plate that slept would no
+    // longer sound as one that ran.
     for (auto& half : halves)
-        half.phase = phaseAfterSteps (half.phase, half.increment, n);
+        for (int i = 0; i < n; ++i)
+            stepOscillator (half);
 }
 
 void PlateTank::update (const TankControl& newControl) noexcept

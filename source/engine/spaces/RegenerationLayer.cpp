@@ -1,6 +1,6 @@
 #include "engine/spaces/RegenerationLayer.h"
 
-#include "engine/primitives/PhaseSteps.h"
+#include <cmath>
 
 namespace nimb::dsp
 {
@@ -72,15 +72,20 @@ void RegenerationLayer::setGrainIncrements (float firstRatio, float secondRatio)
     // over the span its phase sweeps, which makes the ratio exact.
     const float ratios[kVoices] = { firstRatio, secondRatio };
     for (int v = 0; v < kVoices; ++v)
+    {
+        const double turnsPerSample = v < voices ? (1.0 - static_cast<double> (ratios[v])) / grainSpan : 0.0;
+        const auto step = static_cast<std::uint32_t> (static_cast<std::int64_t> (std::llround (turnsPerSample * 4294967296.0)));
         for (int g = 0; g < kGrains; ++g)
-            laneIncrement[v * kGrains + g] = v < voices ? (1.0f - ratios[v]) / grainSpan : 0.0f;
+            laneIncrement[v * kGrains + g] = step;
+    }
 }
 
 void RegenerationLayer::restartGrains() noexcept
 {
+    // A quarter turn apart.
     for (auto& voice : phase)
         for (int g = 0; g < kGrains; ++g)
-            voice[g] = 0.25f * static_cast<float> (g);
+            voice[g] = static_cast<std::uint32_t> (g) << 30;
 }
 
 void RegenerationLayer::advanceGrains (int n) noexcept
@@ -88,9 +93,9 @@ void RegenerationLayer::advanceGrains (int n) noexcept
     // process() moves them only while the layer runs.
     if (! running)
         return;
-    for (int v = 0; v < kVoices; ++v)
-        for (int g = 0; g < kGrains; ++g)
-            phase[v][g] = phaseAfterSteps (phase[v][g], laneIncrement[v * kGrains + g], n);
+    // n steps in one: the fractions wrap as the steps would.
+    for (int lane = 0; lane < kVoices * kGrains; ++lane)
+        (&phase[0][0])[lane] += laneIncrement[lane] * static_cast<std::uint32_t> (n);
 }
 
 void RegenerationLayer::clear() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/primitives/Biquad.h"
 #include "engine/primitives/DelayLine.h"
 #include "engine/primitives/FastSine.h"
@@ -87,9 +89,13 @@ private:
     float grainSpan = 3834.0f; // the delay range a grain sweeps
 
     int voices = 1;
-    float phase[kVoices][kGrains] {};
-    // Each grain's phase increment, zero for the grains of a voice that is off.
-    float laneIncrement[kVoices * kGrains] {};
+    // Each grain's phase in turns as a 32-bit fraction, which wraps by itself:
+    // n steps and one jump of n land on the same bits, so a layer that slept
+    // through silence keeps the very time of one that ran.
+    std::uint32_t phase[kVoices][kGrains] {};
+    // Each grain's step in the same fraction (a grain moving down steps by the
+    // two's complement), zero for the grains of a voice that is off.
+    std::uint32_t laneIncrement[kVoices * kGrains] {};
 
     Biquad highPass, lowShelf, highShelf, lowPass;
     float dcCoefficient = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
@@ -105,11 +111,16 @@ private:
 inline lanes::F8 RegenerationLayer::stepGrains() noexcept
 {
     // The grains of both voices advance together as eight lanes; the lanes
-    // of a voice that is off stand still.
-    lanes::F8 p = lanes::load (&phase[0][0]) + lanes::load (laneIncrement);
-    p = p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
-    lanes::store (&phase[0][0], p);
-    return p;
+    // of a voice that is off stand still. The top 24 bits make the float turn,
+    // exactly and below 1.
+    float turns[kVoices * kGrains];
+    auto* lanePhase = &phase[0][0];
+    for (int lane = 0; lane < kVoices * kGrains; ++lane)
+    {
+        lanePhase[lane] += laneIncrement[lane];
+        turns[lane] = static_cast<float> (lanePhase[lane] >> 8) * (1.0f / 16777216.0f);
+    }
+    return lanes::load (turns);
 }
 
 inline float RegenerationLayer::shift() noexcept
