@@ -66,6 +66,43 @@ void playDemo (NimbReverbAudioProcessor& processor, NimbReverbAudioProcessorEdit
     }
 }
 
+// Plays four bursts of noise, each left to ring for three seconds, through Hall at DECAY 2.5 s
+// with a darkening contour, the window ticking once per 60 Hz frame: the decay display measures
+// the free decays and draws its rings.
+void playBursts (NimbReverbAudioProcessor& processor, NimbReverbAudioProcessorEditor& editor, double& nowMs)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 800;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    const auto set = [&] (const juce::String& id, float value) {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set (nimb::param::space, 0.0f);
+    set (nimb::param::decay, 2.5f);
+    const float contour[] { 1.6f, 1.3f, 1.0f, 0.75f, 0.5f, 0.35f };
+    for (int band = 0; band < 6; ++band)
+        set (nimb::param::decayBandId (band), contour[band]);
+
+    const auto framesPerBurst = (int) (3.5 * rate / block), soundingFrames = (int) (0.5 * rate / block);
+    for (int frame = 0; frame < 4 * framesPerBurst; ++frame)
+    {
+        buffer.clear();
+        if (frame % framesPerBurst < soundingFrames)
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (channel, i, 0.5f * (random.nextFloat() - 0.5f));
+        processor.processBlock (buffer, midi);
+        nowMs += frameMs;
+        editor.advanceFrame (nowMs);
+    }
+}
+
 juce::String sizeName (int width, int height) { return juce::String (width) + "x" + juce::String (height); }
 
 // Highlights the item called `text` of the open menu built from `popup` with the down arrow key, one press
@@ -220,6 +257,9 @@ int main (int argc, char* argv[])
         }
 
         editor.setSize (1100, 740);
+        playBursts (processor, editor, nowMs);
+        shots.write (editor, "realised-decay");
+
         editor.showShortcutSheet();
         shots.write (editor, "shortcut-sheet");
     }
