@@ -170,22 +170,28 @@ TEST_F (RendererSafety, NeverWritesOverTheInputUnderAnotherName)
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), linkedFolder.getFullPathName().toRawUTF8()), 0);
     const auto hardLink = folder.getChildFile ("hard.wav");
     ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
-    // A FUSE mirror of the folder shows the input under another device and
-    // inode; a copy of its bytes stands in for it.
-    const auto mirrored = folder.getChildFile ("mirror/in.wav");
-    ASSERT_TRUE (mirrored.getParentDirectory().createDirectory());
-    ASSERT_TRUE (input.copyFileTo (mirrored));
+    // A FUSE mirror of the folder (bindfs) shows the input under another
+    // device, with its bytes and its times.
+    const auto mirror = juce::File::createTempFile ("nimb-render-mirror");
+    ASSERT_TRUE (mirror.createDirectory());
+    const auto mirrorCommand = "bindfs '" + folder.getFullPathName().toStdString() + "' '" + mirror.getFullPathName().toStdString() + "' 2>/dev/null";
+    const bool mirrored = std::system (mirrorCommand.c_str()) == 0;
+    if (! mirrored)
+        std::cerr << "[          ] no FUSE mirror here (bindfs): the mirrored cases are left out\n";
+    const auto throughMirror = mirror.getChildFile ("in.wav");
 
     const juce::StringArray outputsThatAreTheInput[] = {
         { link.getFullPathName(), input.getFullPathName() },
         { input.getFullPathName(), link.getFullPathName() },
         { input.getFullPathName(), linkedFolder.getChildFile ("in.wav").getFullPathName() },
         { input.getFullPathName(), hardLink.getFullPathName() },
-        { input.getFullPathName(), mirrored.getFullPathName() },
-        { mirrored.getFullPathName(), input.getFullPathName() },
+        { input.getFullPathName(), throughMirror.getFullPathName() },
+        { throughMirror.getFullPathName(), input.getFullPathName() },
     };
     for (const auto& args : outputsThatAreTheInput)
     {
+        if (! mirrored && (args[0] == throughMirror.getFullPathName() || args[1] == throughMirror.getFullPathName()))
+            continue;
         auto withTail = args;
         withTail.addArray ({ "--tail", "0" });
         const auto result = run (withTail);
@@ -193,6 +199,16 @@ TEST_F (RendererSafety, NeverWritesOverTheInputUnderAnotherName)
         EXPECT_NE (result.err.find ("must not be the input"), std::string::npos) << result.err;
         EXPECT_EQ (fileBytes (input), original) << args.joinIntoString (" ");
     }
+    if (mirrored)
+        std::system (("fusermount -u '" + mirror.getFullPathName().toStdString() + "'").c_str());
+    mirror.deleteRecursively();
+
+    // The same bytes in a file of its own (a dry render of the take) are an
+    // output like any other.
+    const auto copy = folder.getChildFile ("copy.wav");
+    ASSERT_TRUE (input.copyFileTo (copy));
+    EXPECT_EQ (run ({ input.getFullPathName(), copy.getFullPathName(), "--tail", "0" }).exitCode, 0);
+    EXPECT_EQ (fileBytes (input), original);
 
     // The same for the state a render starts from.
     NimbReverbAudioProcessor processor;

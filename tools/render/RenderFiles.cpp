@@ -273,7 +273,7 @@ juce::String kindOfFileAt (const juce::File& file)
     return "a file";
 }
 
-bool holdTheSameBytes (const juce::File& a, const juce::File& b)
+bool mayBeOneFileSeenTwice (const juce::File& a, const juce::File& b)
 {
     constexpr int compared = 65536;
     struct stat infoA {}, infoB {};
@@ -283,7 +283,23 @@ bool holdTheSameBytes (const juce::File& a, const juce::File& b)
 
     const auto bytesA = firstBytesOf (a, compared);
     const auto bytesB = firstBytesOf (b, compared);
-    return bytesA && bytesB && *bytesA == *bytesB;
+    if (! bytesA || ! bytesB || *bytesA != *bytesB)
+        return false;
+
+    // The same bytes may be a copy (a dry render of a take) or the file itself
+    // through a mirror. Only a change tells them apart: a's modification time
+    // is set to a mark no file carries, and a mirror shows it on b at once.
+    // Both times are put back. Where the mark cannot be set, the two count as
+    // one file.
+    const auto path = a.getFullPathName();
+    const timespec marked[2] = { infoA.st_atim, { 3 * 86400 + ::getpid() % 86400, 0 } };
+    if (::utimensat (AT_FDCWD, path.toRawUTF8(), marked, 0) != 0)
+        return true;
+    struct stat seen {};
+    const bool follows = ::stat (b.getFullPathName().toRawUTF8(), &seen) == 0 && seen.st_mtim.tv_sec == marked[1].tv_sec;
+    const timespec original[2] = { infoA.st_atim, infoA.st_mtim };
+    ::utimensat (AT_FDCWD, path.toRawUTF8(), original, 0);
+    return follows;
 }
 
 OutputTarget classifyOutput (const juce::File& output)

@@ -39,10 +39,14 @@ std::optional<FileIdentity> identityOf (const juce::File& file);
 // nothing is there.
 juce::String kindOfFileAt (const juce::File& file);
 
-// Whether two regular files are likely one file seen through two paths that
+// Whether two regular files may be one file seen through two paths that
 // device and inode cannot tell apart (a FUSE mirror of a folder): the same
-// size and the same first 64 KiB. False when either cannot be read.
-bool holdTheSameBytes (const juce::File& a, const juce::File& b);
+// size and first 64 KiB, and a mark set on a's modification time shows on b
+// (a's times are put back). Call it with a the path that will be replaced:
+// a mirror caches the times it shows for a second or so, so a mark set on the
+// file beneath it may not show through it yet. True when the mark cannot be
+// set; false when either cannot be read.
+bool mayBeOneFileSeenTwice (const juce::File& a, const juce::File& b);
 
 // What OUT names, following links.
 struct OutputTarget

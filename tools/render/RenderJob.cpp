@@ -327,8 +327,8 @@ juce::String presetToSave (NimbReverbAudioProcessor& processor, const Options& o
 
 // Refuses an OUT that is IN, the state or the preset file under another name:
 // a link, a linked folder or a hard link (the same device and inode), or a
-// mirror of its folder that shows it under another identity (the same size
-// and first bytes).
+// mirror of its folder that shows it under another identity (the same bytes,
+// and a mark set on OUT's times shows on it).
 juce::String outputCollision (const Options& options)
 {
     const auto output = identityOf (options.output);
@@ -348,9 +348,8 @@ juce::String outputCollision (const Options& options)
         const auto refusal = "the output must not be " + juce::String (input.what) + " (" + options.output.getFullPathName();
         if (identityOf (*input.file) == output)
             return refusal + " is " + input.file->getFullPathName() + ")";
-        if (holdTheSameBytes (options.output, *input.file))
-            return refusal + " holds the same bytes as " + input.file->getFullPathName()
-                 + ", so it may be that file under another path; remove it or name another output)";
+        if (mayBeOneFileSeenTwice (options.output, *input.file))
+            return refusal + " is " + input.file->getFullPathName() + " seen through another path: a change to one shows on the other)";
     }
     return {};
 }
