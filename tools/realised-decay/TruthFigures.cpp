@@ -177,7 +177,7 @@ std::string caseRow (const CaseFigures& figures)
 
 std::string summaryTableHeader()
 {
-    return "| Program | shown while playing | shown after | shown > 10 % off | final > 10 % off | pooled: median abs pull, > 2, > 3 (n) | "
+    return "| Program | shown while playing | shown after | shown > 10 % off (of frames shown) | final > 10 % off | pooled: median abs pull, > 2, > 3 (n) | "
            "single decays: median abs pull, > 2, > 3 (n) | median frames to first |\n|---|---|---|---|---|---|---|---|\n";
 }
 
@@ -191,7 +191,7 @@ std::string summaryRow (const std::string& kind, const KindSummary& s)
     std::sort (frames.begin(), frames.end());
     std::ostringstream row;
     row << "| " << kind << " | " << percent (s.shownWhilePlaying, s.framesWhilePlaying) << " | " << s.shownAtEnd << " of "
-        << s.bandCases << " | " << percent (s.shownFramesOff, s.shownFrames) << " | " << s.finalOff << " of " << s.shownAtEnd
+        << s.bandCases << " | " << percent (s.shownFramesOff, s.shownFrames) << " of " << s.shownFrames << " | " << s.finalOff << " of " << s.shownAtEnd
         << " | " << pullCell (s.pulls) << " | " << pullCell (s.fitPulls) << " | "
         << (frames.empty() ? std::string ("-") : std::to_string (frames[frames.size() / 2])) << " |\n";
     return row.str();
