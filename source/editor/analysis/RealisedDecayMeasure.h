@@ -10,14 +10,16 @@
 
 namespace nimb::ui
 {
-/** How long each of the six decay bands really rings, measured live from the wet signal while
-    the input plays: in the narrow band around each node of the decay solver, over the stretches
-    where the dry input has let go of the tail (free decay), several decays pooled. A band gives
-    a figure only once its pooled decays are precise enough to stand behind.
+/** How long each of the six decay bands really rings, measured live from the tail while the
+    input plays: in the narrow band around each node of the decay solver, over the stretches
+    where what enters the tank has let go of the tail (free decay), several decays pooled. A band
+    gives a figure only once its pooled decays are precise enough to stand behind: the spread
+    claimed is the one the node decays of impulse responses hold it to.
 
-    Fed with the wet samples and, beside each, the dry input's level of the block it came from.
-    Plain arithmetic on the message thread; only a change of sample rate allocates (briefly, to
-    ask the decay solver where its nodes lie). */
+    Fed with the tail as the engine publishes it (before the ducker), beside each sample the level
+    of what still fed the tank over its block, and the ring's marks. Plain arithmetic on the
+    message thread; only a change of sample rate allocates (briefly, to ask the decay solver where
+    its nodes lie). */
 class RealisedDecayMeasure
 {
 public:
