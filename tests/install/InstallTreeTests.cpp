@@ -106,3 +106,33 @@ TEST_F (Install, UnderAPrefixUsesTheSystemWideLayout)
     EXPECT_EQ (prefix.getChildFile ("lib/lv2/Nimb Reverb.lv2/dsp.ttl").loadFileAsString(),
                juce::File (NIMB_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString());
 }
+
+TEST_F (Install, EveryPictureAnInstalledPageShowsIsAnImageBesideIt)
+{
+    const auto prefix = root.getChildFile ("usr");
+    const auto installed = runAsUser ({ NIMB_CMAKE_COMMAND, "--install", NIMB_BUILD_DIR, "--prefix", prefix.getFullPathName() });
+    ASSERT_EQ (installed.exitCode, 0) << installed.output;
+
+    // The pages a reader opens where they are installed, and how many pictures each shows at least
+    // (a page whose links were not found at all must not pass for one without pictures).
+    struct Page
+    {
+        const char* path;
+        int fewestPictures;
+    };
+
+    const auto docs = prefix.getChildFile ("share/doc/nimb-reverb");
+
+    for (const auto& page : { Page { "README.md", 1 }, Page { "docs/manual.md", 5 } })
+    {
+        SCOPED_TRACE (page.path);
+        const auto file = docs.getChildFile (page.path);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto pictures = nimb::test::picturesShownBy (file);
+        EXPECT_GE (pictures.size(), page.fewestPictures);
+
+        for (const auto& picture : pictures)
+            EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file.getParentDirectory().getChildFile (picture)).isValid())
+                << picture << " does not open as an image where the page is installed";
+    }
+}

@@ -38,6 +38,26 @@ std::set<juce::String> filesUnder (const juce::File& root)
     return files;
 }
 
+juce::StringArray picturesShownBy (const juce::File& page)
+{
+    const auto text = page.loadFileAsString();
+    juce::StringArray pictures;
+
+    // ![alternative text](target)
+    for (auto at = text.indexOf ("!["); at >= 0; at = text.indexOf (at + 2, "!["))
+    {
+        const auto open = text.indexOf (at, "](");
+        const auto close = open < 0 ? -1 : text.indexOf (open, ")");
+
+        if (close < 0 || text.substring (at, open).containsChar ('\n'))
+            continue;
+
+        pictures.add (text.substring (open + 2, close).trim());
+    }
+
+    return pictures;
+}
+
 std::set<juce::String> expectedFiles (const juce::String& vst3Folder, const juce::String& lv2Folder,
                                       const juce::String& clapFolder, const juce::String& prefix)
 {
@@ -55,7 +75,16 @@ std::set<juce::String> expectedFiles (const juce::String& vst3Folder, const juce
         in (prefix, "share/doc/nimb-reverb/factory-presets.md"),
         in (prefix, "share/doc/nimb-reverb/copyright"),
         in (prefix, "share/doc/nimb-reverb/changelog.gz"),
+        in (prefix, "share/doc/nimb-reverb/docs/manual.md"),
     };
+    const juce::File source (NIMB_SOURCE_DIR);
+    for (const auto* page : { "README.md", "docs/manual.md" })
+    {
+        // The folder the page sits in, with its slash; none for a page at the top.
+        const auto pageFolder = juce::String (page).containsChar ('/') ? juce::String (page).upToLastOccurrenceOf ("/", true, false) : juce::String();
+        for (const auto& picture : picturesShownBy (source.getChildFile (page)))
+            files.insert (in (prefix, "share/doc/nimb-reverb/" + pageFolder + picture));
+    }
     for (const auto size : { 32, 48, 64, 128, 256 })
         files.insert (in (prefix, "share/icons/hicolor/" + juce::String (size) + "x" + juce::String (size) + "/apps/nimb-reverb.png"));
 #if NIMB_HAS_CLAP

@@ -23,8 +23,13 @@ bool isInstalled (const juce::String& program);
 // Every file under `root`, hidden ones included, by path relative to it.
 std::set<juce::String> filesUnder (const juce::File& root);
 
+// The pictures a documentation page shows (Markdown image links), each as a
+// path relative to the folder that holds the page.
+juce::StringArray picturesShownBy (const juce::File& page);
+
 // The files an install puts down: the plug-ins in their three folders and the
-// rest under `prefix`, all relative to one root.
+// rest under `prefix`, all relative to one root. The documentation holds the
+// README and the manual with every picture they show, read from the source tree.
 std::set<juce::String> expectedFiles (const juce::String& vst3Folder, const juce::String& lv2Folder,
                                       const juce::String& clapFolder, const juce::String& prefix);
 
