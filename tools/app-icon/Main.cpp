@@ -4,6 +4,7 @@
 //
 //   app-icon OUTPUT-DIRECTORY SIZE...      writes OUTPUT-DIRECTORY/<size>.png
 
+#include "render/ToolArguments.h"
 #include "editor/window/KalderLogo.h"
 #include "glass/Palette.h"
 #include "snapshot/PngFile.h"
@@ -39,26 +40,31 @@ juce::Image drawIcon (int size)
 
 int main (int argc, char** argv)
 {
-    if (argc < 3)
+    constexpr const char* usage = "usage: app-icon OUTPUT-DIRECTORY SIZE...\n"
+                                  "  Draws the application's icon as SIZE x SIZE PNG files into OUTPUT-DIRECTORY.";
+    const auto arguments = nimb::render::plainArguments (argc, argv, "app-icon", usage);
+    if (arguments.exitCode.has_value())
+        return *arguments.exitCode;
+    if (arguments.values.size() < 2)
     {
-        std::cerr << "usage: app-icon OUTPUT-DIRECTORY SIZE...\n";
+        std::cerr << usage << "\n";
         return 2;
     }
 
-    const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (arguments.values[0]));
     if (! directory.createDirectory())
     {
         std::cerr << "app-icon: cannot create " << directory.getFullPathName() << "\n";
         return 1;
     }
 
-    for (int i = 2; i < argc; ++i)
+    for (int i = 1; i < arguments.values.size(); ++i)
     {
-        const int size = juce::String (argv[i]).getIntValue();
+        const int size = arguments.values[i].getIntValue();
         const auto file = directory.getChildFile (juce::String (size) + ".png");
         if (size < 16 || size > 1024 || ! nimb::snapshot::writePng (drawIcon (size), file))
         {
-            std::cerr << "app-icon: cannot write a " << argv[i] << " px icon to " << file.getFullPathName() << "\n";
+            std::cerr << "app-icon: cannot write a " << arguments.values[i] << " px icon to " << file.getFullPathName() << "\n";
             return 1;
         }
     }

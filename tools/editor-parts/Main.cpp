@@ -30,10 +30,11 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-parts", "editor-parts");
+    int exitCode = 0;
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-parts", "editor-parts", exitCode);
 
     if (! folder.has_value())
-        return 1;
+        return exitCode;
 
     const auto& directory = *folder;
 

@@ -222,10 +222,11 @@ int main (int argc, char* argv[])
     ::setenv ("XDG_DATA_HOME", scratch.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-snapshot", "editor-snapshot");
+    int exitCode = 0;
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/editor-snapshot", "editor-snapshot", exitCode);
 
     if (! folder.has_value())
-        return 1;
+        return exitCode;
 
     Snapshotter shots { *folder };
 

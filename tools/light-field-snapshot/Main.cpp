@@ -136,10 +136,11 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/light-field", "light-field-snapshot");
+    int exitCode = 0;
+    const auto folder = nimb::snapshot::outputFolder (argc, argv, "out/light-field", "light-field-snapshot", exitCode);
 
     if (! folder.has_value())
-        return 1;
+        return exitCode;
 
     const auto& directory = *folder;
 

@@ -4,6 +4,7 @@
 //
 //   preset-sheet OUTPUT-FILE        (Markdown)
 
+#include "render/ToolArguments.h"
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "render/RenderFiles.h"
@@ -60,13 +61,18 @@ juce::String sheet()
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    constexpr const char* usage = "usage: preset-sheet OUTPUT-FILE\n"
+                                  "  Writes the factory presets as a Markdown sheet to OUTPUT-FILE.";
+    const auto arguments = nimb::render::plainArguments (argc, argv, "preset-sheet", usage);
+    if (arguments.exitCode.has_value())
+        return *arguments.exitCode;
+    if (arguments.values.size() != 1)
     {
-        std::cerr << "usage: preset-sheet OUTPUT-FILE\n";
+        std::cerr << usage << "\n";
         return 2;
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.values[0]);
     const auto text = sheet();
     const auto write = [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); };
     if (! file.getParentDirectory().createDirectory() || nimb::render::writeOutputFile (file, write).isNotEmpty())

@@ -1,5 +1,6 @@
 #include "render/DemoSignal.h"
 #include "render/RenderFiles.h"
+#include "render/ToolArguments.h"
 
 #include <iostream>
 
@@ -15,23 +16,10 @@ int main (int argc, char* argv[])
 {
     nimb::render::installSignalCleanup();
 
-    juce::StringArray positional;
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto arg = juce::String::fromUTF8 (argv[i]);
-        if (arg == "--help" || arg == "-h")
-        {
-            std::cout << usage << std::endl;
-            return 0;
-        }
-        // Never taken for a file name: a mistyped option would become a WAV named after it.
-        if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            std::cerr << "nimb-demo-signal: unknown option " << nimb::render::escapeControlCharacters (arg) << " (try --help)" << std::endl;
-            return 2;
-        }
-        positional.add (arg);
-    }
+    const auto arguments = nimb::render::plainArguments (argc, argv, "nimb-demo-signal", usage);
+    if (arguments.exitCode.has_value())
+        return *arguments.exitCode;
+    const auto& positional = arguments.values;
 
     if (positional.isEmpty() || positional.size() > 2)
     {

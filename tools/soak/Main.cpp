@@ -131,7 +131,10 @@ bool parse (int argc, char** argv, Options& options)
         else if (arg == "--block" && hasValue)
             options.blockSize = std::atoi (argv[++i]);
         else
+        {
+            std::fprintf (stderr, "nimb-soak: unknown option or missing value: %s\n", arg.c_str());
             return false;
+        }
     }
     return options.minutes > 0.0 && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0
         && options.blockSize >= 1 && options.blockSize <= 8192;
@@ -140,6 +143,15 @@ bool parse (int argc, char** argv, Options& options)
 
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string (argv[i]) == "--help" || std::string (argv[i]) == "-h")
+        {
+            std::printf ("usage: nimb-soak [--minutes M] [--rate HZ] [--block N]\n"
+                         "  Runs every space at its most extreme settings for M minutes of audio each (default 10)\n"
+                         "  and fails on a non-finite sample or a peak above +24 dBFS.\n");
+            return 0;
+        }
+
     Options options;
     if (! parse (argc, argv, options))
     {

@@ -3,6 +3,7 @@
 //
 //   toolkit-gallery [output-directory]     (default: out/gallery)
 
+#include "render/ToolArguments.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "GalleryBoard.h"
@@ -12,10 +13,21 @@
 
 int main (int argc, char* argv[])
 {
+    constexpr const char* usage = "usage: toolkit-gallery [FOLDER]\n"
+                                  "  Draws the interface toolkit's gallery as PNG files into FOLDER (default out/gallery).";
+    const auto arguments = nimb::render::plainArguments (argc, argv, "toolkit-gallery", usage);
+    if (arguments.exitCode.has_value())
+        return *arguments.exitCode;
+    if (arguments.values.size() > 1)
+    {
+        std::cerr << usage << "\n";
+        return 2;
+    }
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     const auto outputDirectory = juce::File::getCurrentWorkingDirectory()
-                                     .getChildFile (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("out/gallery"));
+                                     .getChildFile (arguments.values.isEmpty() ? juce::String ("out/gallery") : arguments.values[0]);
 
     if (const auto created = outputDirectory.createDirectory(); created.failed())
     {
