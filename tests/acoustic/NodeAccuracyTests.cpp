@@ -25,8 +25,12 @@ constexpr int kBlock = 256;
 // After a second of silence (ramps and decay solves settled), impulses into
 // the left and the right input in turn, each followed by `seconds` of its
 // response; both outputs of each are kept, so the low modes, which the
-// modulation barely moves, beat differently in each.
-std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, double rate, double seconds, int impulses)
+// modulation barely moves, beat differently in each. With `before`, the
+// engine first plays half a second of noise through those settings and then
+// runs the measured ones over the sounding tail for five seconds, as a user
+// who changes a setting while the reverb rings.
+std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, double rate, double seconds, int impulses,
+                                           const dsp::BlockParameters* before = nullptr)
 {
     auto engine = std::make_unique<dsp::NimbEngine>();
     engine->prepare (rate, kBlock);
@@ -38,7 +42,20 @@ std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, d
         right[0] = inR;
         engine->process (params, left.data(), right.data(), kBlock);
     };
-    for (int b = static_cast<int> (rate / kBlock); b > 0; --b)
+    double settleSeconds = 1.0;
+    if (before != nullptr)
+    {
+        std::mt19937 random (5);
+        std::normal_distribution<float> noise (0.0f, 0.1f);
+        for (int b = static_cast<int> (0.5 * rate / kBlock); b > 0; --b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+                left[(size_t) i] = right[(size_t) i] = noise (random);
+            engine->process (*before, left.data(), right.data(), kBlock);
+        }
+        settleSeconds = 5.0;
+    }
+    for (int b = static_cast<int> (settleSeconds * rate / kBlock); b > 0; --b)
         run (0.0f, 0.0f);
 
     std::vector<std::vector<float>> out;
@@ -170,53 +187,6 @@ std::vector<GridContour> randomContours (unsigned seed, int count, float lowestR
     return contours;
 }
 
-std::vector<std::vector<float>> responsesAfterArriving (const dsp::BlockParameters& params, double rate, double seconds)
-{
-    auto engine = std::make_unique<dsp::NimbEngine>();
-    engine->prepare (rate, kBlock);
-    std::vector<float> left (kBlock), right (kBlock);
-    std::mt19937 random (5);
-    std::normal_distribution<float> noise (0.0f, 0.1f);
-    dsp::BlockParameters before = params;
-    before.decay = 2.0f;
-    before.bandRatio = { 1, 1, 1, 1, 1, 1 };
-    // Half a second of noise into the default contour, so a tail sounds.
-    for (int b = static_cast<int> (0.5 * rate / kBlock); b > 0; --b)
-    {
-        for (int i = 0; i < kBlock; ++i)
-            left[(size_t) i] = right[(size_t) i] = noise (random);
-        engine->process (before, left.data(), right.data(), kBlock);
-    }
-    std::vector<std::vector<float>> out;
-    const auto run = [&] (float inL, float inR) {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        left[0] = inL;
-        right[0] = inR;
-        engine->process (params, left.data(), right.data(), kBlock);
-    };
-    // The new contour over the sounding tail, then its own responses once
-    // the old tail has died away.
-    const double longestRequested = params.decay * *std::max_element (params.bandRatio.begin(), params.bandRatio.end());
-    for (int b = static_cast<int> (std::max (1.0, 2.5 * 2.0) * rate / kBlock); b > 0; --b)
-        run (0.0f, 0.0f);
-    (void) longestRequested;
-    const int blocks = static_cast<int> (std::ceil (seconds * rate / kBlock));
-    for (int i = 0; i < 4; ++i)
-    {
-        std::vector<float> l, r;
-        for (int b = 0; b < blocks; ++b)
-        {
-            run (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
-            l.insert (l.end(), left.begin(), left.end());
-            r.insert (r.end(), right.begin(), right.end());
-        }
-        out.push_back (std::move (l));
-        out.push_back (std::move (r));
-    }
-    return out;
-}
-
 double worstNodeErrorPercent (const GridContour& c, std::string& table)
 {
     dsp::BlockParameters params;
@@ -230,7 +200,10 @@ double worstNodeErrorPercent (const GridContour& c, std::string& table)
     for (int node = 0; node < 6; ++node)
         requested[(std::size_t) node] = c.decay * c.ratios[(std::size_t) node];
     const double longest = *std::max_element (requested.begin(), requested.end());
-    const auto nodes = analysis::analyseNodeDecays (responsesAfterArriving (params, c.rate, longest * 0.9 + 0.4), c.rate);
+    dsp::BlockParameters before = params;
+    before.decay = 2.0f;
+    before.bandRatio = { 1, 1, 1, 1, 1, 1 };
+    const auto nodes = analysis::analyseNodeDecays (responses (params, c.rate, longest * 0.9 + 0.4, 4, &before), c.rate);
     table = analysis::formatNodeTable (nodes, requested);
     double worst = 0.0;
     for (int node = 0; node < 6; ++node)

@@ -273,16 +273,9 @@ void ShelfCascade<Bands>::jacobianAt (const Solution& x, Matrix& jacobian) const
 }
 
 template <int Bands>
-void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<float, Bands>& residuals,
-                                        const std::array<float, Bands>& weights, float lambda,
-                                        std::array<float, Bands>& step) const noexcept
+void ShelfCascade<Bands>::dampedStep (const Matrix& jacobian, const std::array<float, Bands>& residuals,
+                                      float addedDamping, float scaledDamping, std::array<float, Bands>& step) noexcept
 {
-    Matrix jacobian {};
-    jacobianAt (x, jacobian);
-    for (int i = 0; i < Bands; ++i)
-        for (int c = 0; c < Bands; ++c)
-            jacobian[i][c] *= weights[i];
-
     Matrix normal {};
     std::array<float, Bands> rhs {};
     for (int r = 0; r < Bands; ++r)
@@ -296,13 +289,11 @@ void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<floa
         }
         float sum = 0.0f;
         for (int i = 0; i < Bands; ++i)
-            sum += jacobian[i][r] * weights[i] * residuals[i];
+            sum += jacobian[i][r] * residuals[i];
         rhs[r] = sum;
     }
-    // Marquardt's scaling: the damping acts alike on a shelf whose gain
-    // barely reaches the nodes and on the overall gain that reaches them all.
     for (int r = 0; r < Bands; ++r)
-        normal[r][r] += lambda * normal[r][r] + 1.0e-9f;
+        normal[r][r] += scaledDamping * normal[r][r] + addedDamping;
 
     Matrix inverse;
     invert (normal, inverse);
@@ -313,6 +304,25 @@ void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<floa
             sum += inverse[r][c] * rhs[c];
         step[r] = clampf (sum, -kStepLimitDb, kStepLimitDb);
     }
+}
+
+template <int Bands>
+void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<float, Bands>& residuals,
+                                        const std::array<float, Bands>& weights, float lambda,
+                                        std::array<float, Bands>& step) const noexcept
+{
+    Matrix jacobian {};
+    jacobianAt (x, jacobian);
+    std::array<float, Bands> weighted;
+    for (int i = 0; i < Bands; ++i)
+    {
+        for (int c = 0; c < Bands; ++c)
+            jacobian[i][c] *= weights[i];
+        weighted[i] = weights[i] * residuals[i];
+    }
+    // Marquardt's scaling: the damping acts alike on a shelf whose gain
+    // barely reaches the nodes and on the overall gain that reaches them all.
+    dampedStep (jacobian, weighted, 1.0e-9f, lambda, step);
 }
 
 template <int Bands>
@@ -480,33 +490,7 @@ void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<f
 {
     Matrix jacobian {};
     jacobianAt (x, jacobian);
-
-    Matrix normal {};
-    std::array<float, Bands> rhs {};
-    for (int r = 0; r < Bands; ++r)
-    {
-        for (int c = 0; c < Bands; ++c)
-        {
-            float sum = 0.0f;
-            for (int i = 0; i < Bands; ++i)
-                sum += jacobian[i][r] * jacobian[i][c];
-            normal[r][c] = sum + (r == c ? kDamping : 0.0f);
-        }
-        float sum = 0.0f;
-        for (int i = 0; i < Bands; ++i)
-            sum += jacobian[i][r] * residuals[i];
-        rhs[r] = sum;
-    }
-
-    Matrix inverse;
-    invert (normal, inverse);
-    for (int r = 0; r < Bands; ++r)
-    {
-        float sum = 0.0f;
-        for (int c = 0; c < Bands; ++c)
-            sum += inverse[r][c] * rhs[c];
-        step[r] = clampf (sum, -kStepLimitDb, kStepLimitDb);
-    }
+    dampedStep (jacobian, residuals, kDamping, 0.0f, step);
 }
 
 template <int Bands>

@@ -173,6 +173,10 @@ private:
     float sectionResponseDb (const Section& section, int node) const noexcept;
     void residualsDb (const BandGains& targets, const Solution& x, std::array<float, Bands>& residuals) const noexcept;
     void jacobianAt (const Solution& x, Matrix& jacobian) const noexcept;
+    // Solves the damped normal equations of a (weighted) Jacobian for a
+    // clamped step; the damping adds to the diagonal and scales with it.
+    static void dampedStep (const Matrix& jacobian, const std::array<float, Bands>& residuals, float addedDamping,
+                            float scaledDamping, std::array<float, Bands>& step) noexcept;
     void gaussNewtonStep (const Solution& x, const std::array<float, Bands>& residuals,
                           std::array<float, Bands>& step) const noexcept;
     // A Levenberg-Marquardt step with each node's residual weighted and the
