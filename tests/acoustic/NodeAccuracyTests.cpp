@@ -74,6 +74,27 @@ std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, d
     }
     return out;
 }
+
+// The late field alone, fully wet, no predelay: what the node measure reads.
+dsp::BlockParameters lateFieldOnly (int space, float decay, const std::array<float, 6>& ratios)
+{
+    dsp::BlockParameters params;
+    params.space = space;
+    params.mix = 100.0f;
+    params.earlyLate = 100.0f;
+    params.predelayMs = 0.0f;
+    params.decay = decay;
+    params.bandRatio = ratios;
+    return params;
+}
+
+analysis::BandTimes requestedTimes (const dsp::BlockParameters& params)
+{
+    analysis::BandTimes requested {};
+    for (int node = 0; node < 6; ++node)
+        requested[(std::size_t) node] = params.decay * params.bandRatio[(std::size_t) node];
+    return requested;
+}
 } // namespace
 
 TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
@@ -99,17 +120,8 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
 
     for (const auto& c : cases)
     {
-        dsp::BlockParameters params;
-        params.space = c.space;
-        params.mix = 100.0f;
-        params.earlyLate = 100.0f;
-        params.predelayMs = 0.0f;
-        params.decay = c.decay;
-        params.bandRatio = c.ratios;
-
-        analysis::BandTimes requested {};
-        for (int node = 0; node < 6; ++node)
-            requested[(std::size_t) node] = c.decay * c.ratios[(std::size_t) node];
+        const auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+        const auto requested = requestedTimes (params);
         const double longest = *std::max_element (requested.begin(), requested.end());
         const auto nodes = analysis::analyseNodeDecays (responses (params, c.rate, longest * 0.9 + 0.4, 4), c.rate);
         SCOPED_TRACE (std::string (c.label) + "\n" + analysis::formatNodeTable (nodes, requested));
@@ -189,16 +201,8 @@ std::vector<GridContour> randomContours (unsigned seed, int count, float lowestR
 
 double worstNodeErrorPercent (const GridContour& c, std::string& table)
 {
-    dsp::BlockParameters params;
-    params.space = c.space;
-    params.mix = 100.0f;
-    params.earlyLate = 100.0f;
-    params.predelayMs = 0.0f;
-    params.decay = c.decay;
-    params.bandRatio = c.ratios;
-    analysis::BandTimes requested {};
-    for (int node = 0; node < 6; ++node)
-        requested[(std::size_t) node] = c.decay * c.ratios[(std::size_t) node];
+    const auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+    const auto requested = requestedTimes (params);
     const double longest = *std::max_element (requested.begin(), requested.end());
     dsp::BlockParameters before = params;
     before.decay = 2.0f;
