@@ -46,7 +46,7 @@ public:
     void power (const ShelfCascade<6>& cascade, std::vector<double>& out) const
     {
         out.assign (s.size(), 1.0);
-        for (int e = 0; e < ShelfCascade<6>::kSections; ++e)
+        for (int e = 0; e < ShelfCascade<6>::kMostSections; ++e)
         {
             const auto& c = cascade.section (e);
             const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
@@ -91,7 +91,7 @@ public:
         const std::complex<double> z1 = std::polar (1.0, -omega), z2 = z1 * z1;
         const double g = cascade.overallLinearGain();
         double power = g * g;
-        for (int e = 0; e < ShelfCascade<6>::kSections; ++e)
+        for (int e = 0; e < ShelfCascade<6>::kMostSections; ++e)
         {
             const auto& c = cascade.section (e);
             const std::complex<double> num = static_cast<double> (c.b0) + static_cast<double> (c.b1) * z1 + static_cast<double> (c.b2) * z2;

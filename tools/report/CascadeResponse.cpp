@@ -36,7 +36,7 @@ double DenseFrequencyGrid::largestGainDb (const dsp::ShelfCascade<6>& cascade, d
     {
         // |b0 + b1 z^-1 + b2 z^-2|^2 / |1 + a1 z^-1 + a2 z^-2|^2 at z = e^(jw), per section.
         double power = 1.0;
-        for (int s = 0; s < dsp::ShelfCascade<6>::kSections; ++s)
+        for (int s = 0; s < dsp::ShelfCascade<6>::kMostSections; ++s)
         {
             const auto& c = cascade.section (s);
             const double nr = c.b0 + c.b1 * cos1[p] + c.b2 * cos2[p];

@@ -122,9 +122,12 @@ double exactPower (const Polys& polys, double s) noexcept
 } // namespace
 
 template <int Bands>
-void ShelfCascade<Bands>::prepare (double sampleRate) noexcept
+void ShelfCascade<Bands>::prepare (double sampleRate, bool splitInnerShelves) noexcept
 {
     rate = sampleRate;
+    for (int e = 0; e < kShelves; ++e)
+        shelfSections[static_cast<size_t> (e)] = splitInnerShelves && e > 0 && e + 1 < kShelves ? 2 : 1;
+    sections_ = sectionsBefore (kShelves);
 
     for (int e = 0; e < kShelves; ++e)
     {
@@ -184,7 +187,7 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
 
     // One of the shelf's equal sections, with its share of the gain. The
     // loops run exactly these coefficients, which the solver proves.
-    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / kShelfSections[edge]);
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / sectionsOf (edge));
     Section s;
     s.b0 = c.b0 / c.a0;
     s.b1 = c.b1 / c.a0;
@@ -195,12 +198,21 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
 }
 
 template <int Bands>
+int ShelfCascade<Bands>::sectionsBefore (int shelf) const noexcept
+{
+    int count = 0;
+    for (int e = 0; e < shelf; ++e)
+        count += sectionsOf (e);
+    return count;
+}
+
+template <int Bands>
 void ShelfCascade<Bands>::applySolution (const Solution& solution) noexcept
 {
     for (int e = 0; e < kShelves; ++e)
     {
         const Section half = shelfSection (e, solution[e]);
-        for (int i = 0; i < kShelfSections[e]; ++i)
+        for (int i = 0; i < sectionsOf (e); ++i)
             sections[static_cast<size_t> (sectionsBefore (e) + i)] = half;
     }
     overallGain = std::pow (10.0f, solution[kShelves] / 20.0f);
@@ -216,7 +228,7 @@ void ShelfCascade<Bands>::clear() noexcept
 template <int Bands>
 bool ShelfCascade<Bands>::stateIsFinite() const noexcept
 {
-    for (int i = 0; i < kSections; ++i)
+    for (int i = 0; i < sections_; ++i)
         if (! std::isfinite (z1[i]) || ! std::isfinite (z2[i]))
             return false;
     return true;
@@ -250,7 +262,7 @@ void ShelfCascade<Bands>::residualsDb (const BandGains& targets, const Solution&
     {
         float response = x[kShelves];
         for (int e = 0; e < kShelves; ++e)
-            response += kShelfSections[e] * sectionResponseDb (trial[e], i);
+            response += sectionsOf (e) * sectionResponseDb (trial[e], i);
         residuals[i] = targets[i] - response;
     }
 }
@@ -265,7 +277,7 @@ void ShelfCascade<Bands>::jacobianAt (const Solution& x, Matrix& jacobian) const
         const Section up = shelfSection (e, x[e] + kJacobianHalfStepDb);
         const Section down = shelfSection (e, x[e] - kJacobianHalfStepDb);
         for (int i = 0; i < Bands; ++i)
-            jacobian[i][e] = kShelfSections[e] * (sectionResponseDb (up, i) - sectionResponseDb (down, i))
+            jacobian[i][e] = sectionsOf (e) * (sectionResponseDb (up, i) - sectionResponseDb (down, i))
                            / (2.0f * kJacobianHalfStepDb);
     }
     for (int i = 0; i < Bands; ++i)
@@ -669,7 +681,7 @@ typename ShelfCascade<Bands>::PowerPolys ShelfCascade<Bands>::powerPolys (const 
         p.d1 = -2.0 * (a1 + 4.0 * a2 + a1 * a2);
         p.d2 = 4.0 * a2;
         p.turns = stationaryPoints (p, p.turn);
-        p.sections = kShelfSections[e];
+        p.sections = sectionsOf (e);
     }
     polys.overallDb = solution[kShelves];
     return polys;

@@ -29,21 +29,14 @@ public:
     // Sections per shelf, each with an equal share of its gain. A
     // second-order shelf's transition widens with its gain (its poles and
     // zeros sit at A^-1/2 and A^1/2 times its edge), so a large step spills
-    // into the neighbouring nodes and steep contours are out of reach. The
-    // three inner shelves, between nodes at most 1.6 octaves apart, run as
-    // two sections of half the gain each: of random contours of 0.5 to 2
-    // times DECAY the fit then meets 98.8 % within 0.5 % instead of 94 %.
-    // Two for all five reach 99.5 %, at twice the time the doubled inner ones
-    // add to the network's cascades.
-    static constexpr int kShelfSections[Bands - 1] = { 1, 2, 2, 2, 1 };
-    static constexpr int sectionsBefore (int shelf) noexcept
-    {
-        int count = 0;
-        for (int e = 0; e < shelf; ++e)
-            count += kShelfSections[e];
-        return count;
-    }
-    static constexpr int kSections = sectionsBefore (kShelves);
+    // into the neighbouring nodes and steep contours are out of reach. With
+    // `splitInnerShelves` the three inner shelves, between nodes at most 1.6
+    // octaves apart, run as two sections of half the gain each: of random
+    // contours of 0.5 to 2 times DECAY the fit then meets 98.8 % within
+    // 0.5 % instead of 94 %. The network's eight lanes pay 8 % of the
+    // engine's time for it; the plate's four, in direct form, would pay 15 %,
+    // and keep one section per shelf.
+    static constexpr int kMostSections = 2 * kShelves;
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
@@ -113,13 +106,15 @@ public:
 
     ShelfCascade() noexcept = default;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate, bool splitInnerShelves = true) noexcept;
+    // How many sections the cascade runs, the first sectionCount() of section().
+    int sectionCount() const noexcept { return sections_; }
 
     void applySolution (const Solution& solution) noexcept;
 
     float processSample (float x) noexcept
     {
-        for (int i = 0; i < kSections; ++i)
+        for (int i = 0; i < sections_; ++i)
         {
             const Section& c = sections[i];
             const double y = c.b0 * x + z1[i];
@@ -194,8 +189,13 @@ private:
     double denseMaxDb (const PowerPolys& polys) const noexcept;
     int bandOfS (double s) const noexcept;
 
-    std::array<Section, kSections> sections {};
-    std::array<double, kSections> z1 {}, z2 {};
+    int sectionsOf (int shelf) const noexcept { return shelfSections[static_cast<size_t> (shelf)]; }
+    int sectionsBefore (int shelf) const noexcept;
+
+    std::array<int, kShelves> shelfSections { 1, 1, 1, 1, 1 };
+    int sections_ = kShelves;
+    std::array<Section, kMostSections> sections {};
+    std::array<double, kMostSections> z1 {}, z2 {};
     std::array<double, kShelves> edgeCos {}, edgeSin {};
     float overallGain = 1.0f;
 
@@ -232,7 +232,9 @@ extern template class ShelfCascade<6>;
 template <int Lanes>
 struct ShelfLanes
 {
-    static constexpr int kSections = ShelfCascade<6>::kSections;
+    static constexpr int kSections = ShelfCascade<6>::kMostSections;
+    // The sections the bank's cascades run (they share one layout).
+    int running = ShelfCascade<6>::kShelves;
 
     double b0[kSections][Lanes] {}, b1[kSections][Lanes] {}, b2[kSections][Lanes] {};
     double a1[kSections][Lanes] {}, a2[kSections][Lanes] {};
@@ -279,6 +281,7 @@ struct ShelfLanes
     // raised a band's loss.
     void load (int lane, const ShelfCascade<6>& cascade, float safeGain) noexcept
     {
+        running = cascade.sectionCount();
         for (int i = 0; i < kSections; ++i)
         {
             const auto& c = cascade.section (i);
@@ -309,7 +312,7 @@ struct ShelfLanes
         // the sections run one after another within the sample, and an add
         // alone from each input to its output halves the chain's latency.
         lanes::D8 v = lanes::toDouble (x);
-        for (int i = 0; i < kSections; ++i)
+        for (int i = 0; i < running; ++i)
         {
             const lanes::D8 s1 = lanes::load (z1[i]);
             const lanes::D8 s2 = lanes::load (z2[i]);
@@ -334,7 +337,7 @@ struct ShelfLanes
         D4 v1 = loadLanes<D4> (z1[0]), v2 = loadLanes<D4> (z2[0]);
         lanes::store (z1[0], v);
         lanes::store (z2[0], v1);
-        for (int i = 0; i < kSections; ++i)
+        for (int i = 0; i < running; ++i)
         {
             const D4 y1 = loadLanes<D4> (z1[i + 1]), y2 = loadLanes<D4> (z2[i + 1]);
             const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (b1[i]) * v1 + loadLanes<D4> (b2[i]) * v2

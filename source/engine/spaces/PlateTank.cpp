@@ -72,7 +72,7 @@ void PlateTank::prepare (double newSampleRate)
         half.increment = static_cast<float> (kOscillatorHz[k] / sampleRate);
 
         loopSamples[k] = static_cast<float> (half.modulated.length + half.firstLength + half.diffusion.length + half.secondLength);
-        cascades[k].prepare (sampleRate);
+        cascades[k].prepare (sampleRate, false); // one section per shelf: see ShelfCascade::kMostSections
     }
     buildTaps();
 
