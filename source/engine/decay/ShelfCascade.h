@@ -311,16 +311,11 @@ struct ShelfLanes
         // Each section's b0 is taken out and applied once after the last:
         // the sections run one after another within the sample, and an add
         // alone from each input to its output halves the chain's latency.
+        // The count is a constant in each branch: a loop over a count read
+        // from the object is neither unrolled nor kept in registers, and cost
+        // the network twice its time.
         lanes::D8 v = lanes::toDouble (x);
-        for (int i = 0; i < running; ++i)
-        {
-            const lanes::D8 s1 = lanes::load (z1[i]);
-            const lanes::D8 s2 = lanes::load (z2[i]);
-            const lanes::D8 y = v + s1;
-            lanes::store (z1[i], lanes::load (n1[i]) * v - lanes::load (a1[i]) * y + s2);
-            lanes::store (z2[i], lanes::load (n2[i]) * v - lanes::load (a2[i]) * y);
-            v = y;
-        }
+        v = running == kSections ? runSections<kSections> (v) : runSections<ShelfCascade<6>::kShelves> (v);
         x = lanes::toFloat (v * lanes::load (leadingGain));
         lanes::F8 g = lanes::load (gain);
         g += (lanes::load (gainTarget) - g) * gainGlide;
@@ -328,16 +323,15 @@ struct ShelfLanes
         return x * g;
     }
 
-    NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
+    template <int Count>
+    NIMB_INLINE_IN_CLONES lanes::D4 runDirectSections (lanes::D4 v) noexcept
     {
-        static_assert (Lanes == 4, "four-lane processing needs four lanes");
         using lanes::D4;
         using lanes::loadLanes;
-        D4 v { x[0], x[1], x[2], x[3] };
         D4 v1 = loadLanes<D4> (z1[0]), v2 = loadLanes<D4> (z2[0]);
         lanes::store (z1[0], v);
         lanes::store (z2[0], v1);
-        for (int i = 0; i < running; ++i)
+        for (int i = 0; i < Count; ++i)
         {
             const D4 y1 = loadLanes<D4> (z1[i + 1]), y2 = loadLanes<D4> (z2[i + 1]);
             const D4 y = loadLanes<D4> (b0[i]) * v + loadLanes<D4> (b1[i]) * v1 + loadLanes<D4> (b2[i]) * v2
@@ -348,6 +342,31 @@ struct ShelfLanes
             v1 = y1;
             v2 = y2;
         }
+        return v;
+    }
+
+    template <int Count>
+    NIMB_INLINE_IN_CLONES lanes::D8 runSections (lanes::D8 v) noexcept
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            const lanes::D8 s1 = lanes::load (z1[i]);
+            const lanes::D8 s2 = lanes::load (z2[i]);
+            const lanes::D8 y = v + s1;
+            lanes::store (z1[i], lanes::load (n1[i]) * v - lanes::load (a1[i]) * y + s2);
+            lanes::store (z2[i], lanes::load (n2[i]) * v - lanes::load (a2[i]) * y);
+            v = y;
+        }
+        return v;
+    }
+
+    NIMB_INLINE_IN_CLONES void process (float (&x)[Lanes]) noexcept
+    {
+        static_assert (Lanes == 4, "four-lane processing needs four lanes");
+        using lanes::D4;
+        using lanes::loadLanes;
+        D4 v { x[0], x[1], x[2], x[3] };
+        v = running == kSections ? runDirectSections<kSections> (v) : runDirectSections<ShelfCascade<6>::kShelves> (v);
         for (int k = 0; k < Lanes; ++k)
             x[k] = static_cast<float> (v[k]);
         for (int k = 0; k < Lanes; ++k)
