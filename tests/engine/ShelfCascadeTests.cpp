@@ -217,6 +217,59 @@ TEST (ShelfLanes, SectionsWaitingForTheGainStartOnceItHasGlidedDown)
     }
 }
 
+// The lanes must filter as the cascade they were loaded from does, every
+// section of it: the network's cascades split their inner shelves into two
+// sections each, the plate's do not, and a bank that ran a section count of
+// its own dropped three of the network's sections (its node tests came out
+// far from their requests).
+TEST (ShelfLanes, FilterEverySectionOfTheCascadeTheyWereLoadedFrom)
+{
+    const Cascade::Solution contour { 4.0f, -6.0f, 5.0f, -3.0f, 2.0f, -2.5f };
+    for (const bool split : { true, false })
+    {
+        Cascade cascade;
+        cascade.prepare (48000.0, split);
+        cascade.applySolution (contour);
+        ASSERT_EQ (cascade.sectionCount(), split ? 8 : 5);
+
+        std::mt19937 random (3);
+        std::normal_distribution<float> noise (0.0f, 0.3f);
+        double worst = 0.0;
+        if (split)
+        {
+            ShelfLanes<8> lanes;
+            lanes.setGainGlide (1.0f);
+            for (int k = 0; k < 8; ++k)
+                lanes.load (k, cascade, cascade.overallLinearGain());
+            lanes.clear(); // nothing sounds yet: the sections start at once
+            for (int n = 0; n < 4000; ++n)
+            {
+                const float x = noise (random);
+                const float expected = cascade.processSample (x);
+                const auto out = lanes.process (lanes::splat (x));
+                worst = std::max (worst, (double) std::abs (out[0] - expected));
+            }
+        }
+        else
+        {
+            ShelfLanes<4> lanes;
+            lanes.setGainGlide (1.0f);
+            for (int k = 0; k < 4; ++k)
+                lanes.load (k, cascade, cascade.overallLinearGain());
+            lanes.clear(); // nothing sounds yet: the sections start at once
+            for (int n = 0; n < 4000; ++n)
+            {
+                const float x = noise (random);
+                const float expected = cascade.processSample (x);
+                float out[4] = { x, x, x, x };
+                lanes.process (out);
+                worst = std::max (worst, (double) std::abs (out[0] - expected));
+            }
+        }
+        EXPECT_LT (worst, 1.0e-4) << (split ? "split" : "one section per shelf");
+    }
+}
+
 // The fit balances errors of decay time, not of dB: a short loop's per-pass
 // losses are a few tenths of a dB, where a fixed 0.05 dB tolerance let a
 // node's decay miss by 12 % and still call the fit solved. A fit that

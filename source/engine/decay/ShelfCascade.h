@@ -36,7 +36,7 @@ public:
     // 0.5 % instead of 94 %. The network's eight lanes pay 8 % of the
     // engine's time for it; the plate's four, in direct form, would pay 15 %,
     // and keep one section per shelf.
-    static constexpr int kMostSections = 2 * kShelves;
+    static constexpr int kMostSections = kShelves + (kShelves - 2); // the three inner shelves split
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
