@@ -232,39 +232,38 @@ TEST (ShelfLanes, FilterEverySectionOfTheCascadeTheyWereLoadedFrom)
         cascade.applySolution (contour);
         ASSERT_EQ (cascade.sectionCount(), split ? 8 : 5);
 
-        std::mt19937 random (3);
-        std::normal_distribution<float> noise (0.0f, 0.3f);
+        // The largest difference between the cascade and the bank's first
+        // lane over noise; laneOf (x) filters one sample through the bank.
+        const auto worstDifference = [&cascade] (auto& lanes, auto&& laneOf) {
+            lanes.setGainGlide (1.0f);
+            for (int k = 0; k < (int) std::size (lanes.gain); ++k)
+                lanes.load (k, cascade, cascade.overallLinearGain());
+            lanes.clear(); // nothing sounds yet: the sections start at once
+            std::mt19937 random (3);
+            std::normal_distribution<float> noise (0.0f, 0.3f);
+            double worst = 0.0;
+            for (int n = 0; n < 4000; ++n)
+            {
+                const float x = noise (random);
+                const float expected = cascade.processSample (x);
+                worst = std::max (worst, (double) std::abs (laneOf (x) - expected));
+            }
+            return worst;
+        };
         double worst = 0.0;
         if (split)
         {
             ShelfLanes<8> lanes;
-            lanes.setGainGlide (1.0f);
-            for (int k = 0; k < 8; ++k)
-                lanes.load (k, cascade, cascade.overallLinearGain());
-            lanes.clear(); // nothing sounds yet: the sections start at once
-            for (int n = 0; n < 4000; ++n)
-            {
-                const float x = noise (random);
-                const float expected = cascade.processSample (x);
-                const auto out = lanes.process (lanes::splat (x));
-                worst = std::max (worst, (double) std::abs (out[0] - expected));
-            }
+            worst = worstDifference (lanes, [&lanes] (float x) { return lanes.process (lanes::splat (x))[0]; });
         }
         else
         {
             ShelfLanes<4> lanes;
-            lanes.setGainGlide (1.0f);
-            for (int k = 0; k < 4; ++k)
-                lanes.load (k, cascade, cascade.overallLinearGain());
-            lanes.clear(); // nothing sounds yet: the sections start at once
-            for (int n = 0; n < 4000; ++n)
-            {
-                const float x = noise (random);
-                const float expected = cascade.processSample (x);
+            worst = worstDifference (lanes, [&lanes] (float x) {
                 float out[4] = { x, x, x, x };
                 lanes.process (out);
-                worst = std::max (worst, (double) std::abs (out[0] - expected));
-            }
+                return out[0];
+            });
         }
         EXPECT_LT (worst, 1.0e-4) << (split ? "split" : "one section per shelf");
     }

@@ -1,33 +1,34 @@
-# Validates an LV2 bundle's description against the LV2 specification's own
-# schemas, as Debian's lv2_validate does: sord_validate over every schema file
-# of the installed specification (lv2-dev) and the bundle's Turtle files.
+# Validates an LV2 bundle's description against LV2's own schemas, as
+# Debian's lv2_validate does: sord_validate over every schema file of the
+# installed LV2 vocabularies (lv2-dev) and the bundle's Turtle files.
 # (lv2_validate itself breaks on bundle folders with spaces in their names.)
 #
-#   cmake -DBUNDLE=<bundle folder> [-DSPECIFICATION=/usr/lib/lv2] -P ValidateLv2Bundle.cmake
+#   cmake -DBUNDLE=<bundle folder> [-DLV2_SCHEMAS=/usr/lib/lv2] -P ValidateLv2Bundle.cmake
 #
 # Passes on "Found 0 errors"; exits 77 (CTest's skip) when sord_validate or
-# the specification is missing.
+# the LV2 vocabularies are missing.
 
-if(NOT DEFINED SPECIFICATION)
-    set(SPECIFICATION /usr/lib/lv2)
+if(NOT DEFINED LV2_SCHEMAS)
+    set(LV2_SCHEMAS /usr/lib/lv2)
 endif()
 
 find_program(SORD_VALIDATE sord_validate)
-# Only the specification's own bundles (and its shared schemas): plug-ins
-# installed beside it describe themselves with vocabularies of their own,
-# which would fail the check for them, not for the bundle under test.
-file(GLOB bundles LIST_DIRECTORIES true "${SPECIFICATION}/*.lv2")
+# Only the bundles that define LV2's vocabularies (and its shared schemas):
+# plug-ins installed beside them describe themselves with vocabularies of
+# their own, which would fail the check for them, not for the bundle under test.
+file(GLOB bundles LIST_DIRECTORIES true "${LV2_SCHEMAS}/*.lv2")
 set(schemas "")
 foreach(bundle IN LISTS bundles)
     get_filename_component(name "${bundle}" NAME)
     file(READ "${bundle}/manifest.ttl" manifest LIMIT 65536)
-    if(name STREQUAL "schemas.lv2" OR manifest MATCHES "lv2:Specification")
+    # A vocabulary's manifest describes a subject under LV2's own namespace.
+    if(name STREQUAL "schemas.lv2" OR manifest MATCHES "(^|\n)<http://lv2plug\\.in/ns/")
         file(GLOB ttl "${bundle}/*.ttl")
         list(APPEND schemas ${ttl})
     endif()
 endforeach()
-if(NOT SORD_VALIDATE OR NOT EXISTS "${SPECIFICATION}/core.lv2/lv2core.ttl")
-    message("SKIP: sord_validate (sordi) or the LV2 specification (lv2-dev) is not installed; scripts/setup.sh installs both")
+if(NOT SORD_VALIDATE OR NOT EXISTS "${LV2_SCHEMAS}/core.lv2/lv2core.ttl")
+    message("SKIP: sord_validate (sordi) or the LV2 vocabularies (lv2-dev) are not installed; scripts/setup.sh installs both")
     cmake_language(EXIT 77)
 endif()
 
