@@ -31,6 +31,21 @@ juce::ComboBox* comboTitled (juce::Component& parent, const juce::String& title)
 // A menu is the modal component while it is open; a submenu would sit above it.
 juce::Component* openMenu() { return juce::Component::getCurrentlyModalComponent(); }
 
+// Whether a menu shows an item with that text, as a screen reader would read it.
+bool showsItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return true;
+
+        if (showsItem (*child, text))
+            return true;
+    }
+
+    return false;
+}
+
 struct Popup
 {
     const char* name;
@@ -82,6 +97,20 @@ TEST_F (PopupMenuWindows, EveryPopupClosesWithTheEditor)
         pumpMessagesFor (100.0);
         EXPECT_EQ (openMenu(), nullptr) << popup.name;
     }
+}
+
+// The options menu names the build, as --version and the package do, so a user reporting a problem can say which.
+TEST_F (PopupMenuWindows, TheOptionsMenuNamesTheBuild)
+{
+    DesktopEditor shown;
+    pumpMessagesFor (200.0);
+    shown.editor->showOptionsMenu();
+    pumpMessagesFor (100.0);
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (showsItem (*menu, juce::String ("Nimb Reverb ") + JucePlugin_VersionString));
+    EXPECT_TRUE (showsItem (*menu, juce::String::fromUTF8 ("Keyboard shortcuts\xe2\x80\xa6")))
+        << "the items are not read where this test looks for them";
 }
 
 // The 44 programs and hundreds of user presets: the menu opens whole on a 1920 x 1200 screen, nothing

@@ -808,6 +808,9 @@ void NimbReverbAudioProcessorEditor::showOptionsMenu()
         if (self != nullptr && self->endInteractions())
             self->showShortcutSheet();
     });
+    // Which build this is, where a user looks before reporting a problem.
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item (juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString).setEnabled (false));
     menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton).withMinimumWidth (160));
 }
