@@ -34,7 +34,7 @@ ensure_packages \
     build-essential cmake pkg-config ccache \
     juce-modules-source \
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev \
-    libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     locales \

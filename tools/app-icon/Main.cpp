@@ -4,10 +4,11 @@
 //
 //   app-icon OUTPUT-DIRECTORY SIZE...      writes OUTPUT-DIRECTORY/<size>.png
 
-#include "render/ToolArguments.h"
 #include "editor/window/KalderLogo.h"
 #include "glass/Palette.h"
+#include "render/ToolArguments.h"
 #include "snapshot/PngFile.h"
+#include "version/ToolVersion.h"
 
 #include <iostream>
 
@@ -40,6 +41,9 @@ juce::Image drawIcon (int size)
 
 int main (int argc, char** argv)
 {
+    if (nimb::tools::answeredVersion (argc, argv, "app-icon"))
+        return 0;
+
     constexpr const char* usage = "usage: app-icon OUTPUT-DIRECTORY SIZE...\n"
                                   "  Draws the application's icon as SIZE x SIZE PNG files into OUTPUT-DIRECTORY.";
     const auto arguments = nimb::render::plainArguments (argc, argv, "app-icon", usage);

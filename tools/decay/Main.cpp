@@ -5,6 +5,7 @@
 #include "analysis/DecayCommandLine.h"
 #include "render/RenderAudio.h"
 #include "render/RenderFiles.h"
+#include "version/ToolVersion.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -74,6 +75,9 @@ MonoSignal readChannel (const std::string& path, int channel)
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-decay"))
+        return 0;
+
     using namespace nimb::analysis;
 
     DecayCommandOptions options;

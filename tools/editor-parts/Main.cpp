@@ -4,8 +4,9 @@
 //   editor-parts [output-directory]     (default: out/editor-parts)
 
 #include "BarPreview.h"
-#include "engine/spaces/SpaceIndex.h"
 #include "KnobStateBoard.h"
+#include "engine/spaces/SpaceIndex.h"
+#include "version/ToolVersion.h"
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -28,6 +29,9 @@ bool writeSnapshots (juce::Component& component, const juce::File& folder, const
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "editor-parts"))
+        return 0;
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     int exitCode = 0;

@@ -12,6 +12,7 @@
 #include "render/DemoSignal.h"
 #include "snapshot/SnapshotOutput.h"
 #include "ui/Settings.h"
+#include "version/ToolVersion.h"
 #include "../../tests/editor/EditorTestKit.h"
 #include "../../tests/editor/StandInDisplay.h"
 
@@ -215,6 +216,9 @@ void writePresetAndUpdatePictures (Snapshotter& shots, NimbReverbAudioProcessor&
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "editor-snapshot"))
+        return 0;
+
     // Settings and presets of the tool's own: the pictures never depend on, nor write into, the user's.
     const auto scratch = juce::File::createTempFile ("editor-snapshot-home");
     scratch.createDirectory();

@@ -5,12 +5,13 @@
 //   light-field-snapshot [output-directory]     (default: out/light-field)
 
 #include "Parameters.h"
-#include "engine/spaces/SpaceIndex.h"
 #include "PluginProcessor.h"
 #include "editor/display/LightField.h"
 #include "editor/window/SpaceLights.h"
+#include "engine/spaces/SpaceIndex.h"
 #include "render/DemoSignal.h"
 #include "snapshot/SnapshotOutput.h"
+#include "version/ToolVersion.h"
 
 #include "glass/Palette.h"
 
@@ -134,6 +135,9 @@ bool snapshot (nimb::ui::LightField& field, const juce::File& directory, const j
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "light-field-snapshot"))
+        return 0;
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     int exitCode = 0;

@@ -4,10 +4,11 @@
 //
 //   preset-sheet OUTPUT-FILE        (Markdown)
 
-#include "render/ToolArguments.h"
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "render/RenderFiles.h"
+#include "render/ToolArguments.h"
+#include "version/ToolVersion.h"
 
 #include <iostream>
 
@@ -61,6 +62,9 @@ juce::String sheet()
 
 int main (int argc, char** argv)
 {
+    if (nimb::tools::answeredVersion (argc, argv, "preset-sheet"))
+        return 0;
+
     constexpr const char* usage = "usage: preset-sheet OUTPUT-FILE\n"
                                   "  Writes the factory presets as a Markdown sheet to OUTPUT-FILE.";
     const auto arguments = nimb::render::plainArguments (argc, argv, "preset-sheet", usage);

@@ -3,6 +3,7 @@
 // --demo or --survey, the measure's surveys. See RealisedDecayCommand.h.
 
 #include "realised-decay/RealisedDecayCommand.h"
+#include "version/ToolVersion.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +11,9 @@
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-realised-decay"))
+        return 0;
+
     const juce::ScopedJuceInitialiser_GUI juce;
     return nimb::realised::runCommandLine (std::vector<std::string> (argv + 1, argv + argc), std::cout, std::cerr);
 }

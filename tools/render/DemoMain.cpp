@@ -1,6 +1,7 @@
 #include "render/DemoSignal.h"
 #include "render/RenderFiles.h"
 #include "render/ToolArguments.h"
+#include "version/ToolVersion.h"
 
 #include <iostream>
 
@@ -14,6 +15,9 @@ constexpr const char* usage = "usage: nimb-demo-signal OUT.wav [RATE]\n"
 // nimb-demo-signal OUT.wav [RATE]: writes the dry demo phrase.
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-demo-signal"))
+        return 0;
+
     nimb::render::installSignalCleanup();
 
     const auto arguments = nimb::render::plainArguments (argc, argv, "nimb-demo-signal", usage);

@@ -1,5 +1,6 @@
 #include "render/RenderFiles.h"
 #include "render/RenderJob.h"
+#include "version/ToolVersion.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,6 +9,9 @@
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-render"))
+        return 0;
+
     // Before any thread starts, so every thread inherits the dispositions.
     nimb::render::installSignalCleanup();
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -11,6 +11,7 @@
 #include "ReportResults.h"
 #include "TailQualityMarkdown.h"
 #include "render/RenderFiles.h"
+#include "version/ToolVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +70,9 @@ bool writeText (const juce::File& file, const std::string& text)
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-report"))
+        return 0;
+
     Options options;
     try
     {

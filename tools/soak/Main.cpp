@@ -3,6 +3,7 @@
 // finite and bounded. Prints the peak level per space; exits 1 on failure.
 
 #include "engine/NimbEngine.h"
+#include "version/ToolVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,9 @@ bool parse (int argc, char** argv, Options& options)
 
 int main (int argc, char** argv)
 {
+    if (nimb::tools::answeredVersion (argc, argv, "nimb-soak"))
+        return 0;
+
     for (int i = 1; i < argc; ++i)
         if (std::string (argv[i]) == "--help" || std::string (argv[i]) == "-h")
         {

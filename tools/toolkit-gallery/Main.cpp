@@ -4,6 +4,7 @@
 //   toolkit-gallery [output-directory]     (default: out/gallery)
 
 #include "render/ToolArguments.h"
+#include "version/ToolVersion.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "GalleryBoard.h"
@@ -13,6 +14,9 @@
 
 int main (int argc, char* argv[])
 {
+    if (nimb::tools::answeredVersion (argc, argv, "toolkit-gallery"))
+        return 0;
+
     constexpr const char* usage = "usage: toolkit-gallery [FOLDER]\n"
                                   "  Draws the interface toolkit's gallery as PNG files into FOLDER (default out/gallery).";
     const auto arguments = nimb::render::plainArguments (argc, argv, "toolkit-gallery", usage);
