@@ -68,6 +68,15 @@ public:
         send (start.translated (0.0f, -up), {});
     }
 
+    // A left-button click on the centre of `target`.
+    void click (juce::Component& target)
+    {
+        const auto centre = peer.getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        send (centre, {});
+        send (centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send (centre, {});
+    }
+
     void type (const juce::String& text)
     {
         for (auto character : text)

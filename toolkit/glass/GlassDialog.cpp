@@ -4,6 +4,7 @@
 #include "GlassCard.h"
 #include "GlassLookAndFeel.h"
 #include "Palette.h"
+#include "../ui/WindowFocus.h"
 
 #include <cmath>
 #include <utility>
@@ -183,25 +184,9 @@ void GlassDialog::takeFocus()
         field.selectAll();
     }
 
-    rememberFocusInWindow();
-}
-
-// A window that regains the desktop's focus hands it to the component that had it when the window last lost
-// it. Opened from a popup menu, during which the window may have lost it, that is the control that opened the
-// menu, and the user's first keys would go there. Passing the window's focus through a loss and a gain makes the
-// dialog's own component the one the window gives the focus back to.
-void GlassDialog::rememberFocusInWindow()
-{
-    auto* peer = getPeer();
-
-    if (peer == nullptr || ! hasKeyboardFocus (true))
-        return;
-
-    const juce::Component::SafePointer<GlassDialog> self (this);
-    peer->handleFocusLoss();
-
-    if (self != nullptr)
-        peer->handleFocusGain();
+    // Opened from a popup menu, during which the window may have lost the keyboard, the dialog would otherwise
+    // hold it only until the window regained it and handed it to the control that opened the menu.
+    plexa::ui::rememberFocusInWindow (*this);
 }
 
 void GlassDialog::restoreFocus()

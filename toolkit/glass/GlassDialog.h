@@ -67,7 +67,6 @@ private:
     void renderCard (float scale);
     juce::Colour focusColour() const;
     void takeFocus();
-    void rememberFocusInWindow();
     void restoreFocus();
 
     juce::String title, message;

@@ -1,6 +1,7 @@
 #include "ParameterValueEntry.h"
 #include "HostModifiers.h"
 #include "ParseNumber.h"
+#include "WindowFocus.h"
 #include "../glass/BrandFont.h"
 
 #include <cmath>
@@ -169,15 +170,35 @@ void ParameterValueEntry::beginEdit()
     editor.setVisible (true);
     editor.grabKeyboardFocus();
     editor.selectAll();
-    repaint();
+    rememberFocusInWindow (editor);
+
+    if (self != nullptr)
+        repaint();
 }
 
 void ParameterValueEntry::closeEditor()
 {
     // Editing goes off before the editor hides, so the focus loss that hiding causes commits nothing.
+    const auto hadFocus = editor.hasKeyboardFocus (true);
     editing = false;
     clearError();
     editor.setVisible (false);
+
+    // The keys come back to the box, also when the host next hands the window the keyboard.
+    if (hadFocus && isShowing())
+    {
+        SafePointer<ParameterValueEntry> self (this);
+        grabKeyboardFocus();
+
+        if (self == nullptr)
+            return;
+
+        rememberFocusInWindow (*this);
+
+        if (self == nullptr)
+            return;
+    }
+
     repaint();
 }
 
@@ -223,13 +244,10 @@ bool ParameterValueEntry::commitEdit()
     }
 
     const auto legal = juce::jlimit (range.start, range.end, range.snapToLegalValue (*typed));
-    editing = false;
-    clearError();
-    editor.setVisible (false);
-
     SafePointer<ParameterValueEntry> self (this);
+    closeEditor();
 
-    if (legal != currentValue)
+    if (self != nullptr && legal != currentValue)
         completeGesture (parameter, undoManager, legal, self);
 
     if (self != nullptr)
@@ -274,6 +292,11 @@ void ParameterValueEntry::clearError()
 
 void ParameterValueEntry::editorFocusLost()
 {
+    // The loss arrives a message late; a field holding the focus again lost it only to the window
+    // passing it through (a host taking the keyboard back for a moment).
+    if (editor.hasKeyboardFocus (true))
+        return;
+
     if (editor.getText() != startText && ! isAllowed())
         return;
 
@@ -391,6 +414,13 @@ void ParameterValueEntry::enablementChanged()
 
 void ParameterValueEntry::focusGained (FocusChangeType)
 {
+    // A window handing the keyboard back to the box while it edits means the field.
+    if (editing && editor.isVisible())
+    {
+        editor.grabKeyboardFocus();
+        return;
+    }
+
     repaint();
 }
 
