@@ -65,7 +65,10 @@ TEST (TailRecurrence, NoNetworkSpaceRingsTheSameModesLongerThanRecorded)
         { "Room 1 s, BLOOM 100", 3, 1.0f, 100.0f, 0.26 }, { "Room 2 s", 3, 2.0f, 50.0f, 0.24 },
         { "Ambience 1 s, BLOOM 0", 4, 1.0f, 0.0f, 0.23 }, { "Ambience 1 s", 4, 1.0f, 50.0f, 0.24 },
         { "Ambience 1 s, BLOOM 100", 4, 1.0f, 100.0f, 0.23 }, { "Ambience 2 s", 4, 2.0f, 50.0f, 0.20 },
-        { "Room 0.5 s", 3, 0.5f, 50.0f, 0.33 },           { "Ambience 0.5 s", 4, 0.5f, 50.0f, 0.33 },
+        // Below a second of decay the loops' allpasses soften with the
+        // decay; before, 0.32 to 0.34 at 0.5 s for every BLOOM.
+        { "Room 0.5 s", 3, 0.5f, 50.0f, 0.23 },           { "Ambience 0.5 s", 4, 0.5f, 50.0f, 0.22 },
+        { "Room 0.5 s, BLOOM 100", 3, 0.5f, 100.0f, 0.25 }, { "Ambience 0.7 s", 4, 0.7f, 50.0f, 0.23 },
     };
     for (const auto& c : cases)
     {

@@ -414,8 +414,18 @@ void FdnTank::updateAllpassCoefficients() noexcept
 {
     // Each allpass alone would decay in a quarter of the mid-band decay, so
     // its own ringing never outlasts the tail; diffusion caps its strength.
-    const double quarterDecay = 0.25 * midBandDecay();
-    const float cap = 0.45f * control.diffusion + 0.25f;
+    // An allpass in a loop ripples the loop's delay across frequency, so the
+    // modes at its peaks of delay decay slower than the band around them;
+    // over a tail that falls 60 dB in half a second those few modes end up
+    // tens of dB above the rest and ring through it (Room and Ambience at
+    // DECAY 0.5 s: mode persistence 0.33). Below a second of decay the cap
+    // shrinks with the decay, which keeps that lead of the slowest modes no
+    // larger than a one-second tail gives them (0.22).
+    constexpr double kFullDiffusionDecaySeconds = 1.0;
+    const double decay = midBandDecay();
+    const double quarterDecay = 0.25 * decay;
+    const float cap = (0.45f * control.diffusion + 0.25f)
+                    * static_cast<float> (std::min (1.0, decay / kFullDiffusionDecaySeconds));
     for (int k = 0; k < kLines; ++k)
     {
         const float g = static_cast<float> (std::pow (10.0, -3.0 * apLen[k] / (sampleRate * quarterDecay)));
