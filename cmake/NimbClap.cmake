@@ -2,8 +2,9 @@
 # wrap a JUCE plug-in's shared code as a .clap module.
 #
 # The extensions are not part of this tree. They come from the folder named by
-# the cache or environment variable CLAP_JUCE_EXTENSIONS_DIR, else they are
-# fetched at the pinned commit; where neither works the CLAP is left out with
+# the cache or environment variable CLAP_JUCE_EXTENSIONS_DIR (a folder found
+# through the environment is kept in the cache), else they are fetched at the
+# pinned commit; where neither works the CLAP is left out with
 # one message and every other format builds as before.
 #
 # Defines NimbReverb_CLAP (the module "Nimb Reverb.clap" beside the other
@@ -72,6 +73,12 @@ function(nimb_find_clap_juce_extensions result)
 
     nimb_is_clap_juce_extensions_tree("${named}" usable)
     if(usable)
+        # Kept in the cache, so a later configure without the variable in its
+        # environment builds the CLAP from the same folder.
+        if(NOT CLAP_JUCE_EXTENSIONS_DIR)
+            set(CLAP_JUCE_EXTENSIONS_DIR "${named}" CACHE PATH
+                "A checkout of clap-juce-extensions with its submodules; empty fetches the pinned commit" FORCE)
+        endif()
         set(${result} "${named}" PARENT_SCOPE)
         return()
     endif()

@@ -5,7 +5,9 @@
 # user's plug-ins: ~/.vst3, ~/.lv2 and ~/.clap, with the rest under ~/.local.
 # Any other prefix P is a system-wide layout: P/lib/vst3, P/lib/lv2,
 # P/lib/clap (the paths in the VST3, LV2 and CLAP specifications for /usr),
-# P/bin and P/share. DESTDIR is honoured; every file lands in the install
+# P/bin and P/share. The CLAP specification names no place under /usr/local,
+# CMake's prefix when none is given, so a CLAP installed there goes to
+# /usr/lib/clap, where hosts look for it. DESTDIR is honoured; every file lands in the install
 # manifest, from which scripts/install.sh removes exactly what it installed.
 
 string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
@@ -21,6 +23,9 @@ else()
     set(vst3_folder "${prefix}/lib/vst3")
     set(lv2_folder "${prefix}/lib/lv2")
     set(clap_folder "${prefix}/lib/clap")
+    if(prefix STREQUAL "/usr/local")
+        set(clap_folder "/usr/lib/clap")
+    endif()
     message(STATUS "Installing Nimb Reverb under ${prefix}")
 endif()
 set(bin_folder "${prefix}/bin")
@@ -112,7 +117,8 @@ foreach(picture IN LISTS doc_pictures)
          FILES "${NIMB_SOURCE_DIR}/${picture}")
 endforeach()
 
-# cmake --install --strip, and the package: the binaries without their symbol tables.
+# cmake --install --strip, and the package: the binaries without their symbol
+# tables, nor the compilers' version notes (.comment) nothing reads.
 if(CMAKE_INSTALL_DO_STRIP AND NIMB_STRIP)
     get_filename_component(vst3_bundle "${NIMB_INSTALL_VST3}" NAME)
     get_filename_component(lv2_bundle "${NIMB_INSTALL_LV2}" NAME)
@@ -124,7 +130,7 @@ if(CMAKE_INSTALL_DO_STRIP AND NIMB_STRIP)
         list(APPEND binaries "$ENV{DESTDIR}${clap_folder}/${clap_module}")
     endif()
     foreach(binary IN LISTS binaries)
-        execute_process(COMMAND "${NIMB_STRIP}" --strip-unneeded "${binary}" RESULT_VARIABLE failed)
+        execute_process(COMMAND "${NIMB_STRIP}" --strip-unneeded --remove-section=.comment "${binary}" RESULT_VARIABLE failed)
         if(failed)
             message(FATAL_ERROR "Could not strip ${binary}")
         endif()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 namespace
 {
@@ -46,6 +47,56 @@ TEST_F (DebianPackage, NamesItselfItsMaintainerAndWhatItNeeds)
         depends.insert (dependency.upToFirstOccurrenceOf ("(", false, false).trim());
     for (const auto* needed : { "libc6", "libstdc++6", "libasound2", "libcurl4", "libfreetype6", "libx11-6", "libxext6", "libxrandr2" })
         EXPECT_EQ (depends.count (needed), 1u) << needed << " missing from " << field ("Depends");
+    // Nothing shipped reads or writes audio files.
+    for (const auto* unused : { "libflac12", "libvorbis0a", "libvorbisenc2", "libvorbisfile3", "libogg0" })
+        EXPECT_EQ (depends.count (unused), 0u) << unused << " in " << field ("Depends");
+}
+
+// Nothing in the package is a library on the linker's path, so installing and removing it runs no
+// script (an ldconfig call on removal left the package in state "rc").
+TEST_F (DebianPackage, RunsNoMaintainerScripts)
+{
+    const auto control = juce::File::createTempFile ("nimb-package-control");
+    const auto extracted = run ({ "dpkg-deb", "--control", package.getFullPathName(), control.getFullPathName() });
+    ASSERT_EQ (extracted.exitCode, 0) << extracted.output;
+    for (const auto* script : { "preinst", "postinst", "prerm", "postrm", "triggers" })
+        EXPECT_FALSE (control.getChildFile (script).exists()) << script << ":\n" << control.getChildFile (script).loadFileAsString();
+    control.deleteRecursively();
+}
+
+// Each plug-in's binary offers its host the format's entry points and nothing else; the application
+// exports nothing a host would look for.
+TEST_F (DebianPackage, EachBinaryExportsOnlyItsFormatsEntryPoints)
+{
+    if (! nimb::test::isInstalled ("nm"))
+        GTEST_SKIP() << "nm is not installed (binutils)";
+
+    const auto root = juce::File::createTempFile ("nimb-package");
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_EQ (run ({ "dpkg-deb", "-x", package.getFullPathName(), root.getFullPathName() }).exitCode, 0);
+
+    struct Binary
+    {
+        const char* path;
+        std::set<juce::String> exports;
+    };
+    const Binary binaries[] = {
+        { "usr/lib/vst3/Nimb Reverb.vst3/Contents/x86_64-linux/Nimb Reverb.so", { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { "usr/lib/lv2/Nimb Reverb.lv2/libNimb Reverb.so", { "lv2_descriptor", "lv2ui_descriptor" } },
+        { "usr/lib/clap/Nimb Reverb.clap", { "clap_entry" } },
+    };
+    for (const auto& binary : binaries)
+    {
+        const auto file = root.getChildFile (binary.path);
+        if (! file.existsAsFile() && juce::String (binary.path).endsWith (".clap"))
+            continue; // a build without the CLAP's JUCE extensions
+        std::set<juce::String> exported;
+        for (const auto& line : juce::StringArray::fromLines (run ({ "nm", "-D", "--defined-only", file.getFullPathName() }).output))
+            if (line.isNotEmpty())
+                exported.insert (line.fromLastOccurrenceOf (" ", false, false));
+        EXPECT_EQ (exported, binary.exports) << binary.path;
+    }
+    root.deleteRecursively();
 }
 
 TEST_F (DebianPackage, HoldsTheSystemWideTreeAndItsPluginsLoadFromIt)

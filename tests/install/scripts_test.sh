@@ -118,6 +118,17 @@ prefix_reinstall_round_trip() {
     same_listing "$1" "$before"
 }
 
+# cmake --install with no prefix (CMake's /usr/local), under DESTDIR: the CLAP
+# where the CLAP specification has hosts look, /usr/lib/clap, the rest under
+# /usr/local as before.
+default_prefix_clap() {
+    local root="$1/root"
+    HOME="$1/home" DESTDIR="$root" "$real_cmake" --install "$build" >> "$case_log" 2>&1 || fail "install failed" || return
+    [ -f "$root/usr/lib/clap/Nimb Reverb.clap" ] || fail "the CLAP is not in /usr/lib/clap: $(cd "$root" && find . -name '*.clap')" || return
+    [ ! -e "$root/usr/local/lib/clap" ] || fail "a CLAP folder under /usr/local" || return
+    [ -f "$(plugin_in "$root/usr/local/lib/vst3")" ] || fail "the VST3 is not under /usr/local"
+}
+
 # One of our folders swapped, after the install, for a link to the user's own
 # folder holding files of the same names: they must outlive the removal.
 linked_folder() {
@@ -229,6 +240,7 @@ build_refused_for_root() { build_under_root "$1" - -; }
 install_cases=(
     "user_round_trip|per-user install + uninstall: home as before (own ~/.vst3, ~/.lv2 kept)"
     "prefix_reinstall_round_trip|prefix with a space, installed twice + uninstall: nothing left"
+    "default_prefix_clap|no prefix (/usr/local): the CLAP in /usr/lib/clap, the rest under /usr/local"
     "linked_bundle|bundle folder swapped for a link: the user's files behind it kept"
     "linked_doc_folder|doc folder swapped for a link: the user's files behind it kept"
     "plain_record_outside_lines|plain-list record: '..' line and outside path not followed"
