@@ -6,6 +6,7 @@
 
 #include "Parameters.h"
 #include "editor/controls/KnobValueText.h"
+#include "glass/Palette.h"
 #include "plugin/ProcessorTestKit.h"
 
 #include <gtest/gtest.h>
@@ -175,5 +176,51 @@ TEST (RealisedDecayDisplay, ShowsNoFigureInNonlinUnderFreezeOrBypass)
         for (int band = 0; band < 6; ++band)
             EXPECT_FALSE (display.field->getMeasuredDecay().ringRatio (band).has_value()) << c.name << " band " << band;
     }
+}
+// The display as the window shows it: over the window's dark background.
+juce::Image onWindow (juce::Component& display)
+{
+    juce::Image image (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (plexa::colours::background);
+    g.drawImageAt (display.createComponentSnapshot (display.getLocalBounds(), true, 1.0f), 0, 0);
+    return image;
+}
+
+// The legend stands at the plot's foot, where the light's fill and bright edge run while the tail
+// sounds: it reads the same over that light as over the dark after it.
+TEST (RealisedDecayDisplay, TheLegendReadsTheSameOverLightAndDark)
+{
+    PlayingDisplay display (nimb::spaces::hall);
+    display.play (4, 2.5);
+    ASSERT_GT (display.bandsShown(), 0);
+
+    // Mid-burst: the light stands high along the whole foot of the plot.
+    juce::Image lit;
+    auto frame = 0;
+    display.play (1, 4.0, [&]
+    {
+        if (++frame == 24)
+            lit = onWindow (*display.field);
+    });
+    const auto dark = onWindow (*display.field);
+    ASSERT_GT (display.bandsShown(), 0);
+
+    // The legend's ring and word on the 1008 x 364 plot at scale 1, at its lower left.
+    const juce::Rectangle<int> legend (9, 364 - 17, 64, 11);
+    int largest = 0;
+    double total = 0.0;
+    for (int y = legend.getY(); y < legend.getBottom(); ++y)
+        for (int x = legend.getX(); x < legend.getRight(); ++x)
+        {
+            const auto a = lit.getPixelAt (x, y), b = dark.getPixelAt (x, y);
+            const auto difference = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                std::abs (a.getBlue() - b.getBlue()) });
+            largest = std::max (largest, difference);
+            total += difference;
+        }
+
+    EXPECT_LE (largest, 40);
+    EXPECT_LE (total / (legend.getWidth() * legend.getHeight()), 12.0);
 }
 } // namespace

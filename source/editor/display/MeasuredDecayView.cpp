@@ -161,14 +161,34 @@ void MeasuredDecayView::paint (juce::Graphics& g) const
     if (! any)
         return;
 
+    // The light's bright edge and fill run along the plot's foot, where the legend stands: a dark
+    // chip keeps them behind it, so the legend reads the same over light and dark.
+    const auto fade = juce::jlimit (0.0f, 1.0f, state.frameAlpha);
+    const auto chip = legendBounds();
+    g.setColour (plexa::glass::glassBg.withAlpha (0.92f * fade));
+    g.fillRoundedRectangle (chip, 3.0f * s);
+
     const auto& font = state.fonts.axis;
-    const auto height = font.getHeight();
-    const juce::Point<float> legendRing (state.plot.getX() + 14.0f * s, state.plot.getBottom() - 12.0f * s);
+    const juce::Point<float> legendRing (chip.getX() + 8.0f * s, chip.getCentreY());
     g.setColour (ring);
     g.drawEllipse (juce::Rectangle<float> (8.0f * s, 8.0f * s).withCentre (legendRing), juce::jmax (1.0f, s));
-    g.setColour (plexa::glass::textMid.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, state.frameAlpha)));
+    g.setColour (plexa::glass::textMid.withMultipliedAlpha (fade));
     g.setFont (font);
-    g.drawText (labelMeasured, juce::Rectangle<float> (legendRing.x + 9.0f * s, legendRing.y - height / 2.0f, 90.0f * s, height),
-                juce::Justification::centredLeft, false);
+    g.drawText (labelMeasured, chip.withLeft (legendRing.x + 9.0f * s), juce::Justification::centredLeft, false);
+}
+
+juce::Rectangle<float> MeasuredDecayView::legendBounds() const
+{
+    const auto s = state.scale();
+    const auto& font = state.fonts.axis;
+    if (font.getHeight() != legendFontHeight)
+    {
+        legendFontHeight = font.getHeight();
+        legendTextWidth = font.getStringWidthFloat (labelMeasured);
+    }
+
+    const auto height = juce::jmax (12.0f * s, legendFontHeight + 4.0f * s);
+    const auto width = 17.0f * s + legendTextWidth + 6.0f * s;
+    return { state.plot.getX() + 6.0f * s, state.plot.getBottom() - 12.0f * s - height / 2.0f, width, height };
 }
 } // namespace nimb::ui

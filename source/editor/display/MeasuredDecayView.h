@@ -48,6 +48,9 @@ public:
     /** The rings, a faint line through neighbouring rings, and a legend while any shows. */
     void paint (juce::Graphics&) const;
 
+    /** Where the legend stands: a dark chip in the plot's lower left corner, over the light. */
+    juce::Rectangle<float> legendBounds() const;
+
 private:
     bool readFigures();
     bool moveRings (double elapsedMs);
@@ -67,6 +70,8 @@ private:
     std::array<std::optional<float>, numBands> rings {};
 
     const juce::String labelMeasured { "MEASURED" };
+    // The legend's text width, measured once per font height.
+    mutable float legendTextWidth = 0.0f, legendFontHeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (MeasuredDecayView)
 };
