@@ -12,6 +12,7 @@
 #include "editor/controls/SpaceRelabelling.h"
 #include "glass/BrandFont.h"
 #include "glass/Palette.h"
+#include "ui/PointerWindowOrder.h"
 
 #include <cmath>
 
@@ -428,6 +429,9 @@ void NimbReverbAudioProcessorEditor::advanceFrame (double nowMs)
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     const auto dt = (float) (lastTickMs > 0.0 ? juce::jlimit (0.0, 100.0, nowMs - lastTickMs) : 16.7);
     lastTickMs = nowMs;
+
+    // Another instance's window may lie under this one; the pointer's input belongs to the one on top.
+    plexa::ui::bringToFrontUnderPointer (*this);
 
     if (const auto space = rawIndex (processor.getParameterTree(), nimb::param::space); space != light.getLastSpace())
     {
