@@ -124,6 +124,7 @@ private:
     void updatePredelayReadout();
     void toggleButtonFromKey (juce::Button&);
     template <typename Action> auto coordinated (Action action);
+    int rawIndex (const juce::String& parameterId) const;
 
     // The components one stage of the opening lifts, padded with nulls: filled without allocating.
     using WakeGroup = std::array<juce::Component*, 7>;
@@ -193,3 +194,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbReverbAudioProcessorEditor)
 };
+
+// A control action that runs only once every other interaction has ended, and never after the editor.
+template <typename Action>
+auto NimbReverbAudioProcessorEditor::coordinated (Action action)
+{
+    juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
+    return [self, action]
+    {
+        if (self != nullptr && self->endInteractions())
+            action (*self);
+    };
+}
