@@ -144,14 +144,20 @@ void writeOpenPresetMenu (Snapshotter& shots, NimbReverbAudioProcessorEditor& ed
     canvas.setSize (editor.getWidth(), 1080);
     canvas.addAndMakeVisible (editor);
 
+    // The menu of the picture before leaves with a fade; until it has gone it is still the modal
+    // component, and the keys meant for this menu went to it (now and then a picture showed no menu).
+    for (int i = 0; i < 100 && juce::Component::getCurrentlyModalComponent() != nullptr; ++i)
+        nimb::test::pumpMessagesFor (10);
+
     auto popup = box.buildPopup();
     popup.setLookAndFeel (&box.getLookAndFeel());
     popup.showMenuAsync (box.popupOptions().withParentComponent (&canvas));
 
-    if (auto* menu = juce::Component::getCurrentlyModalComponent())
+    if (auto* menu = juce::Component::getCurrentlyModalComponent(); menu != nullptr && menu->getParentComponent() == &canvas)
     {
+        // Drawn at once: a menu that finds no focused window of its own closes itself on its next
+        // timer tick (20 a second), and with messages pumped here it sometimes had before the picture.
         highlightItem (*menu, popup, highlighted, openSubMenu);
-        nimb::test::pumpMessagesFor (50);
 
         auto bottom = editor.getBottom();
 
