@@ -23,6 +23,10 @@
 # manifest.ttl
 #   - The state key by which each preset recalls its host program is a defined,
 #     labelled property.
+#   - The plug-in's version (lv2:minorVersion, lv2:microVersion, as JUCE writes
+#     them into dsp.ttl from the project's version) is in the manifest too, where
+#     LV2 requires it: a host that finds the plug-in installed twice (~/.lv2 and
+#     /usr/lib/lv2) loads the newer one by it without reading further.
 #
 # Two ways in: include() it and call nimb_fix_lv2_description(<LV2 target>)
 # once the target exists, which runs the corrections after JUCE's helper has
@@ -154,6 +158,22 @@ function(nimb_correct_ui_description file)
     nimb_write_turtle_lines("${file}" "${output}")
 endfunction()
 
+# The plug-in's version as dsp.ttl gives it, written after the manifest's
+# "a lv2:Plugin" line when the manifest has none.
+function(nimb_version_into_manifest manifest plugin_description)
+    file(READ "${plugin_description}" description)
+    if(NOT description MATCHES "\tlv2:minorVersion ([0-9]+) ;\n\tlv2:microVersion ([0-9]+) ;")
+        message(FATAL_ERROR "${plugin_description} states no lv2:minorVersion and lv2:microVersion")
+    endif()
+    set(version "\tlv2:minorVersion ${CMAKE_MATCH_1} ;\n\tlv2:microVersion ${CMAKE_MATCH_2} ;\n")
+    file(READ "${manifest}" text)
+    if(text MATCHES "lv2:minorVersion")
+        return()
+    endif()
+    string(REGEX REPLACE "(\ta lv2:Plugin ;\n)" "\\1${version}" text "${text}")
+    file(WRITE "${manifest}" "${text}")
+endfunction()
+
 function(nimb_correct_manifest file)
     file(READ "${file}" text)
     if(NOT text MATCHES "<([^>]+):Program>")
@@ -178,3 +198,4 @@ if(EXISTS "${BUNDLE}/ui.ttl")
     nimb_correct_ui_description("${BUNDLE}/ui.ttl")
 endif()
 nimb_correct_manifest("${BUNDLE}/manifest.ttl")
+nimb_version_into_manifest("${BUNDLE}/manifest.ttl" "${BUNDLE}/dsp.ttl")

@@ -3,10 +3,27 @@
 # installed LV2 vocabularies (lv2-dev) and the bundle's Turtle files.
 # (lv2_validate itself breaks on bundle folders with spaces in their names.)
 #
-#   cmake -DBUNDLE=<bundle folder> [-DLV2_SCHEMAS=/usr/lib/lv2] -P ValidateLv2Bundle.cmake
+#   cmake -DBUNDLE=<bundle folder> [-DLV2_SCHEMAS=/usr/lib/lv2] [-DVERSION=X.Y.Z] -P ValidateLv2Bundle.cmake
+#
+# With VERSION, the plug-in's lv2:minorVersion and lv2:microVersion must be Y
+# and Z in both the manifest (where hosts compare installed versions) and dsp.ttl.
 #
 # Passes on "Found 0 errors"; exits 77 (CTest's skip) when sord_validate or
 # the LV2 vocabularies are missing.
+
+if(DEFINED VERSION)
+    if(NOT VERSION MATCHES "^[0-9]+\\.([0-9]+)\\.([0-9]+)$")
+        message(FATAL_ERROR "VERSION ${VERSION} is not X.Y.Z")
+    endif()
+    set(stated "\tlv2:minorVersion ${CMAKE_MATCH_1} ;\n\tlv2:microVersion ${CMAKE_MATCH_2} ;")
+    foreach(file IN ITEMS manifest.ttl dsp.ttl)
+        file(READ "${BUNDLE}/${file}" text)
+        string(FIND "${text}" "${stated}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${BUNDLE}/${file} does not state version ${VERSION} as lv2:minorVersion and lv2:microVersion")
+        endif()
+    endforeach()
+endif()
 
 if(NOT DEFINED LV2_SCHEMAS)
     set(LV2_SCHEMAS /usr/lib/lv2)
