@@ -129,13 +129,14 @@ TEST_F (DebianPackage, HoldsTheSystemWideTreeAndItsPluginsLoadFromIt)
     root.deleteRecursively();
 }
 
-TEST_F (DebianPackage, LintianFindsNoErrors)
+// Errors and warnings both: the ldconfig calls CPack once added were warnings.
+TEST_F (DebianPackage, LintianFindsNoErrorsOrWarnings)
 {
     if (! nimb::test::isInstalled ("lintian"))
         GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
 
     const auto report = run ({ "lintian", "--tag-display-limit", "0", package.getFullPathName() });
     for (const auto& line : juce::StringArray::fromLines (report.output))
-        EXPECT_FALSE (line.startsWith ("E: ")) << line;
+        EXPECT_FALSE (line.startsWith ("E: ") || line.startsWith ("W: ")) << line;
     RecordProperty ("lintian", report.output.toStdString());
 }
