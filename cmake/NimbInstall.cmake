@@ -115,7 +115,8 @@ set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/NimbDebWithoutLdconfig.c
 # JUCE opens the X libraries and JACK itself when it needs them, so the
 # linker's list, from which shlibdeps works, does not name them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# The Standalone's JACK device type appears only where a JACK library can be opened.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libjack-jackd2-0 | libjack-0.125 | pipewire-jack")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
 # CPack indents the long description and marks its blank line as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "algorithmic reverb plug-in (VST3, LV2, CLAP, standalone)

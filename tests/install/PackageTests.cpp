@@ -47,6 +47,8 @@ TEST_F (DebianPackage, NamesItselfItsMaintainerAndWhatItNeeds)
         depends.insert (dependency.upToFirstOccurrenceOf ("(", false, false).trim());
     for (const auto* needed : { "libc6", "libstdc++6", "libasound2", "libcurl4", "libfreetype6", "libx11-6", "libxext6", "libxrandr2" })
         EXPECT_EQ (depends.count (needed), 1u) << needed << " missing from " << field ("Depends");
+    // JACK is opened when the application runs, so the linker's list does not name it.
+    EXPECT_TRUE (field ("Recommends").contains ("libjack-jackd2-0 | libjack-0.125")) << field ("Recommends");
     // Nothing shipped reads or writes audio files.
     for (const auto* unused : { "libflac12", "libvorbis0a", "libvorbisenc2", "libvorbisfile3", "libogg0" })
         EXPECT_EQ (depends.count (unused), 0u) << unused << " in " << field ("Depends");
