@@ -116,6 +116,10 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // The top node closest to Nyquist, where a cubic read loses most.
         { "Ambience, 44.1 kHz, flat 2 s", 4, 44100.0, 2.0f, flat },
         { "Chamber, 48 kHz, dark 2.5 s", 1, 48000.0, 2.5f, dark },
+        // A band far shorter than the mid band, whose decay once sized the
+        // plate's allpasses: what circulates inside them rang longer than
+        // the low band asked (+14 %).
+        { "Plate, 48 kHz, short low band 1.5 s", 2, 48000.0, 1.51f, { 0.55f, 1.15f, 1.03f, 1.1f, 0.78f, 1.95f } },
     };
 
     for (const auto& c : cases)

@@ -4,6 +4,8 @@
 #include "engine/primitives/OddLength.h"
 #include "engine/primitives/OnePoleGlide.h"
 
+#include <algorithm>
+
 namespace nimb::dsp
 {
 namespace
@@ -195,9 +197,13 @@ void PlateTank::checkHealth() noexcept
 
 void PlateTank::updateAllpassCoefficients() noexcept
 {
-    // Each allpass alone would fall by 60 dB within 0.35 of the mid-band
-    // decay, so its own ringing never outlasts the tail; diffusion caps it.
-    const double t = std::max (control.bandDecay[2], kShortestBandDecay) * 0.35;
+    // Each allpass alone would fall by 60 dB within 0.35 of the shortest
+    // band's decay; diffusion caps it. What circulates inside an allpass
+    // decays no faster than the allpass rings on its own, whatever the
+    // loss per pass, so sized on the mid band it held every band well
+    // below the mid band's decay long (the low band at 0.55 times the mid
+    // band's came out 14 % long).
+    const double t = std::max (*std::min_element (control.bandDecay.begin(), control.bandDecay.end()), kShortestBandDecay) * 0.35;
     const float d = control.diffusion;
     const auto ringing = [this, t] (int length) {
         return static_cast<float> (std::pow (10.0, -3.0 * length / (sampleRate * t)));
