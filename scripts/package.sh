@@ -5,12 +5,17 @@
 # installed, what lintian says of it.
 #
 #   scripts/package.sh [--build-dir DIR] [--no-build] [--no-lintian]
+#                      [--without-update-check]
+#
+# --without-update-check builds the plug-ins without the daily update check,
+# as distribution packages ship them (the NIMB_UPDATE_CHECK build option).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$here/build"
 build=true
 lint=true
+update_check=ON
 
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
 refuse() { echo "package.sh: $1 (see --help)" >&2; exit 2; }
@@ -21,6 +26,7 @@ while (($#)); do
         --build-dir=?*) build_dir="${1#--build-dir=}" ;;
         --no-build) build=false ;;
         --no-lintian) lint=false ;;
+        --without-update-check) update_check=OFF ;;
         -h|--help) usage; exit 0 ;;
         -*) refuse "unknown option $1" ;;
         *) refuse "unexpected argument $1" ;;
@@ -33,6 +39,8 @@ if $build; then
         "$here/scripts/setup.sh" --install-only
         cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
     fi
+    # Set on every build, so a package never carries the choice of an earlier run by surprise.
+    cmake -S "$here" -B "$build_dir" -DNIMB_UPDATE_CHECK="$update_check" > /dev/null
     cmake --build "$build_dir" --target NimbReverb_All nimb_install_assets --parallel "$(nproc 2>/dev/null || echo 2)"
 fi
 

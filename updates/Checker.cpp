@@ -171,7 +171,16 @@ bool Checker::isDue() const
     if (cached.checkedAt > 0 && sinceLastCheck >= 0 && sinceLastCheck < checkIntervalMs)
         return false;
 
-    return retryAt <= 0 || monotonicNow() >= retryAt;
+    const std::lock_guard<std::mutex> held (backoff->lock);
+    return backoff->retryAt <= 0 || monotonicNow() >= backoff->retryAt;
+}
+
+void Checker::shareBackoff (std::shared_ptr<Backoff> shared)
+{
+    const Lock sl (stateLock);
+
+    if (shared != nullptr)
+        backoff = std::move (shared);
 }
 
 void Checker::maybeStart()
@@ -389,11 +398,13 @@ bool Checker::run()
 void Checker::noteResult (bool ok)
 {
     const Lock sl (stateLock);
+    const std::lock_guard<std::mutex> held (backoff->lock);
+    auto& failures = backoff->failures;
 
     if (ok)
     {
         failures = 0;
-        retryAt = 0;
+        backoff->retryAt = 0;
         return;
     }
 
@@ -405,7 +416,7 @@ void Checker::noteResult (bool ok)
     const auto jitter = randomSource ? juce::jlimit ((juce::int64) 0, jitterBound, randomSource (jitterBound))
                                      : (juce::int64) random.nextInt ((int) jitterBound + 1);
 
-    retryAt = monotonicNow() + base + jitter;
+    backoff->retryAt = monotonicNow() + base + jitter;
 }
 
 Info Checker::info() const

@@ -48,6 +48,18 @@ public:
     void setService (const Service& service);
     Service service() const;
 
+    /** How far failed checks push the next attempt back. A checker keeps its own unless given one to share:
+        the checkers of one process share theirs, so that the end of a checker (its last editor closed)
+        does not forget it, and an offline user is not asked again on every editor opened. */
+    struct Backoff
+    {
+        std::mutex lock;
+        int failures = 0;
+        juce::int64 retryAt = 0;   // monotonic milliseconds; 0: none
+    };
+
+    void shareBackoff (std::shared_ptr<Backoff> shared);
+
     /** 1 forces checks on, 0 off; -1 (the default) follows the environment and the user's preference. */
     void setEnabledOverride (int override);
 
@@ -107,8 +119,7 @@ private:
     juce::String endpoint;
     juce::String keyPrefix { "updates." };
     Clock clock;
-    juce::int64 retryAt = 0;
-    int failures = 0;
+    std::shared_ptr<Backoff> backoff = std::make_shared<Backoff>();
     Info cached;
     plexa::ui::Settings settings;
     std::atomic<int> enabledOverride { -1 };

@@ -57,10 +57,20 @@ RetiredCheckers& retiredCheckers()
     static RetiredCheckers keeper;
     return keeper;
 }
+
+// Outlives every checker of the process: a checker made for the next editor waits as long as the last
+// one's failures asked, also when that one is retired and gone.
+std::shared_ptr<Checker::Backoff> processBackoff()
+{
+    static const auto backoff = std::make_shared<Checker::Backoff>();
+    return backoff;
+}
 } // namespace
 
 SharedChecker::SharedChecker() : checker (std::make_unique<Checker>())
 {
+    checker->shareBackoff (processBackoff());
+
     // First use after the checker's settings handle exists, so the keeper is destroyed before the shared
     // settings file at unload and its checkers can still let go of it.
     retiredCheckers().destroyFinished();

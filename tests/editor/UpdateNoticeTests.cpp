@@ -102,8 +102,9 @@ TEST (UpdateNotice, NeverShowsWithChecksOff)
     EXPECT_FALSE (pill.isVisible());
 }
 
+#if KALDER_UPDATE_CHECK
 // In the editor the notice sits at the top of the decay display's plot, between its two readouts, and
-// covers no control.
+// covers no control; the note that says once that the editor checks sits under it, clear of it too.
 TEST (UpdateNotice, SitsInTheDisplaysPlotClearOfEveryControl)
 {
     storeSetting ("updates.Nrv1.latest", "9.0.0");
@@ -117,15 +118,22 @@ TEST (UpdateNotice, SitsInTheDisplaysPlotClearOfEveryControl)
     EXPECT_TRUE (plot.contains (notice.getBounds().toFloat()));
     EXPECT_NEAR (notice.getBounds().getCentreX(), plot.getCentreX(), 1.0);
 
+    auto& note = editor.getUpdateCheckNote();
+    EXPECT_TRUE (plot.contains (note.getBounds().toFloat()));
+    EXPECT_NEAR (note.getBounds().getCentreX(), plot.getCentreX(), 1.0);
+    EXPECT_FALSE (note.getBounds().intersects (notice.getBounds()));
+
     for (auto* child : editor.getChildren())
     {
-        if (child != &notice && child != &editor.getDisplay() && child->isVisible())
+        if (child != &notice && child != &note && child != &editor.getDisplay() && child->isVisible())
         {
             EXPECT_FALSE (child->getBounds().intersects (notice.getBounds())) << child->getName();
+            EXPECT_FALSE (child->getBounds().intersects (note.getBounds())) << child->getName();
         }
     }
 
     storeSetting ("updates.Nrv1.latest", {});
     storeSetting ("updates.Nrv1.checkedAt", {});
 }
+#endif
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace
 {
 // A bare virtual display has no window manager, so the window-manager atoms a desktop always
@@ -29,6 +31,9 @@ namespace
 int main (int argc, char** argv)
 {
     const nimb::testing::ScratchHome home ("nimb-window-tests");
+    // Shown editors start the daily update check; no test asks the maker's service. The check's own test
+    // turns checks on for its checker and points it at this machine.
+    ::setenv ("KALDER_NO_UPDATE_CHECK", "1", 1);
     auto* display = createWindowManagerAtoms();
 
     int result = 0;

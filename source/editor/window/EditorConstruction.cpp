@@ -169,11 +169,17 @@ void NimbReverbAudioProcessorEditor::createPresetBox()
 
 void NimbReverbAudioProcessorEditor::createUpdateNotice()
 {
+   #if KALDER_UPDATE_CHECK
     updateChecker->get().configure ("Nrv1", JucePlugin_VersionString);
     updateNotice = std::make_unique<nimb::ui::UpdateNoticePill> (updateChecker->get());
     updateNotice->accent = [this] { return light.key(); };
     addChildComponent (*updateNotice);
     updateNotice->refresh();
+
+    updateCheckNote = std::make_unique<nimb::ui::UpdateCheckNote> (updateChecker->get());
+    updateCheckNote->accent = [this] { return light.key(); };
+    addChildComponent (*updateCheckNote);
+   #endif
 }
 
 // The box's change handler: a program picked in the box, or picked again to get it back after an edit.

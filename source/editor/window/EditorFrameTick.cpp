@@ -158,7 +158,11 @@ NimbReverbAudioProcessorEditor::WakeGroup NimbReverbAudioProcessorEditor::wakeGr
     switch (stage)
     {
         case 0: return { spaceSelector.get(), &presetBox, &slotAButton, &slotBButton, &copyButton, &freezeButton, &bypassButton };
-        case 1: return { &inMeter, &outMeter, updateNotice.get() };
+       #if KALDER_UPDATE_CHECK
+        case 1: return { &inMeter, &outMeter, updateNotice.get(), updateCheckNote.get() };
+       #else
+        case 1: return { &inMeter, &outMeter };
+       #endif
         case 2: return { &barPanel };
         case 3: return { upperKnobs[0].get(), upperKnobs[1].get(), upperKnobs[2].get(), upperKnobs[3].get(),
                          upperKnobs[4].get(), upperKnobs[5].get(), upperKnobs[6].get() };

@@ -72,7 +72,7 @@ void NimbReverbAudioProcessorEditor::showOptionsMenu()
 
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     juce::PopupMenu menu;
-    tooltipHost->addOptionsSection (menu, true);
+    tooltipHost->addOptionsSection (menu, KALDER_UPDATE_CHECK != 0);
     tooltipHost->addReduceEffectsOption (menu, [self] (bool reduced) { if (self != nullptr) self->setReducedEffects (reduced); });
     tooltipHost->addShortcutsItem (menu, [self]
     {

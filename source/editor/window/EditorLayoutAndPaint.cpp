@@ -31,7 +31,10 @@ void NimbReverbAudioProcessorEditor::resized()
     display->setMeterReserve (layout.displayMeterReserve);
     display->setBottomReserve (layout.displayBottomReserve);
     display->setBounds (layout.body);
+   #if KALDER_UPDATE_CHECK
     updateNotice->placeIn (display->getPlotBounds() + display->getPosition().toFloat(), s);
+    updateCheckNote->placeIn (display->getPlotBounds() + display->getPosition().toFloat(), s);
+   #endif
     inMeter.setBounds (layout.inMeter);
     outMeter.setBounds (layout.outMeter);
 

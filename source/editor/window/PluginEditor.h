@@ -16,6 +16,7 @@
 #include "editor/controls/ShownPresetDisplay.h"
 #include "editor/controls/SpaceCard.h"
 #include "editor/controls/TabTipSelector.h"
+#include "editor/window/UpdateCheckNote.h"
 #include "editor/window/UpdateNoticePill.h"
 #include "editor/window/WakeAnimation.h"
 
@@ -33,6 +34,12 @@
 #include "updates/SharedChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+// Distribution packages may build without the update check (the NIMB_UPDATE_CHECK build option): nothing of
+// it is then made, shown or offered, and no request ever leaves the plug-in.
+#ifndef KALDER_UPDATE_CHECK
+ #define KALDER_UPDATE_CHECK 1
+#endif
 
 #include <array>
 #include <memory>
@@ -82,7 +89,10 @@ public:
     juce::Button& getOptionsButton() noexcept { return optionsButton; }
     kalder::presets::PresetComboBox& getPresetBox() noexcept { return presetBox; }
     kalder::presets::UserPresetMenu& getUserPresets() noexcept { return userPresets; }
+   #if KALDER_UPDATE_CHECK
     nimb::ui::UpdateNoticePill& getUpdateNotice() noexcept { return *updateNotice; }
+    nimb::ui::UpdateCheckNote& getUpdateCheckNote() noexcept { return *updateCheckNote; }
+   #endif
     plexa::ui::ShortcutSheet* getShortcutSheet() noexcept { return shortcutSheet.get(); }
     const plexa::ui::ShortcutSet& getShortcuts() const noexcept { return shortcuts; }
     double getMinFrameInterval() const noexcept { return minFrameInterval; }
@@ -155,9 +165,12 @@ private:
 
     std::unique_ptr<nimb::ui::LightField> display;
     plexa::glass::FlatMeter inMeter { "IN" }, outMeter { "OUT" };
+   #if KALDER_UPDATE_CHECK
     // Shared with every other editor; closing this one never waits for a running check.
     juce::SharedResourcePointer<kalder::updates::SharedChecker> updateChecker;
     std::unique_ptr<nimb::ui::UpdateNoticePill> updateNotice;
+    std::unique_ptr<nimb::ui::UpdateCheckNote> updateCheckNote;
+   #endif
 
     nimb::ui::BarPanel barPanel;
     std::array<std::unique_ptr<Knob>, 4> heroKnobs;

@@ -38,7 +38,10 @@ void UpdateNoticePill::timerCallback()
     if (checker.isEnabled() != checksEnabled)
         refresh();
 
-    if (checksEnabled && isShowing())
+    // The notice hides until an update is offered; what must show for a check is the window it sits in.
+    const auto* window = getParentComponent();
+
+    if (checksEnabled && window != nullptr && window->isShowing())
         checker.maybeStart();
 }
 

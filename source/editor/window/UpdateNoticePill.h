@@ -11,8 +11,8 @@ namespace nimb::ui
 {
 /** The update notice: a small glass capsule reading "UPDATE 1.2.0" that shows only while the checker offers
     a version the user has not dismissed and checks are on. Hovering turns its text into the download action,
-    a click opens the download, the cross dismisses that version. While the window shows it lets the checker
-    start its daily check. */
+    a click opens the download, the cross dismisses that version. While the window it sits in shows, it lets
+    the checker start its daily check. */
 class UpdateNoticePill : public juce::Component,
                          public juce::SettableTooltipClient,
                          private juce::ChangeListener,
