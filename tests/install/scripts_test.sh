@@ -119,7 +119,7 @@ prefix_reinstall_round_trip() {
 }
 
 # cmake --install with no prefix (CMake's /usr/local), under DESTDIR: the CLAP
-# where the CLAP specification has hosts look, /usr/lib/clap, the rest under
+# where CLAP hosts look system-wide, /usr/lib/clap, the rest under
 # /usr/local as before.
 default_prefix_clap() {
     local root="$1/root"
