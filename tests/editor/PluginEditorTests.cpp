@@ -55,6 +55,30 @@ TEST_F (Editor, OpensInEveryStateOfTheSwitchesAndEverySpace)
     }
 }
 
+// A session saved with either slot active opens with that slot lit, and only that one.
+TEST_F (Editor, ASessionReopenedLightsTheSlotItWasSavedWith)
+{
+    for (const auto usingB : { true, false })
+    {
+        SCOPED_TRACE (usingB ? "saved with B" : "saved with A");
+        NimbReverbAudioProcessor saved;
+        saved.setActiveSlot (usingB);
+        juce::MemoryBlock session;
+        saved.getStateInformation (session);
+
+        NimbReverbAudioProcessor reopened;
+        reopened.setStateInformation (session.getData(), (int) session.getSize());
+        ASSERT_EQ (reopened.isUsingB(), usingB);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (reopened.createEditorIfNeeded());
+        auto& nimbEditor = dynamic_cast<NimbReverbAudioProcessorEditor&> (*editor);
+        tick (nimbEditor);
+
+        EXPECT_EQ (nimbEditor.getSlotButton (true).getToggleState(), usingB);
+        EXPECT_EQ (nimbEditor.getSlotButton (false).getToggleState(), ! usingB);
+        reopened.editorBeingDeleted (editor.get());
+    }
+}
+
 plexa::glass::FlatMeter& meterNamed (juce::Component& editor, const juce::String& name)
 {
     for (auto* child : editor.getChildren())

@@ -107,10 +107,11 @@ void NimbReverbAudioProcessorEditor::followProcessorState()
     upperKnobs[1]->setDormant (duckOff, attackDormantMessage);
     upperKnobs[2]->setDormant (duckOff, releaseDormantMessage);
 
-    // The pair lights the processor's slot; out of date only after a switch from elsewhere.
+    // The pair lights the processor's slot; out of date after a switch from elsewhere, and when the window
+    // opens on a session restored with B active (both still unlit).
     const auto usingB = processor.isUsingB();
 
-    if (slotAButton.getToggleState() == usingB)
+    if (slotAButton.getToggleState() == usingB || slotBButton.getToggleState() != usingB)
     {
         slotAButton.setToggleState (! usingB, juce::dontSendNotification);
         slotBButton.setToggleState (usingB, juce::dontSendNotification);

@@ -84,6 +84,7 @@ public:
     nimb::ui::SpaceCard& getSpaceCard() noexcept { return *card; }
     nimb::ui::ExactKnob& getHeroKnob (int index) noexcept { return *heroKnobs[(size_t) index]; }
     nimb::ui::ExactKnob& getStripKnob (int index) noexcept;
+    juce::Button& getSlotButton (bool b) noexcept { return b ? slotBButton : slotAButton; }
     juce::Button& getFreezeButton() noexcept { return freezeButton; }
     juce::Button& getBypassButton() noexcept { return bypassButton; }
     juce::Button& getOptionsButton() noexcept { return optionsButton; }
