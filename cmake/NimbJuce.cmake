@@ -3,8 +3,8 @@
 # Two JUCE libraries are built from the same configuration. The plug-in's
 # shared code (NimbReverb) is what the shipped formats link: no plug-in
 # hosting and no audio file codecs, which the plug-ins never use (the hosting
-# code alone exported some 300 LV2 host library symbols from every plug-in and
-# made the package depend on FLAC, Vorbis and Ogg). nimb_juce_hosting adds
+# code alone exported some 300 LV2 host library symbols from every plug-in, and
+# the codecs made the package depend on FLAC, Vorbis and Ogg). nimb_juce_hosting adds
 # both for the tests, tools and benchmarks, which load the built bundles as a
 # host does and read and write audio files. Our own sources compile once, into
 # objects both libraries take.
@@ -31,9 +31,9 @@ set(NIMB_HOSTING_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1)
 
-# Configures the plug-in's shared-code library so that everything linking it
-# (format wrappers, tests, tools, benchmarks) compiles against the same JUCE
-# configuration and reaches the module headers.
+# Configures the plug-in's shared-code library, whose settings the format
+# wrappers and the hosting library (with its tests, tools and benchmarks) take
+# up, so all compile against the same JUCE configuration.
 function(nimb_configure_shared_code target)
     target_compile_definitions(${target}
         PUBLIC
