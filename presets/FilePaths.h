@@ -10,6 +10,7 @@ namespace detail
 {
 // Preset paths travel as UTF-8 text; on POSIX systems a path is the same bytes,
 // so conversion fails only for text that no file name can hold (a zero byte).
+// Windows takes "/" and "\\" alike, and the text must be well-formed UTF-8.
 bool toFsPath (std::string_view text, std::string& out);
 std::string fromFsPath (const std::string& path);
 
@@ -31,8 +32,9 @@ void createFolders (const std::string& folder);
 // Disk queries; symbolic links are followed.
 bool isRegularFile (const std::string& path);
 bool isDirectory (const std::string& path);
-// Whether two paths reach the same file (same device and inode), e.g. two
-// spellings of one name on a case-insensitive volume.
+// Whether two paths reach the same file (same device and inode; on Windows the
+// same volume and file index), e.g. two spellings of one name on a
+// case-insensitive volume.
 bool isSameFile (const std::string& a, const std::string& b);
 
 } // namespace kalder::presets

@@ -1,8 +1,7 @@
 #include "presets/PresetFolders.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include "presets/platform/NativePath.h"
+#include "presets/platform/UserFolders.h"
 
 namespace kalder::presets
 {
@@ -10,28 +9,16 @@ namespace
 {
 constexpr const char* kPresetsTail = "/Kalder Audio/Presets/";
 
-bool isAbsolute (const std::string& path) { return ! path.empty() && path.front() == '/'; }
+bool isAbsolute (const std::string& path) { return platform::isAbsolutePath (path); }
 
-std::string absoluteOrEmpty (const char* value)
-{
-    return value != nullptr && isAbsolute (value) ? std::string (value) : std::string();
-}
+std::string absoluteOrEmpty (const std::string& value) { return isAbsolute (value) ? value : std::string(); }
 
+// A root ("/", "C:\") keeps its separator.
 std::string withoutTrailingSlashes (std::string path)
 {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > platform::rootLength (path) && path.size() > 1 && platform::isPathSeparator (path.back()))
         path.pop_back();
     return path;
-}
-
-std::string accountHomeDirectory()
-{
-    std::vector<char> buffer (16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return absoluteOrEmpty (found->pw_dir);
 }
 
 bool isForbiddenInFolderName (unsigned char c) noexcept
@@ -48,8 +35,8 @@ bool isForbiddenInFolderName (unsigned char c) noexcept
 
 FolderEnvironment currentFolderEnvironment()
 {
-    return { accountHomeDirectory(), absoluteOrEmpty (std::getenv ("HOME")),
-             absoluteOrEmpty (std::getenv ("XDG_DATA_HOME")) };
+    return { platform::accountHomeDirectory(), absoluteOrEmpty (platform::environmentValue ("HOME")),
+             absoluteOrEmpty (platform::environmentValue ("XDG_DATA_HOME")), platform::applicationDataDirectory() };
 }
 
 bool isUsableProductFolderName (const std::string& productName)
@@ -78,6 +65,14 @@ std::vector<std::string> userPresetDirectoriesFor (const std::string& productNam
         folders.push_back (first + "/Library/Application Support" + kPresetsTail + productName);
     if (! home.empty() && home != first)
         folders.push_back (home + "/Library/Application Support" + kPresetsTail + productName);
+#elif defined(_WIN32)
+    if (isAbsolute (environment.appData))
+    {
+        auto appData = withoutTrailingSlashes (environment.appData);
+        if (! platform::isPathSeparator (appData.back()))
+            appData += '\\';
+        folders.push_back (appData + "Kalder Audio\\Presets\\" + productName);
+    }
 #else
     std::string dataHome;
     if (isAbsolute (environment.xdgDataHome))

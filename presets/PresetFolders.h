@@ -14,6 +14,7 @@ struct FolderEnvironment
     std::string accountHome; // from the user database
     std::string home;        // HOME
     std::string xdgDataHome; // XDG_DATA_HOME
+    std::string appData {};  // Windows: the roaming application-data folder
 };
 
 FolderEnvironment currentFolderEnvironment();
@@ -27,6 +28,7 @@ bool isUsableProductFolderName (const std::string& productName);
 //  - macOS: <home>/Library/Application Support/Kalder Audio/Presets/<product>
 //    for the account's home and, when it differs, HOME (a sandboxed host
 //    points HOME into its container).
+//  - Windows: <application data>\Kalder Audio\Presets\<product>.
 //  - Other POSIX systems: <data home>/Kalder Audio/Presets/<product>, the data
 //    home being XDG_DATA_HOME, else <home>/.local/share with HOME, else the
 //    account's home.

@@ -3,7 +3,6 @@
 #include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/FilePaths.h"
-#include "presets/FolderLock.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFormat.h"
 #include "presets/PresetLimits.h"
@@ -11,13 +10,13 @@
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
 #include "presets/RegularFileReader.h"
+#include "presets/platform/FileStatus.h"
+#include "presets/platform/FolderLock.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
+#include <filesystem>
 #include <memory>
 #include <set>
-#include <unistd.h>
 
 namespace kalder::presets
 {
@@ -35,35 +34,53 @@ PresetResult alreadyExists (const std::string& name)
     return PresetResult::failure (kAlreadyExists, "A preset called \"" + name + "\" already exists.");
 }
 
+// The names in a folder, through the file system library so Windows lists
+// them in UTF-16 and hands them on as UTF-8. Errors end the listing quietly.
 class FolderReader
 {
 public:
-    explicit FolderReader (const std::string& folder) : dir (::opendir (folder.c_str())) {}
-    ~FolderReader()
+    explicit FolderReader (const std::string& folder)
     {
-        if (dir != nullptr)
-            ::closedir (dir);
+        try
+        {
+            entries = std::filesystem::directory_iterator (std::filesystem::u8path (folder),
+                                                           std::filesystem::directory_options::skip_permission_denied, error);
+        }
+        catch (const std::exception&)
+        {
+            entries = {};
+        }
+        if (error)
+            entries = {};
     }
-    FolderReader (const FolderReader&) = delete;
-    FolderReader& operator= (const FolderReader&) = delete;
 
-    // The next entry's file name, skipping "." and ".."; false at the end or
-    // when the folder could not be opened.
+    // The next entry's file name ("." and ".." are never listed); false at the
+    // end or when the folder could not be opened. A name that cannot be told
+    // in UTF-8 (Windows: a lone surrogate) is passed over.
     bool next (std::string& fileName)
     {
-        if (dir == nullptr)
-            return false;
-        while (const auto* entry = ::readdir (dir))
+        for (;;)
         {
-            fileName = entry->d_name;
-            if (fileName != "." && fileName != "..")
+            if (started)
+                entries.increment (error);
+            started = true;
+            if (error || entries == std::filesystem::directory_iterator())
+                return false;
+            try
+            {
+                fileName = entries->path().filename().u8string();
                 return true;
+            }
+            catch (const std::exception&)
+            {
+            }
         }
-        return false;
     }
 
 private:
-    DIR* dir;
+    std::filesystem::directory_iterator entries;
+    std::error_code error;
+    bool started = false;
 };
 
 // Product and name from the head of a file, or false when it is not a preset.
@@ -98,9 +115,9 @@ bool hasDotDotComponent (const std::string& path)
 // Locks the store's folders, always in the store's order so two operations
 // never wait for each other crosswise. Only the first folder is created: it
 // is where a new preset goes; a missing folder holds nothing to collide with.
-std::vector<std::unique_ptr<FolderLock>> lockFolders (const std::vector<std::string>& directories, bool createFirst)
+std::vector<std::unique_ptr<platform::FolderLock>> lockFolders (const std::vector<std::string>& directories, bool createFirst)
 {
-    std::vector<std::unique_ptr<FolderLock>> locks;
+    std::vector<std::unique_ptr<platform::FolderLock>> locks;
     for (std::size_t i = 0; i < directories.size(); ++i)
     {
         std::string folder;
@@ -108,7 +125,7 @@ std::vector<std::unique_ptr<FolderLock>> lockFolders (const std::vector<std::str
             continue;
         const bool create = createFirst && i == 0;
         if (create || isDirectory (folder))
-            locks.push_back (std::make_unique<FolderLock> (folder, create));
+            locks.push_back (std::make_unique<platform::FolderLock> (folder, create));
     }
     return locks;
 }
@@ -363,11 +380,11 @@ PresetResult Store::rename (const Entry& entry, const std::string& newName) cons
     if (outcome != WriteOutcome::written)
         return PresetResult::failure (kWriteFailed, "Could not rename the preset.");
 
-    if (! inPlace && ! isSameFile (newPath, currentPath) && ::unlink (currentPath.c_str()) != 0 && errno != ENOENT)
+    if (! inPlace && ! isSameFile (newPath, currentPath) && platform::removeFile (currentPath) == platform::ChangeOutcome::failed)
     {
         // Both files would hold the preset: take the new one back, so the
         // user keeps exactly one preset and learns the rename did not happen.
-        ::unlink (newPath.c_str());
+        platform::removeFile (newPath);
         return PresetResult::failure (kWriteFailed, "Could not rename the preset. The old file could not be removed.");
     }
     return PresetResult::success();
@@ -382,7 +399,7 @@ PresetResult Store::remove (const Entry& entry) const
     const auto locks = lockFolders (directories, false);
     if (! stillHolds (entry))
         return changedOnDisk();
-    if (::unlink (path.c_str()) != 0)
+    if (platform::removeFile (path) != platform::ChangeOutcome::done)
         return PresetResult::failure (kWriteFailed, "Could not delete the preset.");
     return PresetResult::success();
 }

@@ -1,36 +1,20 @@
 #include "presets/RegularFileReader.h"
 
+#include "presets/platform/FileStatus.h"
+#include "presets/platform/ReadOnlyFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kalder::presets
 {
 namespace
 {
-class Descriptor
-{
-public:
-    explicit Descriptor (int fd) noexcept : fd (fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-
-    int get() const noexcept { return fd; }
-
-private:
-    int fd;
-};
+using platform::FileKind;
+using platform::ReadOnlyFile;
 
 // Reads until wanted bytes arrived or the file ends; false on a read error.
 // Grows the buffer as data arrives, so a small file costs a small buffer.
-bool readUpTo (int fd, std::size_t wanted, std::string& out)
+bool readUpTo (ReadOnlyFile& file, std::size_t wanted, std::string& out)
 {
     constexpr std::size_t kChunkBytes = 65536;
     out.clear();
@@ -38,9 +22,7 @@ bool readUpTo (int fd, std::size_t wanted, std::string& out)
     while (filled < wanted)
     {
         out.resize (filled + std::min (kChunkBytes, wanted - filled));
-        const auto got = ::read (fd, out.data() + filled, out.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = file.read (out.data() + filled, out.size() - filled);
         if (got < 0)
         {
             out.clear();
@@ -60,25 +42,32 @@ FileReadStatus read (const std::string& path, std::size_t maxBytes, bool wantWho
 
     // A path that is plainly not a regular file is never opened: opening some
     // devices has effects of its own.
-    struct stat info {};
-    if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (platform::statusOf (path, true).kind != FileKind::regular)
         return FileReadStatus::notRegularFile;
 
-    const Descriptor file (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return errno == ENOENT ? FileReadStatus::notRegularFile : FileReadStatus::cannotRead;
+    ReadOnlyFile file;
+    switch (file.open (path))
+    {
+        case ReadOnlyFile::Opened::ok:
+            break;
+        case ReadOnlyFile::Opened::missing:
+            return FileReadStatus::notRegularFile;
+        case ReadOnlyFile::Opened::failed:
+            return FileReadStatus::cannotRead;
+    }
 
-    // The name may have been swapped for something else since the stat above.
-    if (::fstat (file.get(), &info) != 0)
+    // The name may have been swapped for something else since the look above.
+    const auto opened = file.status();
+    if (opened.kind == FileKind::missing)
         return FileReadStatus::cannotRead;
-    if (! S_ISREG (info.st_mode))
+    if (opened.kind != FileKind::regular)
         return FileReadStatus::notRegularFile;
 
-    if (wantWholeFile && info.st_size > static_cast<off_t> (maxBytes))
+    if (wantWholeFile && opened.size > static_cast<std::int64_t> (maxBytes))
         return FileReadStatus::tooLarge;
 
     const auto wanted = wantWholeFile ? maxBytes + 1 : maxBytes;
-    if (! readUpTo (file.get(), wanted, out))
+    if (! readUpTo (file, wanted, out))
         return FileReadStatus::cannotRead;
 
     if (wantWholeFile && out.size() > maxBytes)
