@@ -61,6 +61,9 @@ public:
     int getNonFiniteCount() const noexcept { return engine.nonFiniteCount.load (std::memory_order_relaxed); }
     double getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
     double getPublishedSampleRate() const noexcept { return publishedSampleRate.load (std::memory_order_relaxed); }
+    /** How many blocks the host has had processed, counting on from any number: it stands still while
+        the host stops calling, and what was last published is then out of date. */
+    juce::uint32 getProcessedBlockCount() const noexcept { return processedBlocks.load (std::memory_order_relaxed); }
 
     // Asks the audio thread to silence the tails at the start of its next block.
     void requestReset() noexcept { resetPending.store (true, std::memory_order_release); }
@@ -114,6 +117,7 @@ private:
     std::atomic<bool> resetPending { false };
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<double> publishedSampleRate { 48000.0 };
+    std::atomic<juce::uint32> processedBlocks { 0 };
     nimb::PublishedReader publishedReader { engine.meters };
 
     nimb::ParameterTreeRebuilder rebuilder;

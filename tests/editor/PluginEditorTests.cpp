@@ -128,6 +128,45 @@ TEST_F (Editor, OnlyTheActiveOfTwoEditorsConsumesThePublishedAudio)
     processor.editorBeingDeleted (active.get());
 }
 
+// A host that stops calling the processor (transport stopped) leaves the last published levels standing;
+// the meters fall once no block has come for 300 ms, and light again with the next one.
+TEST_F (Editor, MetersFallWhenTheHostStopsCallingAndRiseWhenItCallsAgain)
+{
+    constexpr int block = 256;
+    NimbReverbAudioProcessorEditor editor (processor);
+    processor.prepareToPlay (48000.0, block);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (2, block);
+    auto& in = meterNamed (editor, "IN");
+
+    const auto play = [&] (int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.5f, block);
+                processor.processBlock (audio, midi);
+            }
+            tick (editor);
+        }
+    };
+
+    play (20);
+    ASSERT_GT (in.smoothRmsDb, -10.0f);
+
+    tick (editor, 10);   // 200 ms without a block: still what was playing
+    EXPECT_GT (in.smoothRmsDb, -10.0f);
+    tick (editor, 100);  // two more seconds
+    EXPECT_LT (in.smoothRmsDb, in.floorDb);
+    EXPECT_LT (in.holdDb, in.floorDb);
+
+    play (10);
+    EXPECT_GT (in.smoothRmsDb, -10.0f);
+    processor.releaseResources();
+}
+
 TEST_F (Editor, HostAutomationOfASwitchLeavesTheUsersEditOpen)
 {
     NimbReverbAudioProcessorEditor editor (processor);

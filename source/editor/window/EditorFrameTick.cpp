@@ -12,6 +12,7 @@ namespace
 constexpr float selectorSlideRate = 0.32f; // share of the way per nominal frame
 constexpr float selectorSettledDistance = 0.002f;
 constexpr float displayFadeThreshold = 0.002f;
+constexpr float staleLevelsMs = 300.0f;
 } // namespace
 
 // The tick: one animation and polling step per display frame.
@@ -142,15 +143,27 @@ void NimbReverbAudioProcessorEditor::advanceMeters (float dtMs)
     using nimb::dsp::Meters;
     auto& meters = processor.getMeters();
 
+    // A host that stops calling the processor (its transport stopped) publishes nothing more, and the
+    // levels last published would keep the meters lit: after a while without a block they fall.
+    const auto blocks = processor.getProcessedBlockCount();
+    msSinceProcessed = blocks != lastProcessedBlocks ? 0.0f : msSinceProcessed + dtMs;
+    lastProcessedBlocks = blocks;
+    const auto stale = msSinceProcessed >= staleLevelsMs;
+
     // The peaks hold the highest level since they were last taken; a second editor only looks, or
     // the two would each miss the transients the other took.
     const auto reads = processor.consumesPublishedValues (*this);
-    const auto peakOf = [reads] (nimb::dsp::PeakSinceRead& peak) { return reads ? peak.take() : peak.look(); };
+    const auto peakOf = [reads, stale] (nimb::dsp::PeakSinceRead& peak)
+    {
+        const auto level = reads ? peak.take() : peak.look();
+        return stale ? Meters::floorDb : level;
+    };
+    const auto rmsOf = [stale] (const std::atomic<float>& rms) { return stale ? Meters::floorDb : Meters::read (rms); };
 
-    if (nimb::ui::advanceMeter (inMeter, peakOf (meters.inPeakDb), Meters::read (meters.inRmsDb), dtMs))
+    if (nimb::ui::advanceMeter (inMeter, peakOf (meters.inPeakDb), rmsOf (meters.inRmsDb), dtMs))
         inMeter.repaint();
 
-    if (nimb::ui::advanceMeter (outMeter, peakOf (meters.outPeakDb), Meters::read (meters.outRmsDb), dtMs))
+    if (nimb::ui::advanceMeter (outMeter, peakOf (meters.outPeakDb), rmsOf (meters.outRmsDb), dtMs))
         outMeter.repaint();
 }
 

@@ -197,6 +197,8 @@ private:
     float displayFieldAlpha = -1.0f, displayFrameAlpha = -1.0f;
     nimb::ui::EditorLight light;
     double lastTickMs = 0.0;
+    juce::uint32 lastProcessedBlocks = 0;
+    float msSinceProcessed = 0.0f;
     const juce::String predelaySyncMessage, attackDormantMessage, releaseDormantMessage;
     nimb::ui::AtmosphereLayer atmosphere;
     double minFrameInterval = 0.0125;
