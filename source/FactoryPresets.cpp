@@ -128,4 +128,14 @@ void applyPreset (juce::AudioProcessorValueTreeState& tree, int index, bool keep
         setPlain (tree, p::mix, preset.mix);
 }
 
+void applyDefaults (juce::AudioProcessorValueTreeState& tree, bool keepMix)
+{
+    namespace p = nimb::param;
+
+    for (auto* parameter : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto& id = ranged->getParameterID(); id != p::bypass && id != p::outTrim && (id != p::mix || ! keepMix))
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
 } // namespace nimb::presets

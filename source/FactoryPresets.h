@@ -34,4 +34,8 @@ extern const std::array<FactoryPreset, numFactoryPresets> factory;
 // An index outside the table changes nothing; a parameter the tree lacks is skipped.
 void applyPreset (juce::AudioProcessorValueTreeState& tree, int index, bool keepMix);
 
+// "Default" as a preset: every setting a preset sets goes back to its default (BYPASS and OUTPUT stay as
+// they are, as with any preset; MIX too when keepMix is set).
+void applyDefaults (juce::AudioProcessorValueTreeState& tree, bool keepMix);
+
 } // namespace nimb::presets

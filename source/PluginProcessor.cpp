@@ -120,6 +120,8 @@ void NimbReverbAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, b
     // Channels beyond the stereo pair carry nothing of ours.
     for (int channel = 2; channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    processedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
 double NimbReverbAudioProcessor::getTailLengthSeconds() const
@@ -169,17 +171,17 @@ void NimbReverbAudioProcessor::chooseProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
 
-    if (index == getCurrentProgram())
-    {
-        if (index > 0)
-            applyPreset (index - 1);
-        recordedPreset.showProgram (index);
-    }
-    else
-    {
+    if (index != getCurrentProgram())
         setCurrentProgram (index);
-    }
+    else if (index > 0)
+        applyPreset (index - 1);
 
+    // Picked here, "Default" is a preset like any other and loads the defaults, the first time or again.
+    if (index == 0)
+        nimb::presets::applyDefaults (parameters, isMixLocked());
+
+    // After the values, so the settings they left are what the shown program is compared with.
+    recordedPreset.showProgram (index);
     announceStateChange (true);
 }
 

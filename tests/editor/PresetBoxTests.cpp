@@ -194,6 +194,36 @@ TEST_F (PresetBox, PickingTheShownPresetAgainLoadsItAgain)
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
+// "Default" is picked like any preset: it loads the defaults after an edit and after another preset, and
+// under the MIX lock keeps MIX; BYPASS and OUTPUT are no part of a preset.
+TEST_F (PresetBox, PickingDefaultLoadsTheDefaults)
+{
+    constexpr int defaultItem = 1;
+    const auto edit = [this]
+    {
+        for (const auto& [id, plain] : { std::pair { "decay", 9.0f }, { "size", 150.0f }, { "mix", 60.0f }, { "outTrim", -6.0f } })
+            nimb::test::setParameter (processor, id, plain);
+    };
+
+    edit();
+    choose (defaultItem);
+    EXPECT_NEAR (value ("decay"), 2.0f, 1.0e-4f) << "picked again after an edit";
+    EXPECT_NEAR (value ("size"), 100.0f, 1.0e-4f);
+    EXPECT_NEAR (value ("mix"), 25.0f, 1.0e-4f);
+    EXPECT_NEAR (value ("outTrim"), -6.0f, 1.0e-4f);
+    EXPECT_EQ (shown(), "Default");
+
+    choose (balladItem);
+    processor.setMixLock (true);
+    edit();
+    choose (defaultItem);
+    EXPECT_NEAR (value ("decay"), 2.0f, 1.0e-4f) << "picked after another preset";
+    EXPECT_NEAR (value ("space"), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (value ("mix"), 60.0f, 1.0e-4f) << "held by the MIX lock";
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (shown(), "Default");
+}
+
 // The mark compares the settings with what the preset left, so it goes when they come back; BYPASS is no
 // part of a preset, nor is MIX while the MIX lock holds it.
 TEST_F (PresetBox, TheModifiedMarkFollowsTheSettings)
