@@ -4,19 +4,13 @@
 #include "presets/AtomicFileWriter.h"
 #include "presets/FilePaths.h"
 #include "presets/RegularFileReader.h"
+#include "presets/platform/FileStatus.h"
+#include "presets/platform/LockFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace plexa::ui::detail
@@ -25,35 +19,15 @@ namespace
 {
 using Outcome = SettingsFileContent::Outcome;
 
-juce::int64 nanoseconds (const timespec& time) { return (juce::int64) time.tv_sec * 1000000000 + time.tv_nsec; }
+namespace fs = kalder::presets::platform;
 
-const timespec& modificationTimeOf (const struct stat& info)
-{
-   #if JUCE_MAC || JUCE_IOS
-    return info.st_mtimespec;
-   #else
-    return info.st_mtim;
-   #endif
-}
-
-const timespec& changeTimeOf (const struct stat& info)
-{
-   #if JUCE_MAC || JUCE_IOS
-    return info.st_ctimespec;
-   #else
-    return info.st_ctim;
-   #endif
-}
+std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
 // A properties document is a root and one element per key, two attributes each, three deep at most when a
 // value is itself XML.
 constexpr XmlLimits settingsMarkup { 2048, 4096, 16 };
 
-bool nameIsTaken (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-}
+bool nameIsTaken (const juce::File& file) { return fs::statusOf (pathOf (file), false).kind != fs::FileKind::missing; }
 
 // Of the files set aside beside `file`, removes all but the newest few (by when they were set aside: a
 // rename stamps the change time). Only files and links go, never a folder someone put there.
@@ -70,11 +44,11 @@ void keepNewestSetAsideFiles (const juce::File& file)
     for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "*",
                                                             juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
     {
-        const auto path = entry.getFile().getFullPathName().toStdString();
-        struct stat info {};
-        if (::lstat (path.c_str(), &info) != 0 || ! (S_ISREG (info.st_mode) || S_ISLNK (info.st_mode)))
+        const auto path = pathOf (entry.getFile());
+        const auto status = fs::statusOf (path, false);
+        if (status.kind != fs::FileKind::regular && status.kind != fs::FileKind::link)
             continue;
-        asides.push_back ({ path, nanoseconds (changeTimeOf (info)) });
+        asides.push_back ({ path, status.changedNs });
     }
 
     if ((int) asides.size() <= keptSetAsideFiles)
@@ -82,7 +56,7 @@ void keepNewestSetAsideFiles (const juce::File& file)
 
     std::sort (asides.begin(), asides.end(), [] (const Aside& a, const Aside& b) { return a.setAsideNs > b.setAsideNs; });
     for (auto it = asides.begin() + keptSetAsideFiles; it != asides.end(); ++it)
-        ::unlink (it->path.c_str());
+        fs::removeFile (it->path);
 }
 
 bool isBlank (const std::string& bytes)
@@ -130,8 +104,7 @@ SettingsFileContent parseProperties (const std::string& bytes)
 SettingsFileContent readSettingsFile (const juce::File& file)
 {
     std::string bytes;
-    const auto status = kalder::presets::readRegularFile (file.getFullPathName().toStdString(),
-                                                          (std::size_t) largestSettingsFile, bytes);
+    const auto status = kalder::presets::readRegularFile (pathOf (file), (std::size_t) largestSettingsFile, bytes);
 
     switch (status)
     {
@@ -166,14 +139,15 @@ bool setAsideSettingsFile (const juce::File& file)
         if (nameIsTaken (aside))
             continue;
 
-        // rename moves a link or a FIFO itself, never what it points at.
-        if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+        // A rename moves a link or a FIFO itself, never what it points at.
+        const auto moved = fs::renamePath (pathOf (file), pathOf (aside));
+        if (moved == fs::ChangeOutcome::done)
         {
             keepNewestSetAsideFiles (file);
             return true;
         }
 
-        return errno == ENOENT;
+        return moved == fs::ChangeOutcome::missing;
     }
 
     return false;
@@ -181,12 +155,11 @@ bool setAsideSettingsFile (const juce::File& file)
 
 bool writeSettingsFile (const juce::File& file, const juce::XmlElement& document)
 {
-    auto target = file.getFullPathName().toStdString();
-    struct stat info {};
-    if (::lstat (target.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
+    auto target = pathOf (file);
+    if (fs::statusOf (target, false).kind == fs::FileKind::link)
     {
-        char resolved[PATH_MAX];
-        if (::realpath (target.c_str(), resolved) == nullptr || ! kalder::presets::isRegularFile (resolved))
+        std::string resolved;
+        if (! fs::resolveLinks (target, resolved) || ! kalder::presets::isRegularFile (resolved))
             return false;
         target = resolved;
     }
@@ -194,89 +167,65 @@ bool writeSettingsFile (const juce::File& file, const juce::XmlElement& document
 }
 
 //==============================================================================
-SettingsFileLock::SettingsFileLock (const juce::File& settingsFile) : path (settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock")) {}
+SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
+    : path (settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock")), file (std::make_unique<fs::LockFile>())
+{
+}
 
 SettingsFileLock::~SettingsFileLock() { exit(); }
 
 bool SettingsFileLock::enter (int timeoutMs)
 {
-    jassert (descriptor < 0); // not re-entrant: the shared file's own lock keeps threads apart
+    jassert (! file->isOpen()); // not re-entrant: the shared file's own lock keeps threads apart
     lastProblem = {};
     path.getParentDirectory().createDirectory();
 
-    // Never through a link, never blocking on a FIFO, private to the user when made.
-    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::string problem;
+    if (! file->open (pathOf (path), problem))
     {
-        lastProblem = errno == ELOOP ? "it is a link" : errno == EISDIR ? "it is a folder" : juce::String (std::strerror (errno)).toLowerCase();
+        lastProblem = juce::String::fromUTF8 (problem.c_str());
         return false;
     }
-
-    struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
-    {
-        lastProblem = S_ISREG (info.st_mode) ? "it belongs to another user" : "it is not a regular file";
-        ::close (fd);
-        return false;
-    }
-
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-   #ifdef F_OFD_SETLK
-    constexpr int setLock = F_OFD_SETLK;
-   #else
-    constexpr int setLock = F_SETLK;
-   #endif
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
     {
-        if (::fcntl (fd, setLock, &whole) == 0)
-        {
-            descriptor = fd;
+        const auto attempt = file->tryLock();
+        if (attempt == fs::LockFile::Attempt::held)
             return true;
-        }
-        const auto error = errno;
-        if (error != EINTR && (error != EAGAIN && error != EACCES))
+        if (attempt == fs::LockFile::Attempt::failed)
             break;
-        if (error != EINTR && juce::Time::getMillisecondCounter() >= deadline)
+        if (attempt == fs::LockFile::Attempt::busy && juce::Time::getMillisecondCounter() >= deadline)
             break;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     lastProblem = "another process holds it";
-    ::close (fd);
+    file->close();
     return false;
 }
 
-void SettingsFileLock::exit()
-{
-    // Closing the only descriptor of the description drops its lock.
-    if (descriptor >= 0)
-        ::close (descriptor);
-    descriptor = -1;
-}
+void SettingsFileLock::exit() { file->close(); }
 
 bool FileStamp::operator== (const FileStamp& other) const
 {
-    return std::tie (exists, device, inode, size, modifiedNs, changedNs)
-        == std::tie (other.exists, other.device, other.inode, other.size, other.modifiedNs, other.changedNs);
+    return std::tie (exists, volume, fileId, size, modifiedNs, changedNs)
+        == std::tie (other.exists, other.volume, other.fileId, other.size, other.modifiedNs, other.changedNs);
 }
 
 FileStamp stampOf (const juce::File& file)
 {
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    const auto status = fs::statusOf (pathOf (file), true);
+    if (status.kind == fs::FileKind::missing)
         return {};
 
     FileStamp stamp;
     stamp.exists = true;
-    stamp.device = (juce::uint64) info.st_dev;
-    stamp.inode = (juce::uint64) info.st_ino;
-    stamp.size = (juce::int64) info.st_size;
-    stamp.modifiedNs = nanoseconds (modificationTimeOf (info));
-    stamp.changedNs = nanoseconds (changeTimeOf (info));
+    stamp.volume = status.volume;
+    stamp.fileId = status.fileId;
+    stamp.size = status.size;
+    stamp.modifiedNs = status.modifiedNs;
+    stamp.changedNs = status.changedNs;
     return stamp;
 }
 } // namespace plexa::ui::detail

@@ -2,6 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+namespace kalder::presets::platform
+{
+class LockFile;
+}
+
 namespace plexa::ui::detail
 {
 /** What reading the settings file found. */
@@ -43,7 +50,7 @@ bool writeSettingsFile (const juce::File& file, const juce::XmlElement& document
 /** The lock every process takes to change the settings file: "<name>.lock" beside it, in the user's own
     folder, created private to the user. A lock file of another user's, or anything but a regular file in
     its place (a folder, a link, a FIFO), is never taken: changes then go unsaved. Locks are held by open
-    file description, so two holders in one process exclude each other too. */
+    file (description on POSIX, handle on Windows), so two holders in one process exclude each other too. */
 class SettingsFileLock
 {
 public:
@@ -59,18 +66,19 @@ public:
 
 private:
     juce::File path;
-    int descriptor = -1;
+    std::unique_ptr<kalder::presets::platform::LockFile> file;
     juce::String lastProblem;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)
 };
 
 /** What a name points at on disk: every save replaces the file by a rename, so another process's save
-    shows as a change here. */
+    shows as a change here. The file is told by device and inode, on Windows by volume serial number and
+    file index. */
 struct FileStamp
 {
     bool exists = false;
-    juce::uint64 device = 0, inode = 0;
+    juce::uint64 volume = 0, fileId = 0;
     juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
 
     bool operator== (const FileStamp& other) const;
