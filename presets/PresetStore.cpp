@@ -3,6 +3,7 @@
 #include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/FilePaths.h"
+#include "presets/HeaderCache.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFormat.h"
 #include "presets/PresetLimits.h"
@@ -84,19 +85,10 @@ private:
 };
 
 // Product and name from the head of a file, or false when it is not a preset.
-bool readHeader (const std::string& path, std::string& product, std::string& name)
-{
-    std::string prefix;
-    if (! Store::readPrefix (path, kHeaderPrefixBytes, prefix))
-        return false;
-    std::size_t pos = 0;
-    return detail::parseHeaderLines (prefix.data(), prefix.size(), pos, product, name).ok();
-}
-
 std::string headerNameOr (const std::string& path, const std::string& fallback)
 {
     std::string product, name;
-    return readHeader (path, product, name) ? name : fallback;
+    return Store::readHeader (path, product, name) ? name : fallback;
 }
 
 bool hasDotDotComponent (const std::string& path)
@@ -142,7 +134,31 @@ bool Store::readPrefix (const std::string& path, std::size_t limit, std::string&
     return readRegularFilePrefix (path, limit, out) == FileReadStatus::ok && ! out.empty();
 }
 
+bool Store::readHeader (const std::string& path, std::string& product, std::string& name)
+{
+    std::string prefix;
+    if (! readPrefix (path, kHeaderPrefixBytes, prefix))
+        return false;
+    std::size_t pos = 0;
+    return detail::parseHeaderLines (prefix.data(), prefix.size(), pos, product, name).ok();
+}
+
 std::vector<Entry> Store::list() const
+{
+    return listWith (readHeader);
+}
+
+std::vector<Entry> Store::list (HeaderCache& cache) const
+{
+    cache.beginListing();
+    auto entries = listWith ([&cache] (const std::string& path, std::string& product, std::string& name)
+                             { return cache.header (path, product, name); });
+    cache.endListing();
+    return entries;
+}
+
+template <typename ReadHeader>
+std::vector<Entry> Store::listWith (ReadHeader&& readHeader) const
 {
     std::vector<Entry> entries;
     std::set<std::string> seenNames;

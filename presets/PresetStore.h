@@ -10,6 +10,8 @@
 namespace kalder::presets
 {
 
+class HeaderCache;
+
 // One listed preset: the display name from the file's header and the file's
 // full path (UTF-8).
 struct Entry
@@ -34,6 +36,14 @@ struct Store
     // Reads only the header of each file named like a preset and stops at 1000
     // presets; other directory entries cost nothing but their names.
     std::vector<Entry> list() const;
+
+    // The same, with the headers read through cache: only files new or changed
+    // since its last listing, and no more than its budget of them. A file it
+    // had no reads left for is left out of this listing and read in a later one.
+    std::vector<Entry> list (HeaderCache& cache) const;
+
+    // The product and name in the header of a preset file.
+    static bool readHeader (const std::string& path, std::string& product, std::string& name);
 
     // Whether a preset of this name already has a file in any folder.
     bool existingFor (const std::string& name, Entry& out) const;
@@ -61,6 +71,8 @@ struct Store
     PresetResult remove (const Entry& entry) const;
 
 private:
+    template <typename ReadHeader>
+    std::vector<Entry> listWith (ReadHeader&& readHeader) const;
     bool findInFolder (const std::string& folder, const std::string& normalizedName, Entry& out) const;
     bool isInPresetFolder (const std::string& pathText) const;
     bool stillHolds (const Entry& entry) const;

@@ -76,7 +76,8 @@ void UserPresetMenu::noteChanged()
 
 const std::vector<Entry>& UserPresetMenu::refreshEntries()
 {
-    entries = adapter.makeStore().list();
+    // Every popup lists the folders again; the cache keeps that to a look at each file, not a read.
+    entries = adapter.makeStore().list (headers);
 
     if (entries.size() > (size_t) maxListed)
         entries.resize ((size_t) maxListed);

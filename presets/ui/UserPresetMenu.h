@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/HeaderCache.h"
 #include "presets/PresetAdapter.h"
 #include "glass/GlassDialog.h"
 
@@ -51,6 +52,7 @@ public:
     /** Lists the presets afresh, at most maxListed of them, for the popup about to open. */
     const std::vector<Entry>& refreshEntries();
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    const HeaderCache& getHeaderCache() const noexcept { return headers; }
 
     /** Entry `index` of the last popup; null for an index outside it (a stale or forged menu result). */
     const Entry* entryAt (int index) const;
@@ -87,6 +89,7 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     ShownRecord record;
     std::vector<Entry> entries;
+    HeaderCache headers;
     std::vector<juce::Component::SafePointer<Dialog>> dialogs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

@@ -194,6 +194,19 @@ TEST_F (PresetBox, PickingTheShownPresetAgainLoadsItAgain)
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
+// Every popup lists the user presets again; a header already read is not read again.
+TEST_F (PresetBox, AnotherPopupReadsNoPresetAgain)
+{
+    for (const auto* name : { "One", "Two", "Three" })
+        ASSERT_TRUE (menu().saveAs (name, true).ok());
+
+    box().buildPopup();
+    EXPECT_EQ (menu().getEntries().size(), 3u);
+    box().buildPopup();
+    EXPECT_EQ (menu().getEntries().size(), 3u);
+    EXPECT_EQ (menu().getHeaderCache().readsInLastListing(), 0);
+}
+
 // "Default" is picked like any preset: it loads the defaults after an edit and after another preset, and
 // under the MIX lock keeps MIX; BYPASS and OUTPUT are no part of a preset.
 TEST_F (PresetBox, PickingDefaultLoadsTheDefaults)

@@ -3,6 +3,7 @@
 #include "presets/AsciiCase.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/Fnv1a.h"
+#include "presets/HeaderCache.h"
 #include "presets/PresetFormat.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetWriter.h"
@@ -172,6 +173,43 @@ TEST_F (PresetStoreTest, ListingStopsAtAThousandPresets)
     for (int i = 0; i < 1005; ++i)
         put (first, "p" + std::to_string (i) + ".kdpreset", presetText ("p" + std::to_string (i)));
     EXPECT_EQ (store.list().size(), 1000u);
+}
+
+// A folder shared with thousands of another product's presets, listed on every popup of the menu: each
+// listing reads at most its budget of headers, and a file is read again only once it changed.
+TEST_F (PresetStoreTest, ACachedListingReadsEachHeaderOnceAndAtMostItsBudgetAtATime)
+{
+    constexpr int foreign = 450, ours = 3, budget = 200;
+    for (int i = 0; i < foreign; ++i)
+        put (first, "other " + std::to_string (i) + ".kdpreset", presetText ("other " + std::to_string (i), "Othr"));
+    std::string changing;
+    for (int i = 0; i < ours; ++i)
+        changing = put (first, "mine" + std::to_string (i) + ".kdpreset", presetText ("mine" + std::to_string (i)));
+
+    HeaderCache cache (budget);
+    std::size_t listed = 0;
+    int reads = 0, listings = 0;
+
+    for (; listings < 10 && (listings == 0 || cache.ranOutInLastListing()); ++listings)
+    {
+        listed = store.list (cache).size();
+        EXPECT_LE (cache.readsInLastListing(), budget);
+        reads += cache.readsInLastListing();
+    }
+
+    EXPECT_EQ (listings, 3);
+    EXPECT_EQ (reads, foreign + ours) << "every header read once";
+    EXPECT_EQ (listed, (std::size_t) ours);
+
+    EXPECT_EQ (store.list (cache).size(), (std::size_t) ours);
+    EXPECT_EQ (cache.readsInLastListing(), 0) << "nothing changed, nothing read";
+
+    std::filesystem::remove (changing);
+    put (first, "mine renamed.kdpreset", presetText ("renamed"));
+    const auto entries = store.list (cache);
+    EXPECT_EQ (cache.readsInLastListing(), 1) << "only the new file";
+    ASSERT_EQ (entries.size(), (std::size_t) ours);
+    EXPECT_TRUE (std::any_of (entries.begin(), entries.end(), [] (const Entry& e) { return e.name == "renamed"; }));
 }
 
 // Where a folder's own order puts a file: its index among the entries a directory read returns.
