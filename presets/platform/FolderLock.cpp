@@ -1,7 +1,7 @@
 #include "presets/platform/FolderLock.h"
 
 #include "presets/FilePaths.h"
-#include "presets/platform/NativePath.h"
+#include "presets/platform/FileStatus.h"
 
 #if defined(_WIN32)
  #ifndef NOMINMAX
@@ -22,8 +22,18 @@ namespace kalder::presets::platform
 
 namespace
 {
-constexpr DWORD kWaitMs = 5000;
-constexpr DWORD kRetryMs = 5;
+constexpr DWORD kWaitMs = 10000;
+
+// The folder's identity, not its spelling: "C:\Presets", "c:/presets" and a
+// short 8.3 name all reach the same mutex.
+bool mutexNameFor (const std::string& folder, std::wstring& name)
+{
+    const auto status = statusOf (folder, true);
+    if (status.kind != FileKind::folder)
+        return false;
+    name = L"Local\\kalder-presets-" + std::to_wstring (status.volume) + L"-" + std::to_wstring (status.fileId);
+    return true;
+}
 } // namespace
 
 FolderLock::FolderLock (const std::string& folder, bool createFolder)
@@ -31,32 +41,29 @@ FolderLock::FolderLock (const std::string& folder, bool createFolder)
     if (createFolder)
         createFolders (folder);
 
-    std::wstring wide;
-    if (! toWide (folder, wide) || wide.empty())
+    std::wstring name;
+    if (! mutexNameFor (folder, name))
+        return;
+    const auto mutex = ::CreateMutexW (nullptr, FALSE, name.c_str());
+    if (mutex == nullptr)
         return;
 
-    // A handle that asks for DELETE but lets others read and write: a second
-    // lock wants DELETE too, which this one does not share, so it waits; a
-    // listing or a file opened inside asks for neither and goes ahead.
-    for (const auto start = ::GetTickCount64();;)
+    // An abandoned mutex (its holder died) is handed over owned.
+    const auto waited = ::WaitForSingleObject (mutex, kWaitMs);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
     {
-        const auto folderHandle = ::CreateFileW (wide.c_str(), DELETE | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folderHandle != INVALID_HANDLE_VALUE)
-        {
-            handle = reinterpret_cast<std::intptr_t> (folderHandle);
-            return;
-        }
-        if (::GetLastError() != ERROR_SHARING_VIOLATION || ::GetTickCount64() - start >= kWaitMs)
-            return;
-        ::Sleep (kRetryMs);
+        ::CloseHandle (mutex);
+        return;
     }
+    handle = reinterpret_cast<std::intptr_t> (mutex);
 }
 
 FolderLock::~FolderLock()
 {
-    if (handle != -1)
-        ::CloseHandle (reinterpret_cast<HANDLE> (handle));
+    if (handle == -1)
+        return;
+    ::ReleaseMutex (reinterpret_cast<HANDLE> (handle));
+    ::CloseHandle (reinterpret_cast<HANDLE> (handle));
 }
 
 #else

@@ -71,7 +71,11 @@ bool isAbsolutePath (std::string_view path) noexcept
 {
     // "C:x" hangs on the drive's current folder, "\x" on the current drive.
     const bool unc = path.size() >= 2 && isPathSeparator (path[0]) && isPathSeparator (path[1]);
-    return unc ? rootLength (path) > 4 : rootLength (path) == 3;
+    if (! unc)
+        return rootLength (path) == 3;
+    // \\server\share: both names there.
+    const auto serverEnd = path.find_first_of (pathSeparators(), 2);
+    return serverEnd != std::string_view::npos && serverEnd > 2 && serverEnd + 1 < path.size() && ! isPathSeparator (path[serverEnd + 1]);
 }
 
 #else

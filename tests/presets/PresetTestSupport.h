@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,34 @@ class TempFolder
 public:
     TempFolder()
     {
+#if defined(_WIN32)
+        // No mkdtemp: a random name, created only when it is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt)
+        {
+            const auto candidate = std::filesystem::temp_directory_path() / ("kalder-presets-" + std::to_string (random()));
+            std::error_code error;
+            if (std::filesystem::create_directory (candidate, error))
+                folder = candidate.u8string();
+        }
+        if (folder.empty())
+            throw std::runtime_error ("cannot create a temporary folder");
+#else
         auto pattern = (std::filesystem::temp_directory_path() / "kalder-presets-XXXXXX").string();
         if (::mkdtemp (pattern.data()) == nullptr)
             throw std::runtime_error ("cannot create a temporary folder");
         folder = pattern;
+#endif
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        for (auto it = std::filesystem::recursive_directory_iterator (folder, ignored);
+        for (auto it = std::filesystem::recursive_directory_iterator (std::filesystem::u8path (folder), ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment (ignored))
             if (it->is_directory (ignored))
                 std::filesystem::permissions (it->path(), std::filesystem::perms::owner_all,
                                               std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all (folder, ignored);
+        std::filesystem::remove_all (std::filesystem::u8path (folder), ignored);
     }
     TempFolder (const TempFolder&) = delete;
     TempFolder& operator= (const TempFolder&) = delete;
@@ -48,24 +63,25 @@ private:
     std::string folder;
 };
 
+// Paths are UTF-8 text, as in the store; u8path makes them wide on Windows.
 inline std::string readBytes (const std::string& path)
 {
-    std::ifstream in (path, std::ios::binary);
+    std::ifstream in (std::filesystem::u8path (path), std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
 
 inline void writeBytes (const std::string& path, const std::string& bytes)
 {
-    std::filesystem::create_directories (std::filesystem::path (path).parent_path());
-    std::ofstream (path, std::ios::binary) << bytes;
+    std::filesystem::create_directories (std::filesystem::u8path (path).parent_path());
+    std::ofstream (std::filesystem::u8path (path), std::ios::binary) << bytes;
 }
 
 // File names in a folder, sorted; shows stray temporary files too.
 inline std::vector<std::string> filesIn (const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::u8path (folder)))
+        names.push_back (entry.path().filename().u8string());
     std::sort (names.begin(), names.end());
     return names;
 }
