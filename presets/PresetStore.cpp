@@ -203,7 +203,8 @@ bool Store::findInFolder (const std::string& folder, const std::string& normaliz
         return false;
     if (isRegularFile (path))
     {
-        out = { headerNameOr (path, normalizedName), detail::fromFsPath (path) };
+        // A case-insensitive volume finds "foo" under "FOO": the preset keeps its own file name.
+        out = { headerNameOr (path, normalizedName), detail::fromFsPath (platform::spelledOnDisk (path)) };
         return true;
     }
 

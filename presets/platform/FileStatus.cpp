@@ -124,6 +124,23 @@ ChangeOutcome renamePath (const std::string& from, const std::string& to)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ChangeOutcome::missing : ChangeOutcome::failed;
 }
 
+std::string spelledOnDisk (const std::string& path)
+{
+    std::wstring wide;
+    if (path.empty() || ! toWide (path, wide) || wide.find_first_of (L"*?") != std::wstring::npos)
+        return path;
+    WIN32_FIND_DATAW found {};
+    const auto search = ::FindFirstFileExW (wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return path;
+    ::FindClose (search);
+    const auto slash = path.find_last_of (pathSeparators());
+    const auto stored = fromWide (found.cFileName);
+    if (stored.empty())
+        return path;
+    return slash == std::string::npos ? stored : path.substr (0, slash + 1) + stored;
+}
+
 bool resolveLinks (const std::string& path, std::string& out)
 {
     out.clear();
@@ -225,6 +242,8 @@ ChangeOutcome renamePath (const std::string& from, const std::string& to)
         return ChangeOutcome::done;
     return errno == ENOENT ? ChangeOutcome::missing : ChangeOutcome::failed;
 }
+
+std::string spelledOnDisk (const std::string& path) { return path; }
 
 bool resolveLinks (const std::string& path, std::string& out)
 {

@@ -45,6 +45,11 @@ ChangeOutcome removeFile (const std::string& path);
 // existing target is replaced; Windows never replaces one.
 ChangeOutcome renamePath (const std::string& from, const std::string& to);
 
+// The path with its last component spelled as the folder holds it: on a
+// case-insensitive volume "FOO.kdpreset" may reach "foo.kdpreset". POSIX
+// returns the path as it is.
+std::string spelledOnDisk (const std::string& path);
+
 // The file a link finally leads to, as a full path; false when it cannot be
 // resolved (a dangling link, a loop).
 bool resolveLinks (const std::string& path, std::string& out);

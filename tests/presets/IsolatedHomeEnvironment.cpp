@@ -14,12 +14,12 @@ public:
     void SetUp() override
     {
         home = std::make_unique<TempFolder>();
-        ::setenv ("HOME", home->path().c_str(), 1);
+        setEnvironmentVariable ("HOME", home->path().c_str());
         for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
         {
             const auto folder = *home / variable;
             std::filesystem::create_directories (folder);
-            ::setenv (variable, folder.c_str(), 1);
+            setEnvironmentVariable (variable, folder.c_str());
         }
     }
     void TearDown() override { home.reset(); }

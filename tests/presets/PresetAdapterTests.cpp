@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "presets/PresetAdapter.h"
+#include "presets/platform/UserFolders.h"
 
 #include <cmath>
 
@@ -108,7 +109,9 @@ TEST (PresetAdapter, DefaultStoreUsesTheUsersDataFolder)
     const auto store = adapter.makeStore();
     EXPECT_EQ (store.product, kProduct);
     ASSERT_EQ (store.directories.size(), 1u);
-#if ! defined(__APPLE__)
+#if defined(_WIN32)
+    EXPECT_EQ (store.directories[0], platform::applicationDataDirectory() + "\\Kalder Audio\\Presets\\Test Verb");
+#elif ! defined(__APPLE__)
     EXPECT_EQ (store.directories[0], std::string (std::getenv ("XDG_DATA_HOME")) + "/Kalder Audio/Presets/Test Verb");
 #endif
 }

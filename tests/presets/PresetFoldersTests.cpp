@@ -16,18 +16,9 @@ public:
     {
         if (const char* old = std::getenv (name))
             previous = old;
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
+        testing::setEnvironmentVariable (name, value ? value->c_str() : nullptr);
     }
-    ~ScopedEnvironmentVariable()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
+    ~ScopedEnvironmentVariable() { testing::setEnvironmentVariable (name, previous ? previous->c_str() : nullptr); }
 
 private:
     const char* name;
@@ -36,7 +27,7 @@ private:
 
 TEST (PresetFolders, ProductNameMustMakeASafeFolder)
 {
-    const FolderEnvironment environment { "/home/account", "/home/account", "/data" };
+    const FolderEnvironment environment { "/home/account", "/home/account", "/data", "C:\\Users\\account\\AppData\\Roaming" };
     for (const std::string& bad : std::vector<std::string> { "", ".", "..", "Verb.", "Verb ", "A/B", "A:B", "A\\B", "A\"B", "A*B", "A?B",
                                    "A<B", "A>B", "A|B", "A\tB", "A\x7F" "B", std::string (121, 'v') })
         EXPECT_TRUE (userPresetDirectoriesFor (bad, environment).empty()) << bad;
@@ -46,6 +37,8 @@ TEST (PresetFolders, ProductNameMustMakeASafeFolder)
 }
 
 #if ! defined(__APPLE__)
+[[maybe_unused]] constexpr const char* kAppData = "C:\\Users\\u\\AppData\\Roaming";
+
 struct FolderCase
 {
     const char* label;
@@ -53,6 +46,32 @@ struct FolderCase
     std::vector<std::string> folders;
 };
 
+#if defined(_WIN32)
+TEST (PresetFolders, WindowsKeepsPresetsInTheRoamingApplicationData)
+{
+    const std::string tail = "\\Kalder Audio\\Presets\\Test Verb";
+    const FolderCase cases[] = {
+        { "application data", { "", "/home/u", "/xdg", kAppData }, { kAppData + tail } },
+        { "trailing separators dropped", { "", "", "", "C:\\Users\\u\\AppData\\Roaming\\\\" }, { kAppData + tail } },
+        { "a drive root", { "", "", "", "D:\\" }, { "D:" + tail } },
+        { "forward slashes", { "", "", "", "C:/Roaming/" }, { "C:/Roaming" + tail } },
+        { "a network share", { "", "", "", "\\\\server\\profiles\\u" }, { "\\\\server\\profiles\\u" + tail } },
+        { "drive-relative ignored", { "", "", "", "C:Roaming" }, {} },
+        { "relative ignored", { "", "", "", "AppData\\Roaming" }, {} },
+        { "nothing usable", { "", "/home/u", "/xdg", "" }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        EXPECT_EQ (userPresetDirectoriesFor ("Test Verb", c.environment), c.folders);
+    }
+
+    const auto folders = defaultUserPresetDirectories ("Test Verb");
+    ASSERT_EQ (folders.size(), 1u);
+    EXPECT_EQ (folders[0].substr (1, 2), ":\\") << folders[0];
+    EXPECT_EQ (folders[0].substr (folders[0].size() - tail.size()), tail) << folders[0];
+}
+#else
 TEST (PresetFolders, DataHomeComesFromAbsoluteVariablesOnly)
 {
     const std::string tail = "/Kalder Audio/Presets/Test Verb";
@@ -95,6 +114,7 @@ TEST (PresetFolders, DefaultFoldersFollowTheEnvironment)
             EXPECT_EQ (folder.front(), '/') << folder;
     }
 }
+#endif
 #endif
 
 } // namespace

@@ -7,16 +7,20 @@
 #include "presets/PresetFormat.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetWriter.h"
+#include "presets/platform/NativePath.h"
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+
+#if ! defined(_WIN32)
+ #include <csignal>
+ #include <sys/resource.h>
+ #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace kalder::presets
 {
@@ -50,6 +54,7 @@ Preset namedPreset (const std::string& name, float value = 0.5f)
     return { kProduct, name, { { "decay", value }, { "mix", 0.25f } }, {} };
 }
 
+#if ! defined(_WIN32)
 // Fails a test that would otherwise hang on a FIFO instead of blocking the run.
 struct HangGuard
 {
@@ -82,6 +87,13 @@ auto withWritesFailing (const std::string& folder, Operation operation)
     std::signal (SIGXFSZ, previousHandler);
     return result;
 }
+#else
+// No FIFO can take a preset's place on Windows.
+struct HangGuard
+{
+    HangGuard() {}
+};
+#endif
 
 class PresetStoreTest : public ::testing::Test
 {
@@ -91,9 +103,15 @@ protected:
     std::string second = root / "second";
     Store store { kProduct, { first, second } };
 
+    // A file's path as the store spells it: joined with the system's separator.
+    static std::string at (const std::string& folder, const std::string& fileName)
+    {
+        return folder + platform::preferredSeparator() + fileName;
+    }
+
     std::string put (const std::string& folder, const std::string& fileName, const std::string& text)
     {
-        const auto path = folder + "/" + fileName;
+        const auto path = at (folder, fileName);
         writeBytes (path, text);
         return path;
     }
@@ -123,7 +141,7 @@ TEST_F (PresetStoreTest, SaveListLoadAndDelete)
     const auto entries = store.list();
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries[0].name, "Warm Hall");
-    EXPECT_EQ (entries[0].path, first + "/Warm Hall.kdpreset");
+    EXPECT_EQ (entries[0].path, at (first, "Warm Hall.kdpreset"));
     EXPECT_EQ (loaded (entries[0].path), namedPreset ("Warm Hall"));
 
     ASSERT_TRUE (store.remove (entries[0]).ok());
@@ -142,6 +160,7 @@ TEST_F (PresetStoreTest, SaveRefusals)
                "Could not find a place to keep presets.");
 }
 
+#if ! defined(_WIN32) // FIFOs and symbolic links
 TEST_F (PresetStoreTest, ListingFiltersDeduplicatesAndSorts)
 {
     const HangGuard guard;
@@ -167,6 +186,7 @@ TEST_F (PresetStoreTest, ListingFiltersDeduplicatesAndSorts)
     ASSERT_FALSE (entries.empty());
     EXPECT_EQ (entries[0].path, alpha);
 }
+#endif
 
 TEST_F (PresetStoreTest, ListingStopsAtAThousandPresets)
 {
@@ -330,6 +350,7 @@ TEST_F (PresetStoreTest, ANameThatIsNotUtf8ListsAsWrittenWithReplacementCharacte
     EXPECT_EQ (listedNames(), expected);
 }
 
+#if ! defined(_WIN32) // file names that are not UTF-8
 TEST_F (PresetStoreTest, APresetNamedInOtherBytesLoadsRenamesAndDeletesLikeAnyOther)
 {
     // Their file names are not UTF-8 either, as an older system may have written them.
@@ -357,6 +378,7 @@ TEST_F (PresetStoreTest, APresetNamedInOtherBytesLoadsRenamesAndDeletesLikeAnyOt
     EXPECT_EQ (filesIn (first), std::vector<std::string> { "Caf\xC3\xA9.kdpreset" });
     EXPECT_EQ (loaded (first + "/Caf\xC3\xA9.kdpreset"), namedPreset ("Caf\xC3\xA9"));
 }
+#endif
 
 struct LoadCase
 {
@@ -366,6 +388,7 @@ struct LoadCase
     bool owned;
 };
 
+#if ! defined(_WIN32) // FIFOs and sparse files
 TEST_F (PresetStoreTest, LoadAndOwnershipByPath)
 {
     const HangGuard guard;
@@ -416,7 +439,9 @@ TEST_F (PresetStoreTest, LoadAndOwnershipByPath)
         EXPECT_EQ (store.ownedFile (c.path, owned), c.owned);
     }
 }
+#endif
 
+#if ! defined(_WIN32) // permission bits
 TEST_F (PresetStoreTest, UnreadableFileReportsAReadFailure)
 {
     if (::geteuid() == 0)
@@ -427,6 +452,7 @@ TEST_F (PresetStoreTest, UnreadableFileReportsAReadFailure)
     EXPECT_EQ (store.load (path, preset).code, kReadFailed);
     EXPECT_TRUE (store.list().empty());
 }
+#endif
 
 TEST_F (PresetStoreTest, NamesDifferingOnlyInCaseAreOnePreset)
 {
@@ -464,7 +490,7 @@ TEST_F (PresetStoreTest, OverwriteWritesTheFirstFolder)
     ASSERT_TRUE (store.save (namedPreset ("Plate", 0.7f), true).ok());
     EXPECT_EQ (loaded (first + "/Plate.kdpreset"), namedPreset ("Plate", 0.7f));
     ASSERT_EQ (store.list().size(), 1u);
-    EXPECT_EQ (store.list()[0].path, first + "/Plate.kdpreset");
+    EXPECT_EQ (store.list()[0].path, at (first, "Plate.kdpreset"));
 }
 
 TEST_F (PresetStoreTest, RenameMovesThePresetAndKeepsItsSettings)
@@ -490,6 +516,7 @@ TEST_F (PresetStoreTest, CaseOnlyRenameRewritesTheSameFile)
     EXPECT_EQ (loaded (first + "/foo.kdpreset"), namedPreset ("FOO", 0.3f));
 }
 
+#if ! defined(_WIN32) // symbolic links
 TEST_F (PresetStoreTest, RenameOntoAnAliasOfItselfNeverDeletesIt)
 {
     // On a case-insensitive volume two spellings reach one file; a symbolic
@@ -502,6 +529,7 @@ TEST_F (PresetStoreTest, RenameOntoAnAliasOfItselfNeverDeletesIt)
     ASSERT_TRUE (std::filesystem::is_regular_file (original));
     EXPECT_EQ (loaded (original).name, "\xC3\x89t\xC3\xA9");
 }
+#endif
 
 TEST_F (PresetStoreTest, RenameNeverReplacesAnotherPreset)
 {
@@ -523,6 +551,7 @@ TEST_F (PresetStoreTest, RenameNeverReplacesAnotherPreset)
     EXPECT_EQ (store.rename ({ "x", root / "outside.kdpreset" }, "y").code, kNotOwned);
 }
 
+#if ! defined(_WIN32) // permission bits and file size limits
 TEST_F (PresetStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile)
 {
     ASSERT_TRUE (store.save (namedPreset ("keep", 0.1f), false).ok());
@@ -543,6 +572,7 @@ TEST_F (PresetStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile)
     EXPECT_EQ (readBytes (first + "/keep.kdpreset"), before);
     EXPECT_EQ (filesIn (first), std::vector<std::string> { "keep.kdpreset" });
 }
+#endif
 
 TEST_F (PresetStoreTest, SavingOneNameInTwoCasesAtOnceKeepsOnePreset)
 {
@@ -579,6 +609,7 @@ TEST_F (PresetStoreTest, SavingOneNameInTwoCasesAtOnceKeepsOnePreset)
     EXPECT_EQ (store.list().size(), std::size_t (rounds));
 }
 
+#if ! defined(_WIN32) // fork and the sticky bit
 TEST_F (PresetStoreTest, ARenameThatCannotRemoveTheOldFileFailsAndKeepsOnePreset)
 {
     // A shared folder with the sticky bit lets anyone add a file but only a
@@ -608,6 +639,7 @@ TEST_F (PresetStoreTest, ARenameThatCannotRemoveTheOldFileFailsAndKeepsOnePreset
     EXPECT_EQ (filesIn (first), std::vector<std::string> { "theirs.kdpreset" });
     EXPECT_EQ (loaded (first + "/theirs.kdpreset"), namedPreset ("theirs", 0.3f));
 }
+#endif
 
 TEST (AtomicFileWriter, KeepExistingNeverReplacesAndLeavesNothingBehind)
 {

@@ -86,6 +86,19 @@ inline std::vector<std::string> filesIn (const std::string& folder)
     return names;
 }
 
+// Sets an environment variable, or clears it when value is null.
+inline void setEnvironmentVariable (const char* name, const char* value)
+{
+#if defined(_WIN32)
+    ::_putenv_s (name, value != nullptr ? value : ""); // an empty value removes it
+#else
+    if (value != nullptr)
+        ::setenv (name, value, 1);
+    else
+        ::unsetenv (name);
+#endif
+}
+
 inline std::string testDataPath (const std::string& fileName)
 {
 #ifdef KALDER_PRESET_TEST_DATA
