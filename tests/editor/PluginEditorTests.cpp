@@ -79,6 +79,30 @@ TEST_F (Editor, ASessionReopenedLightsTheSlotItWasSavedWith)
     }
 }
 
+// The Standalone application's window opens at the size it had when it was last closed; a plug-in's
+// editor leaves its size to the host.
+TEST (StandaloneEditor, OpensAtTheSizeItWasClosedAt)
+{
+    const auto opened = [] (juce::AudioProcessor::WrapperType wrapper, juce::Point<int> resizeTo)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        NimbReverbAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        juce::Point<int> size;
+        {
+            NimbReverbAudioProcessorEditor editor (processor);
+            size = { editor.getWidth(), editor.getHeight() };
+            editor.setSize (resizeTo.x, resizeTo.y);
+        }
+        return size;
+    };
+
+    opened (juce::AudioProcessor::wrapperType_Standalone, { 1300, 875 });
+    EXPECT_EQ (opened (juce::AudioProcessor::wrapperType_Standalone, { 1100, 740 }), juce::Point<int> (1300, 875));
+    EXPECT_EQ (opened (juce::AudioProcessor::wrapperType_VST3, { 1500, 1009 }), juce::Point<int> (1100, 740));
+    EXPECT_EQ (opened (juce::AudioProcessor::wrapperType_Standalone, { 1100, 740 }), juce::Point<int> (1100, 740));
+}
+
 plexa::glass::FlatMeter& meterNamed (juce::Component& editor, const juce::String& name)
 {
     for (auto* child : editor.getChildren())

@@ -1,6 +1,7 @@
 #include "editor/window/PluginEditor.h"
 
 #include "editor/controls/ControlTexts.h"
+#include "editor/window/StandaloneWindowSize.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -72,6 +73,10 @@ NimbReverbAudioProcessorEditor::NimbReverbAudioProcessorEditor (NimbReverbAudioP
     setConstrainer (&sizeConstrainer);
     setSize (nimb::ui::designWidth, nimb::ui::designHeight);
 
+    if (nimb::ui::StandaloneWindowSize::appliesTo (processor))
+        if (const auto size = nimb::ui::StandaloneWindowSize::recall (settings))
+            setSize (juce::jlimit (minWidth, maxWidth, size->x), juce::jlimit (minHeight, maxHeight, size->y));
+
     juce::Component::SafePointer<NimbReverbAudioProcessorEditor> self (this);
     watchdog.frameRateHz = 30;
     watchdog.isActive = [self] { return self != nullptr && self->isShowing(); };
@@ -90,6 +95,10 @@ NimbReverbAudioProcessorEditor::~NimbReverbAudioProcessorEditor()
 {
     endInteractions();
     watchdog.stopTimer();
+
+    if (nimb::ui::StandaloneWindowSize::appliesTo (processor))
+        nimb::ui::StandaloneWindowSize::remember (settings, { getWidth(), getHeight() });
+
     // Popups are windows of their own: left open, they would outlive the look that draws them.
     look.closePopupMenus();
     setLookAndFeel (nullptr);

@@ -9,7 +9,7 @@ namespace nimb::ui
 namespace
 {
 constexpr int watchIntervalMs = 333;
-constexpr float cardWidth = 500.0f, cardHeight = 58.0f, cardTop = 50.0f;
+constexpr float cardWidth = 470.0f, cardHeight = 64.0f, cardTop = 50.0f;
 } // namespace
 
 UpdateCheckNote::UpdateCheckNote (kalder::updates::Checker& updateChecker) : checker (updateChecker)
@@ -55,6 +55,7 @@ void UpdateCheckNote::placeIn (juce::Rectangle<float> plot, float uiScale)
     const auto width = juce::jmin (cardWidth * scale, plot.getWidth() - 16.0f * scale), height = cardHeight * scale;
     setBounds (juce::Rectangle<float> (plot.getCentreX() - width / 2.0f, plot.getY() + cardTop * scale, width, height)
                    .getSmallestIntegerContainer());
+    resized();   // the scale may change where the size does not
 }
 
 void UpdateCheckNote::mouseUp (const juce::MouseEvent& e)
@@ -63,26 +64,37 @@ void UpdateCheckNote::mouseUp (const juce::MouseEvent& e)
         setVisible (false);
 }
 
+void UpdateCheckNote::resized()
+{
+    auto inner = getLocalBounds().toFloat().reduced (14.0f * scale, 8.0f * scale);
+    const auto crossSize = 9.0f * scale;
+    crossArea = juce::Rectangle<float> (crossSize, crossSize).withPosition (inner.getRight() - crossSize, inner.getY() + 2.0f * scale);
+    inner.removeFromRight (crossSize + 10.0f * scale);
+    titleArea = inner.removeFromTop (14.0f * scale);
+    inner.removeFromTop (2.0f * scale);
+    wordsArea = inner;
+
+    juce::AttributedString text;
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.setJustification (juce::Justification::topLeft);
+    text.append (UpdateCheckNote::text(), plexa::brandFont (11.5f * scale, false), plexa::glass::textMid);
+    words.createLayout (text, wordsArea.getWidth());
+}
+
 void UpdateCheckNote::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat().reduced (0.5f);
-    plexa::glass::drawGlassChip (g, area, 9.0f * scale, isMouseOver (true), false);
-
-    auto inner = area.reduced (14.0f * scale, 8.0f * scale);
-    const auto crossSize = 9.0f * scale;
-    const auto cross = juce::Rectangle<float> (crossSize, crossSize).withPosition (inner.getRight() - crossSize, inner.getY() + 2.0f * scale);
-    inner.removeFromRight (crossSize + 10.0f * scale);
+    const auto hover = isMouseOver (true);
+    plexa::glass::drawGlassChip (g, area, 9.0f * scale, hover, false);
 
     g.setColour (accent ? accent() : plexa::glass::textMid);
     g.setFont (plexa::brandFont (9.5f * scale, true).withExtraKerningFactor (0.12f));
-    g.drawText ("UPDATE CHECK", inner.removeFromTop (13.0f * scale), juce::Justification::centredLeft, true);
+    g.drawText ("UPDATE CHECK", titleArea, juce::Justification::centredLeft, true);
 
-    g.setColour (plexa::glass::textMid);
-    g.setFont (plexa::brandFont (11.0f * scale, false));
-    g.drawFittedText (text(), inner.toNearestInt(), juce::Justification::topLeft, 3, 0.9f);
+    words.draw (g, wordsArea);
 
-    g.setColour (isMouseOver (true) ? plexa::glass::textHi : plexa::glass::textDim);
-    g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, 1.2f * scale);
-    g.drawLine ({ cross.getBottomLeft(), cross.getTopRight() }, 1.2f * scale);
+    g.setColour (hover ? plexa::glass::textHi : plexa::glass::textDim);
+    g.drawLine ({ crossArea.getTopLeft(), crossArea.getBottomRight() }, 1.2f * scale);
+    g.drawLine ({ crossArea.getBottomLeft(), crossArea.getTopRight() }, 1.2f * scale);
 }
 } // namespace nimb::ui

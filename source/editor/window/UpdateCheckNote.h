@@ -26,6 +26,7 @@ public:
     void placeIn (juce::Rectangle<float> plot, float scale);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
 
     static constexpr const char* saidKey = "updateCheckNoteShown";
@@ -37,5 +38,8 @@ private:
     kalder::updates::Checker& checker;
     plexa::ui::Settings settings;
     float scale = 1.0f;
+    // Laid out once per size: the card sits over the display, which repaints every frame.
+    juce::TextLayout words;
+    juce::Rectangle<float> titleArea, wordsArea, crossArea;
 };
 } // namespace nimb::ui
