@@ -4,6 +4,7 @@
 #include "presets/FilePaths.h"
 #include "presets/PresetStore.h"
 #include "presets/RegularFileReader.h"
+#include "presets/platform/FileStatus.h"
 #include "presets/platform/FolderLock.h"
 #include "presets/platform/LockFile.h"
 #include "presets/platform/NativePath.h"
@@ -142,6 +143,27 @@ TEST (PlatformFiles, AtomicWritesKeepBytesAsTheyAreAndLeaveNothingBehind)
 
     EXPECT_EQ (readRegularFile (root / "sub", 64, read), FileReadStatus::notRegularFile);
     EXPECT_EQ (readRegularFile (root / "missing", 64, read), FileReadStatus::notRegularFile);
+}
+
+TEST (PlatformFiles, ASaveOverAFileShowsAsAChangeEvenWithTheSameBytes)
+{
+    // How the shared settings file notices another process's save.
+    testing::TempFolder root;
+    const auto path = root / "KalderUI.settings";
+    const std::string text = "<PROPERTIES/>\n";
+    ASSERT_TRUE (writeTextFileAtomic (path, text));
+    const auto before = platform::statusOf (path, true);
+    ASSERT_TRUE (writeTextFileAtomic (path, text));
+    const auto after = platform::statusOf (path, true);
+    ASSERT_EQ (after.kind, platform::FileKind::regular);
+    EXPECT_EQ (after.size, (std::int64_t) text.size());
+    EXPECT_TRUE (before.fileId != after.fileId || before.modifiedNs != after.modifiedNs || before.changedNs != after.changedNs);
+
+    // Set aside under a free name; a file already gone says so.
+    EXPECT_EQ (platform::renamePath (path, path + ".bad-1"), platform::ChangeOutcome::done);
+    EXPECT_EQ (filesIn (root.path()), std::vector<std::string> { "KalderUI.settings.bad-1" });
+    EXPECT_EQ (platform::renamePath (path, path + ".bad-2"), platform::ChangeOutcome::missing);
+    EXPECT_EQ (platform::statusOf (path, false).kind, platform::FileKind::missing);
 }
 
 // Holds a lock of the given kind from another thread and tells when a second
