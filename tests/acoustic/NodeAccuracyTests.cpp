@@ -108,6 +108,7 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         double rate;
         float decay;
         std::array<float, 6> ratios;
+        float size = 100.0f;
     } cases[] = {
         { "Hall, 48 kHz, flat 2 s", 0, 48000.0, 2.0f, flat },
         // The plate's allpasses hold the lows up to several times longer than their length.
@@ -120,11 +121,15 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // plate's allpasses: what circulates inside them rang longer than
         // the low band asked (+14 %).
         { "Plate, 48 kHz, short low band 1.5 s", 2, 48000.0, 1.51f, { 0.55f, 1.15f, 1.03f, 1.1f, 0.78f, 1.95f } },
+        // Lines at half their length beside allpasses that keep theirs: the
+        // allpasses' ripple of loop delay held the 245 Hz band 12 % long.
+        { "Room, 48 kHz, SIZE 50 %, flat 1 s", 3, 48000.0, 1.0f, flat, 50.0f },
     };
 
     for (const auto& c : cases)
     {
-        const auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+        auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+        params.size = c.size;
         const auto requested = requestedTimes (params);
         const double longest = *std::max_element (requested.begin(), requested.end());
         const auto nodes = analysis::analyseNodeDecays (responses (params, c.rate, longest * 0.9 + 0.4, 4), c.rate);

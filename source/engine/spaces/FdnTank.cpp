@@ -420,12 +420,16 @@ void FdnTank::updateAllpassCoefficients() noexcept
     // tens of dB above the rest and ring through it (Room and Ambience at
     // DECAY 0.5 s: mode persistence 0.33). Below a second of decay the cap
     // shrinks with the decay, which keeps that lead of the slowest modes no
-    // larger than a one-second tail gives them (0.22).
+    // larger than a one-second tail gives them (0.22). The allpasses keep
+    // their length when SIZE shrinks the lines, so below 100 % their ripple
+    // is a larger share of each pass and the cap shrinks with the size too
+    // (Room at SIZE 50 %, 1 s: its 245 Hz band rang 12 % long, now 2 %).
     constexpr double kFullDiffusionDecaySeconds = 1.0;
     const double decay = midBandDecay();
     const double quarterDecay = 0.25 * decay;
     const float cap = (0.45f * control.diffusion + 0.25f)
-                    * static_cast<float> (std::min (1.0, decay / kFullDiffusionDecaySeconds));
+                    * static_cast<float> (std::min (1.0, decay / kFullDiffusionDecaySeconds))
+                    * std::min (1.0f, effectiveSize);
     for (int k = 0; k < kLines; ++k)
     {
         const float g = static_cast<float> (std::pow (10.0, -3.0 * apLen[k] / (sampleRate * quarterDecay)));
