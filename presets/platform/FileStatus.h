@@ -28,14 +28,14 @@ struct FileStatus
 
 FileStatus statusOf (const std::string& path, bool followLinks);
 
-// Makes one folder; an existing one is fine. Private folders stay private:
-// new folders take the default permissions of their place.
+// Makes one folder; an existing one is fine. It gets the usual permissions
+// (0777 less the user's mask on POSIX, its parent's inherited ACL on Windows).
 void makeFolder (const std::string& path);
 
 enum class ChangeOutcome
 {
     done,
-    missing,
+    missing, // nothing was there to remove or rename
     failed,
 };
 
