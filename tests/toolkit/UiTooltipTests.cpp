@@ -210,3 +210,23 @@ TEST (UiTooltip, WaitsAfterTheWindowMovedUnderAStillPointer)
     plexa::ui::GlassTooltipWindow onTheDesktop (nullptr, 700);
     EXPECT_TRUE (onTheDesktop.tipsMayShow());
 }
+
+// An embedded editor may hear nothing when the pointer leaves it for the host's window; the control it
+// last entered then shows no tip, far from the pointer and cut at the window's edge.
+TEST (UiTooltip, ShowsOnlyForTheControlUnderThePointer)
+{
+    juce::Component editor, knob;
+    editor.setBounds (100, 100, 400, 300);
+    editor.addAndMakeVisible (knob);
+    knob.setBounds (100, 50, 80, 60);   // on the screen: 200 to 280 across, 150 to 210 down
+    TooltipsWithPointer tips (&editor, 700);
+
+    tips.pointer = { 240.0f, 180.0f };
+    EXPECT_TRUE (tips.tipMayShowFor (knob));
+
+    for (const auto away : { juce::Point<float> { 450.0f, 300.0f }, juce::Point<float> { 700.0f, 180.0f } })
+    {
+        tips.pointer = away;   // elsewhere in the editor, then out of it into the host's window
+        EXPECT_FALSE (tips.tipMayShowFor (knob)) << away.toString();
+    }
+}

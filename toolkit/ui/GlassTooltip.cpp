@@ -105,10 +105,17 @@ bool GlassTooltipWindow::tipsMayShow()
     return owner == nullptr || moveGuard.update (owner->getScreenPosition(), pointerOnScreen());
 }
 
+bool GlassTooltipWindow::tipMayShowFor (const juce::Component& control)
+{
+    // Only for what the pointer is over now: a host window that takes the pointer away from an embedded
+    // editor may never say so, and the control last entered would show its tip after the pointer had gone.
+    return tipsMayShow() && control.getScreenBounds().toFloat().contains (pointerOnScreen());
+}
+
 juce::String GlassTooltipWindow::getTipFor (juce::Component& c)
 {
     // An empty tip also takes down one already showing: it belonged to what was under the pointer.
-    if (! tipsMayShow())
+    if (! tipMayShowFor (c))
         return {};
 
     return juce::TooltipWindow::getTipFor (c);

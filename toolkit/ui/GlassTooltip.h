@@ -39,6 +39,9 @@ public:
         moves; a tooltip window without an owner never waits. */
     bool tipsMayShow();
 
+    /** Whether `control` may show its tip now: tips may show, and the pointer is over the control. */
+    bool tipMayShowFor (const juce::Component& control);
+
 protected:
     /** Where the pointer is on the screen, asked of the system each time. */
     virtual juce::Point<float> pointerOnScreen() const;
