@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 // What the file handling must get right on every system it is built for; the
@@ -220,6 +222,38 @@ TEST (PlatformFiles, ALockFileExcludesASecondHandleInTheSameProcess)
     std::filesystem::create_directory (std::filesystem::u8path (root / "folder.lock"));
     EXPECT_FALSE (first.open (root / "folder.lock", problem));
     EXPECT_EQ (problem, "it is a folder");
+}
+
+// The settings of two plug-in hosts meet here: a lock one process holds is
+// busy for another. gtest runs the statement in a fresh run of this binary,
+// which learns the held lock's path from the environment.
+TEST (PlatformFiles, ALockFileHeldHereIsBusyForAnotherProcess)
+{
+    constexpr const char* heldLockVariable = "KALDER_TEST_HELD_LOCK";
+    const char* inherited = std::getenv (heldLockVariable);
+    std::optional<testing::TempFolder> root;
+    platform::LockFile held;
+    std::string path, problem;
+    if (inherited != nullptr)
+        path = inherited;
+    else
+    {
+        root.emplace();
+        path = *root / "settings.lock";
+        ASSERT_TRUE (held.open (path, problem)) << problem;
+        ASSERT_EQ (held.tryLock(), platform::LockFile::Attempt::held);
+        testing::setEnvironmentVariable (heldLockVariable, path.c_str());
+    }
+
+    const auto tryInAnotherProcess = [&path] {
+        std::string childProblem;
+        platform::LockFile other;
+        const bool busy = other.open (path, childProblem) && other.tryLock() == platform::LockFile::Attempt::busy;
+        std::exit (busy ? 0 : 1);
+    };
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT (tryInAnotherProcess(), ::testing::ExitedWithCode (0), "");
+    testing::setEnvironmentVariable (heldLockVariable, nullptr);
 }
 
 } // namespace
