@@ -392,37 +392,43 @@ TEST (ShelfCascade, RingsTooLongReportsUnsafeSolutions)
 
 TEST (ShelfCascade, GlideCutBringsAnOvershootingMixtureDownToTheSolvedPeak)
 {
+    // Where the mixture overshoots unity, the cut brings its peak down to the
+    // solved contour's own peak (a thousandth of a dB under unity at most);
+    // a mixture already under unity is left alone.
     struct Case
     {
         Cascade::Solution applied, solved;
-        double expectedPeakDb; // of the applied solution after the cut; NAN: no cut
+        bool cuts;
     };
     const Case cases[] = {
-        { { 0, 0, 0, 0, 6, -3 }, { 0, 0, 0, 0, 0, -2 }, -2.0 },
-        { { 0, 0, 0, 12, 0, -11.9f }, { 0, 0, 0, 0, 0, -0.0001f }, -0.001 },
-        { { -20, 10, 0, 4, 0, -3 }, { 0, 0, 0, 0, 3, -6 }, -3.0 },
-        { { 0, 0, 0, 0, 0, -1 }, { 0, 0, 0, 0, 0, -4 }, NAN },
-        { { 6, -6, 6, -6, 0, -7 }, { 0, 0, 0, 0, 0, -1 }, NAN },
+        { { 0, 0, 0, 0, 6, -3 }, { 0, 0, 0, 0, 0, -2 }, true },
+        { { 0, 0, 0, 12, 0, -11.9f }, { 0, 0, 0, 0, 0, -0.0001f }, true },
+        { { -20, 10, 0, 4, 0, -3 }, { 0, 0, 0, 0, 3, -6 }, true },
+        { { 0, 0, 0, 0, 0, -1 }, { 0, 0, 0, 0, 0, -4 }, false },
+        { { 6, -6, 6, -6, 0, -7 }, { 0, 0, 0, 0, 0, -1 }, false },
     };
     Cascade cascade;
     cascade.prepare (48000.0);
     const CascadeProbe probe (48000.0);
     for (const auto& c : cases)
     {
+        cascade.applySolution (c.solved);
+        const double solvedPeak = probe.maxDb (cascade);
+
         const float cut = cascade.glideCutDb (c.applied, c.solved);
         auto cutSolution = c.applied;
         cutSolution[5] -= cut;
         cascade.applySolution (cutSolution);
         const double peak = probe.maxDb (cascade);
-        if (std::isnan (c.expectedPeakDb))
+        if (c.cuts)
         {
-            EXPECT_EQ (cut, 0.0f);
-            EXPECT_LT (peak, 0.0);
+            EXPECT_GT (cut, 0.0f);
+            EXPECT_NEAR (peak, std::min (solvedPeak, -0.001), 0.01);
         }
         else
         {
-            EXPECT_GT (cut, 0.0f);
-            EXPECT_NEAR (peak, c.expectedPeakDb, 0.01);
+            EXPECT_EQ (cut, 0.0f);
+            EXPECT_LT (peak, 0.0);
         }
     }
 }

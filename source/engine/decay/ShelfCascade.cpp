@@ -17,6 +17,17 @@ constexpr double kPi = 3.14159265358979323846;
 // The fit's updates: enough for the fit to settle on any contour it can
 // reach; a flat one needs none. The fallback keeps its few.
 constexpr int kFitUpdates = 40;
+// The shelves' Q. At slope 1 (Q 0.71) a shelf spreads its step over about
+// two octaves, and a band much shorter or longer than a neighbour 1.5
+// octaves away was out of reach: the fit stalled or rang. At Q 0.9 the step
+// is steeper and overshoots a little beside the edge, which the bounds and
+// the peak search see (they take the sections as they are). Of 4,000
+// random per-line requests the fit then meets 89 % of those of 0.25 to 4
+// times DECAY within 5 % instead of 69 %, and 99.9 % of those of 0.5 to 2
+// instead of 99.05 %. Q 1 reaches a little further on random requests but
+// no longer meets a short loop's sixteenfold steps between every pair of
+// neighbouring nodes, which Q 0.9 still does.
+constexpr double kShelfQ = 0.9;
 // Levenberg-Marquardt damping: where it starts, how it follows success and
 // failure, and beyond which a step is too small to matter.
 constexpr float kStartLambda = 1.0e-3f;
@@ -174,6 +185,13 @@ void ShelfCascade<Bands>::prepare (double sampleRate, bool splitInnerShelves) no
     }
     probe[4 * Bands] = 2.0;
 
+    // The peak search looks between the dense points and the probe points
+    // (which hold every band edge) in order: at a low rate the top band is a
+    // sliver between its edge and Nyquist with no dense point inside, and a
+    // shelf's overshoot beside its edge peaked there unseen.
+    searchGrid = grid;
+    std::sort (searchGrid.begin(), searchGrid.end());
+
     sections.fill (Section {});
     overallGain = 1.0f;
     clear();
@@ -187,7 +205,7 @@ typename ShelfCascade<Bands>::Section ShelfCascade<Bands>::shelfSection (int edg
 
     // One of the shelf's equal sections, with its share of the gain. The
     // loops run exactly these coefficients, which the solver proves.
-    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / sectionsOf (edge));
+    const auto c = cookbookLowShelf (edgeCos[edge], edgeSin[edge], gainDb / sectionsOf (edge), kShelfQ);
     Section s;
     s.b0 = c.b0 / c.a0;
     s.b1 = c.b1 / c.a0;
@@ -747,11 +765,11 @@ void ShelfCascade<Bands>::bandPeaksDb (const Solution& solution, BandLevels& pea
         slot = std::max (slot, value);
     };
 
-    std::array<double, kDensePoints> dense;
-    for (int k = 0; k < kDensePoints; ++k)
+    std::array<double, kGridPoints> dense;
+    for (int k = 0; k < kGridPoints; ++k)
     {
-        dense[k] = exactPower (polys, grid[k]);
-        count (grid[k], dense[k]);
+        dense[k] = exactPower (polys, searchGrid[k]);
+        count (searchGrid[k], dense[k]);
     }
     for (int e = 0; e < kShelves; ++e)
     {
@@ -760,13 +778,13 @@ void ShelfCascade<Bands>::bandPeaksDb (const Solution& solution, BandLevels& pea
         largest[e + 1] = std::max (largest[e + 1], atEdge);
     }
 
-    // Refine every interior local maximum of the dense grid.
-    for (int k = 1; k < kDensePoints - 1; ++k)
+    // Refine every interior local maximum of the search grid.
+    for (int k = 1; k < kGridPoints - 1; ++k)
     {
         if (dense[k] < dense[k - 1] || dense[k] < dense[k + 1])
             continue;
 
-        double a = grid[k - 1], b = grid[k + 1];
+        double a = searchGrid[k - 1], b = searchGrid[k + 1];
         double x1 = b - kGoldenRatio * (b - a), x2 = a + kGoldenRatio * (b - a);
         double f1 = exactPower (polys, x1), f2 = exactPower (polys, x2);
         for (int i = 0; i < kGoldenIterations; ++i)

@@ -203,6 +203,8 @@ private:
     std::array<double, kShelves> edgeOmega {}, edgeSValue {};
     std::array<double, Bands> nodeSValue {};
     std::array<double, kGridPoints> grid {};
+    // The same points in ascending order, for the peak search.
+    std::array<double, kGridPoints> searchGrid {};
     double rate = 48000.0;
 };
 
