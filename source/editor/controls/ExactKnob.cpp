@@ -42,6 +42,10 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     entry->setInteractionOwner (this);
     addAndMakeVisible (*entry);
 
+    // One Tab stop per knob, on its slider; the value box takes the keys when clicked or opened with Return.
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
     useParameterRange();
 
@@ -298,6 +302,58 @@ void ExactKnob::layoutCompact (int w, int h)
 
     if (entry != nullptr)
         entry->setBounds (labelBounds.getX(), labelBounds.getBottom(), labelBounds.getWidth(), top + column - labelBounds.getBottom());
+}
+
+namespace
+{
+// Inside the knob only the slider is a stop; Tab from it goes on to the control after the knob.
+class KnobTraverser : public juce::ComponentTraverser
+{
+public:
+    KnobTraverser (juce::Component& knobToTraverse, juce::Component& onlyStop) : knob (knobToTraverse), stop (onlyStop) {}
+
+    juce::Component* getDefaultComponent (juce::Component*) override { return &stop; }
+    juce::Component* getNextComponent (juce::Component*) override { return besideTheKnob (true); }
+    juce::Component* getPreviousComponent (juce::Component*) override { return besideTheKnob (false); }
+    std::vector<juce::Component*> getAllComponents (juce::Component*) override { return { &stop }; }
+
+private:
+    juce::Component* besideTheKnob (bool next) const
+    {
+        auto* parent = knob.getParentComponent();
+        auto traverser = parent != nullptr ? parent->createKeyboardFocusTraverser() : nullptr;
+
+        if (traverser == nullptr)
+            return nullptr;
+
+        return next ? traverser->getNextComponent (&knob) : traverser->getPreviousComponent (&knob);
+    }
+
+    juce::Component& knob;
+    juce::Component& stop;
+};
+} // namespace
+
+std::unique_ptr<juce::ComponentTraverser> ExactKnob::createKeyboardFocusTraverser()
+{
+    return std::make_unique<KnobTraverser> (*this, slider);
+}
+
+// Focus that reaches the knob as a whole (Tab) goes on to its slider, as the same kind of change.
+void ExactKnob::focusGained (FocusChangeType)
+{
+    if (slider.isShowing() && slider.isEnabled())
+        slider.grabKeyboardFocus();
+}
+
+// Return on the knob opens its value box: the box is no Tab stop of its own.
+bool ExactKnob::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::returnKey || entry == nullptr || ! entry->isEnabled())
+        return false;
+
+    entry->beginEdit();
+    return true;
 }
 
 std::unique_ptr<juce::AccessibilityHandler> ExactKnob::createAccessibilityHandler()

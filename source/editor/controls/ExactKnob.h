@@ -66,6 +66,9 @@ public:
     void resized() override;
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void focusGained (FocusChangeType) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** The label line as painted: the label, and while dormant the mark after it, spaced as
         tightly as the label's width needs. */

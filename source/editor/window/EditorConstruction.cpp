@@ -97,6 +97,14 @@ void NimbReverbAudioProcessorEditor::createBarPanel()
     card = std::make_unique<nimb::ui::SpaceCard> (processor.getParameterTree());
     card->joinCoordinatorWithControls (&interactions);
     barPanel.addAndMakeVisible (*card);
+
+    // Tab reads the panel as the eye does: its left half (sync, then the hero knobs), then the card on
+    // the right, whose top lies higher than the knobs.
+    int order = 0;
+    syncBox.setExplicitFocusOrder (++order);
+    for (auto& knob : heroKnobs)
+        knob->setExplicitFocusOrder (++order);
+    card->setExplicitFocusOrder (++order);
 }
 
 void NimbReverbAudioProcessorEditor::createStrips()
