@@ -83,7 +83,8 @@ public:
             peer.handleKeyPress (juce::KeyPress ((int) character, {}, character));
     }
 
-    bool press (int keyCode) { return peer.handleKeyPress (juce::KeyPress (keyCode)); }
+    bool press (int keyCode) { return press (juce::KeyPress (keyCode)); }
+    bool press (const juce::KeyPress& key) { return peer.handleKeyPress (key); }
 
 private:
     void send (juce::Point<float> position, juce::ModifierKeys modifiers)

@@ -61,4 +61,34 @@ TEST (TabOrderWindows, OneStopPerControlInReadingOrderFromTheFirstTab)
     EXPECT_LT (names.indexOf ("PREDELAY"), names.indexOf ("SIZE"));
     EXPECT_LT (names.indexOf ("DIFFUSION"), names.indexOf ("DUCK"));
 }
+// A host shows the editor inside a component of its own, and a window just opened has nothing focused:
+// the first Tab still lands on the editor's first control, Shift+Tab on its last.
+TEST (TabOrderWindows, TheFirstTabInAHostsWindowReachesTheEditor)
+{
+    NimbReverbAudioProcessor processor;
+    juce::Component host;
+    NimbReverbAudioProcessorEditor editor (processor);
+    host.setSize (editor.getWidth(), editor.getHeight());
+    host.addAndMakeVisible (editor);
+    host.setVisible (true);
+    host.addToDesktop (0);
+    pumpMessagesFor (300.0);
+    nimb::test::giveDesktopFocus (host);
+    pumpMessagesFor (100.0);
+
+    for (const auto backwards : { false, true })
+    {
+        editor.giveAwayKeyboardFocus();
+        ASSERT_FALSE (editor.hasKeyboardFocus (true));
+
+        PeerInput input (host);
+        input.press (juce::KeyPress (juce::KeyPress::tabKey, backwards ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys(), 0));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr) << "Tab moved nowhere";
+        EXPECT_TRUE (editor.isParentOf (focused)) << focused->getName();
+        EXPECT_TRUE (plexa::glass::showsFocusRing (*focused)) << focused->getName();
+    }
+
+    processor.editorBeingDeleted (&editor);
+}
 } // namespace

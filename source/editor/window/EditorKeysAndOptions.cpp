@@ -43,20 +43,8 @@ bool NimbReverbAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    // Tab while the window itself has the keys starts at its first control (last with Shift): the window
-    // is the only stop of its host's container, so the toolkit would move nowhere.
-    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
-    {
-        if (auto traverser = createKeyboardFocusTraverser())
-        {
-            const auto all = traverser->getAllComponents (this);
-
-            if (! all.empty())
-                (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
-        }
-
+    if (firstTab.handle (key))
         return true;
-    }
 
     if (key.getTextCharacter() == '?')
     {

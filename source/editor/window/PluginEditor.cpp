@@ -135,6 +135,8 @@ void NimbReverbAudioProcessorEditor::visibilityChanged()
 
 void NimbReverbAudioProcessorEditor::parentHierarchyChanged()
 {
+    firstTab.windowChanged();
+
     if (rendererApplied)
         return;
 

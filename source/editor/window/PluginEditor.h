@@ -8,6 +8,7 @@
 #include "editor/window/EditorScale.h"
 #include "editor/window/EditorSizeConstrainer.h"
 #include "editor/window/EditorLight.h"
+#include "editor/window/FirstTabStop.h"
 #include "editor/controls/ExactKnob.h"
 #include "editor/controls/KnobDefinitions.h"
 #include "editor/display/LightField.h"
@@ -185,6 +186,7 @@ private:
     nimb::ui::CoordinatedButton lockButton { "LOCK" }, optionsButton;
 
     plexa::ui::ShortcutSet shortcuts;
+    nimb::ui::FirstTabStop firstTab { *this };
     std::unique_ptr<plexa::ui::ShortcutSheet> shortcutSheet;
     plexa::ui::Settings settings;
 
