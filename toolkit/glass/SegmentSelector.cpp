@@ -132,6 +132,12 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& event)
 void SegmentSelector::focusGained (FocusChangeType cause)
 {
     setFocusFromPointer (*this, cause == focusChangedByMouseClick);
+    repaint();   // the ring comes and goes with the focus, also when how it came is unchanged
+}
+
+void SegmentSelector::focusLost (FocusChangeType)
+{
+    repaint();
 }
 
 bool SegmentSelector::keyPressed (const juce::KeyPress& key)

@@ -48,6 +48,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
 
 protected:
     /** Sends index to the host as one begin-set-end gesture. */
