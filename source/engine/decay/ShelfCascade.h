@@ -32,10 +32,11 @@ public:
     // into the neighbouring nodes and steep contours are out of reach. With
     // `splitInnerShelves` the three inner shelves, between nodes at most 1.6
     // octaves apart, run as two sections of half the gain each: of random
-    // contours of 0.5 to 2 times DECAY the fit then meets 98.8 % within
-    // 0.5 % instead of 94 %. The network's eight lanes pay 8 % of the
-    // engine's time for it; the plate's four, in direct form, would pay 15 %,
-    // and keep one section per shelf.
+    // contours of 0.5 to 2 times DECAY the fit (with slope-1 shelves) met
+    // 98.8 % within 0.5 % instead of 94 %. The network's eight lanes pay 12 %
+    // of the engine's time for it on AVX2 and about 1 % on AVX-512; the
+    // plate's four, in direct form, would pay 15 %, and keep one section per
+    // shelf.
     static constexpr int kMostSections = kShelves + (kShelves - 2); // the three inner shelves split
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
