@@ -253,7 +253,7 @@ install_cases=(
 )
 
 # Options of every script: usage or refusal, and nothing started either way.
-script_names=(bench demo docs-pictures fuzz install package report sanitize setup test validate)
+script_names=(bench build-windows demo docs-pictures fuzz install package report sanitize setup test validate)
 
 help_prints_usage() {
     local script="$scripts/$2.sh" option line

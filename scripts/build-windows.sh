@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Cross-builds Nimb Reverb for 64-bit Windows on Debian with MinGW-w64: the
+# VST3, the CLAP (where clap-juce-extensions can be had, see
+# cmake/NimbClap.cmake) and the standalone application, in
+# BUILD_DIR/NimbReverb_artefacts/Release/ (BUILD_DIR is build-windows/ unless given).
+#
+#   scripts/build-windows.sh [BUILD_DIR]
+#
+# Installs the cross compiler and MinGW-w64's zlib with apt where missing.
+# Each binary carries its C and C++ runtimes and imports only DLLs that come
+# with Windows. Not built for Windows: the LV2, the tools, the tests and the
+# benchmarks. Debian's JUCE has no PNG, JPEG, FLAC or Ogg code for MinGW, so
+# the Windows build reads no image or compressed audio files (the plug-ins
+# need none). NIMB_BUILD_JOBS sets the parallel jobs (default: all cores).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
+refuse() { echo "build-windows.sh: $1 (see --help)" >&2; exit 2; }
+
+positional=()
+while (($#)); do
+    case "$1" in
+        -h|--help) usage; exit 0 ;;
+        --) shift; positional+=("$@"); break ;;
+        -*) refuse "unknown option $1" ;;
+        *) positional+=("$1") ;;
+    esac
+    shift
+done
+((${#positional[@]} <= 1)) || refuse "unexpected argument ${positional[1]}"
+build_dir="${positional[0]:-$here/build-windows}"
+jobs="${NIMB_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+source "$here/scripts/lib/packages.sh"
+ensure_packages cmake ccache juce-modules-source g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+
+juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/cmake/JUCE-[^/]*/JUCEConfig.cmake$')")"
+
+cmake -S "$here" -B "$build_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DJUCE_DIR="$juce_dir" \
+    -DNIMB_BUILD_TESTS=OFF -DNIMB_BUILD_BENCHMARKS=OFF
+
+targets=(NimbReverb_VST3 NimbReverb_Standalone)
+if grep -q "/NimbReverb_CLAP.dir$" "$build_dir/CMakeFiles/TargetDirectories.txt"; then
+    targets+=(NimbReverb_CLAP)
+fi
+cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
+
+echo
+echo "Built for Windows in $build_dir/NimbReverb_artefacts/Release:"
+find "$build_dir/NimbReverb_artefacts/Release" \( -name '*.vst3' -o -name '*.clap' -o -name '*.exe' \) -type f -printf '  %P (%s bytes)\n'
