@@ -44,7 +44,7 @@ cmake -S "$here" -B "$build_dir" \
     -DJUCE_DIR="$juce_dir" \
     -DNIMB_BUILD_TESTS=OFF -DNIMB_BUILD_BENCHMARKS=OFF
 
-targets=(NimbReverb_VST3 NimbReverb_Standalone)
+targets=(nimb_engine_vector_check NimbReverb_VST3 NimbReverb_Standalone)
 if grep -q "/NimbReverb_CLAP.dir$" "$build_dir/CMakeFiles/TargetDirectories.txt"; then
     targets+=(NimbReverb_CLAP)
 fi
