@@ -12,6 +12,9 @@
 # benchmarks. Debian's JUCE has no PNG, JPEG, FLAC or Ogg code for MinGW, so
 # the Windows build reads no image or compressed audio files (the plug-ins
 # need none). NIMB_BUILD_JOBS sets the parallel jobs (default: all cores).
+# Last, it packs BUILD_DIR/nimb-reverb-VERSION-windows-x64.zip: the VST3
+# bundle, the CLAP, the application, INSTALL.txt (where each format goes) and
+# the licence.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -34,7 +37,7 @@ build_dir="${positional[0]:-$here/build-windows}"
 jobs="${NIMB_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 source "$here/scripts/lib/packages.sh"
-ensure_packages cmake ccache juce-modules-source g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+ensure_packages cmake ccache juce-modules-source g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip
 
 juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/cmake/JUCE-[^/]*/JUCEConfig.cmake$')")"
 
@@ -53,3 +56,22 @@ cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 echo
 echo "Built for Windows in $build_dir/NimbReverb_artefacts/Release:"
 find "$build_dir/NimbReverb_artefacts/Release" \( -name '*.vst3' -o -name '*.clap' -o -name '*.exe' \) -type f -printf '  %P (%s bytes)\n'
+
+# The zip a Windows user unpacks: each format as it is installed, the
+# instructions and the licence, with Windows line ends.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
+release="$build_dir/NimbReverb_artefacts/Release"
+staging="$build_dir/zip/nimb-reverb-$version-windows-x64"
+zip_file="$build_dir/nimb-reverb-$version-windows-x64.zip"
+rm -rf "$build_dir/zip" "$zip_file"
+mkdir -p "$staging"
+cp -R "$release/VST3/Nimb Reverb.vst3" "$staging/"
+[ -f "$release/CLAP/Nimb Reverb.clap" ] && cp "$release/CLAP/Nimb Reverb.clap" "$staging/"
+cp "$release/Standalone/Nimb Reverb.exe" "$staging/"
+# Debug information stays in the build folder's copies.
+find "$staging" -type f \( -name '*.vst3' -o -name '*.clap' -o -name '*.exe' \) \
+    -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+sed "s/@VERSION@/$version/; s/$/\r/" "$here/packaging/windows/INSTALL.txt" > "$staging/INSTALL.txt"
+sed 's/$/\r/' "$here/LICENSE" > "$staging/LICENSE.txt"
+(cd "$build_dir/zip" && zip -qr -X "$zip_file" "$(basename "$staging")")
+echo "Zip for Windows users: $zip_file ($(stat -c %s "$zip_file") bytes)"
