@@ -1,6 +1,6 @@
 # Corrects the LV2 description that JUCE 7.0.5 writes into the bundle, so that
-# it tells hosts what the plug-in does and validates against the LV2
-# specification's own schemas (sord_validate, as Debian's lv2_validate runs it):
+# it tells hosts what the plug-in does and validates against LV2's own
+# schemas (sord_validate, as Debian's lv2_validate runs it):
 #
 # dsp.ttl
 #   - Labelled values (lv2:scalePoint) in each parameter's own range. JUCE

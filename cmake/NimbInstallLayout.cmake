@@ -4,7 +4,7 @@
 # Prefix ~/.local installs for the user who runs it, where hosts look for that
 # user's plug-ins: ~/.vst3, ~/.lv2 and ~/.clap, with the rest under ~/.local.
 # Any other prefix P is a system-wide layout: P/lib/vst3, P/lib/lv2,
-# P/lib/clap (the paths in the VST3, LV2 and CLAP specifications for /usr),
+# P/lib/clap (the paths the VST3, LV2 and CLAP formats name for /usr),
 # P/bin and P/share. CLAP hosts search no folder under /usr/local, CMake's
 # prefix when none is given, so a CLAP installed there goes to /usr/lib/clap.
 # DESTDIR is honoured; every file lands in the install manifest, from which

@@ -7,10 +7,7 @@
 #include <atomic>
 
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+ #include "presets/platform/WindowsHeaders.h"
 #else
  #include <cerrno>
  #include <cstdio>

@@ -4,10 +4,7 @@
 #include "presets/platform/FileStatus.h"
 
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+ #include "presets/platform/WindowsHeaders.h"
 #else
  #include <cerrno>
  #include <fcntl.h>

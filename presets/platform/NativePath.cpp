@@ -1,10 +1,7 @@
 #include "presets/platform/NativePath.h"
 
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+ #include "presets/platform/WindowsHeaders.h"
 #endif
 
 namespace kalder::presets::platform

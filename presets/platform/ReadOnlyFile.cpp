@@ -5,10 +5,7 @@
 #include <algorithm>
 
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+ #include "presets/platform/WindowsHeaders.h"
 #else
  #include <cerrno>
  #include <fcntl.h>

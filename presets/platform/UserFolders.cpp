@@ -3,10 +3,7 @@
 #include "presets/platform/NativePath.h"
 
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+ #include "presets/platform/WindowsHeaders.h"
  #include <knownfolders.h>
  #include <shlobj.h>
  #include <cstdlib>

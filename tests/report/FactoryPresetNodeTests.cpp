@@ -54,17 +54,7 @@ double worstNodeErrorPercent (const dsp::BlockParameters& params, double rate, s
     const double longest = *std::max_element (requested.begin(), requested.end());
     const auto nodes = analysis::analyseNodeDecays (report::renderImpulseResponses (params, rate, longest * 0.9 + 0.4, 4), rate);
     table = analysis::formatNodeTable (nodes, requested);
-    double worst = 0.0;
-    for (int node = 0; node < 6; ++node)
-    {
-        const auto& measured = nodes.nodes[(std::size_t) node];
-        if (measured.fit == analysis::DecayFit::notReached)
-            return 1000.0;
-        const double error = 100.0 * (measured.rt60Seconds / requested[(std::size_t) node] - 1.0);
-        if (std::abs (error) > std::abs (worst))
-            worst = error;
-    }
-    return worst;
+    return analysis::worstNodeErrorPercent (nodes, requested).value_or (1000.0);
 }
 } // namespace
 

@@ -599,6 +599,28 @@ void writeDecayRows (std::ostream& out, const char* firstHeading, const char* la
 }
 } // namespace
 
+std::optional<double> nodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds, int node)
+{
+    const auto& measured = nodes.nodes[static_cast<std::size_t> (node)];
+    if (measured.fit == DecayFit::notReached)
+        return std::nullopt;
+    return 100.0 * (measured.rt60Seconds / requestedSeconds[static_cast<std::size_t> (node)] - 1.0);
+}
+
+std::optional<double> worstNodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds)
+{
+    double worst = 0.0;
+    for (int node = 0; node < kNumDecayBands; ++node)
+    {
+        const auto error = nodeErrorPercent (nodes, requestedSeconds, node);
+        if (! error)
+            return std::nullopt;
+        if (std::abs (*error) > std::abs (worst))
+            worst = *error;
+    }
+    return worst;
+}
+
 std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds)
 {
     std::ostringstream out;

@@ -132,6 +132,13 @@ struct NodeDecays
 NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate,
                               std::size_t curvePoints = 400);
 
+// How far a node's decay lies from its request, in percent of the request;
+// nullopt where the node's decay was not reached.
+std::optional<double> nodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds, int node);
+// The node error of the largest magnitude, with its sign; nullopt if any node
+// was not reached.
+std::optional<double> worstNodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds);
+
 // One line per node, like formatDecayTable.
 std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds = std::nullopt);
 

@@ -19,14 +19,6 @@ std::optional<double> DecayMeasurement::errorPercent (int band) const
 
 namespace
 {
-std::optional<double> nodeError (const analysis::NodeDecays& nodes, const analysis::BandTimes& requested, int node)
-{
-    const auto& measured = nodes.nodes[(std::size_t) node];
-    if (measured.fit == analysis::DecayFit::notReached)
-        return std::nullopt;
-    return 100.0 * (measured.rt60Seconds / requested[(std::size_t) node] - 1.0);
-}
-
 analysis::BandTimes requestedOf (const dsp::BlockParameters& params)
 {
     analysis::BandTimes times {};
@@ -43,12 +35,12 @@ double longestOf (const analysis::BandTimes& times)
 
 std::optional<double> DecayMeasurement::nodeErrorPercent (int node) const
 {
-    return nodeError (nodes, requestedSeconds, node);
+    return analysis::nodeErrorPercent (nodes, requestedSeconds, node);
 }
 
 std::optional<double> NodeAccuracy::errorPercent (int node) const
 {
-    return nodeError (nodes, requestedSeconds, node);
+    return analysis::nodeErrorPercent (nodes, requestedSeconds, node);
 }
 
 NodeAccuracy measureNodeAccuracy (const dsp::BlockParameters& params, double sampleRate, int responses)
