@@ -9,11 +9,13 @@
 #     and a host sends the plain value, so "Plate" would arrive as Hall. Label i
 #     of n is minimum + i x (maximum - minimum) / (n - 1); every stepped
 #     parameter of ours has whole-number ends and one step per label.
-#   - Parameters say what they hold through their value type, as LV2 has it for
-#     parameters: toggles (FREEZE, BYPASS) atom:Bool, choices atom:Int. JUCE
-#     writes atom:Float and marks them with lv2:portProperty enumeration and
-#     toggled, which belong to ports only; jalv and Ardour read a parameter's
-#     kind from its type, and JUCE's wrapper takes Bool, Int and Float values.
+#   - Every parameter stays atom:Float, toggles (FREEZE, BYPASS) and choices
+#     included: JUCE's wrapper sends the host every value, the plug-in's own
+#     changes too, as a float, and a value must come in the type the
+#     description promises (a host may drop one that does not). Their labelled
+#     values still name each setting. JUCE also marks them with
+#     lv2:portProperty enumeration and toggled, which belong to ports only, so
+#     those lines go.
 #   - The plug-in is also a doap:Project, the subject doap:maintainer and
 #     doap:release describe; the maintainer's mailbox JUCE leaves empty ("<>",
 #     which is the description file itself) is left out.
@@ -68,26 +70,21 @@ set(toggle_line "^\tlv2:portProperty lv2:enumeration , lv2:toggled @NIMB_SEMICOL
 function(nimb_correct_plugin_description file)
     nimb_read_turtle_lines("${file}" lines)
 
-    # First pass: per parameter block, how many labels it has and its kind.
+    # First pass: per parameter block, how many labels it has.
     set(block -1)
     foreach(line IN LISTS lines)
         if(line MATCHES "^plug:")
             math(EXPR block "${block} + 1")
             set(labels_${block} 0)
-            set(type_${block} "")
         elseif(line MATCHES "^<")
             set(block -1)
         elseif(block GREATER_EQUAL 0 AND line MATCHES "^[ \t]*rdf:value ")
             math(EXPR labels_${block} "${labels_${block}} + 1")
-        elseif(block GREATER_EQUAL 0 AND line MATCHES "${toggle_line}")
-            set(type_${block} "atom:Bool")
-        elseif(block GREATER_EQUAL 0 AND line MATCHES "${enumeration_line}")
-            set(type_${block} "atom:Int")
         endif()
     endforeach()
 
     # Second pass: each label's value from its position and the block's range,
-    # each parameter's type, and the plug-in's own lines.
+    # and the plug-in's own lines.
     set(block -1)
     set(output "")
     set(placed 0)
@@ -109,8 +106,6 @@ function(nimb_correct_plugin_description file)
             endif()
         elseif(line MATCHES "${toggle_line}" OR line MATCHES "${enumeration_line}")
             continue()
-        elseif(line MATCHES "^(\trdfs:range )atom:Float( @NIMB_SEMICOLON@)$" AND type_${block})
-            set(line "${CMAKE_MATCH_1}${type_${block}}${CMAKE_MATCH_2}")
         elseif(line MATCHES "^[ \t]*lv2:minimum ([^ \t@]+)")
             set(minimum "${CMAKE_MATCH_1}")
         elseif(line MATCHES "^[ \t]*lv2:maximum ([^ \t@]+)")

@@ -7,6 +7,8 @@
 #include "PluginProcessor.h"
 #include "ProcessorTestKit.h"
 #include "editor/window/EditorLayout.h"
+#include "editor/controls/ControlTexts.h"
+#include "glass/SegmentSelector.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,13 +32,15 @@ using namespace std::chrono_literals;
 
 bool isInstalled (const char* program) { return juce::File ("/usr/bin").getChildFile (program).existsAsFile(); }
 
-// The folder holding the bundle under test: the built one, or the folder of
-// another named in NIMB_LV2_BUNDLE_UNDER_TEST to try an older build.
-juce::String lv2Folder()
+// The bundle under test: the built one, or another named in
+// NIMB_LV2_BUNDLE_UNDER_TEST to try an older build.
+juce::File lv2Bundle()
 {
     const auto chosen = juce::SystemStats::getEnvironmentVariable ("NIMB_LV2_BUNDLE_UNDER_TEST", {});
-    return juce::File (chosen.isNotEmpty() ? chosen : juce::String (NIMB_LV2_BUNDLE)).getParentDirectory().getFullPathName();
+    return juce::File (chosen.isNotEmpty() ? chosen : juce::String (NIMB_LV2_BUNDLE));
 }
+
+juce::String lv2Folder() { return lv2Bundle().getParentDirectory().getFullPathName(); }
 
 // A child process with its standard input and output on pipes.
 class Child
@@ -227,9 +231,65 @@ juce::String propertyOf (const juce::String& message)
         .fromLastOccurrenceOf (":", false, false);
 }
 
+// The value as written: a quoted literal ("2.0"^^xsd:float), or a bare true or false.
+juce::String valueTextOf (const juce::String& message)
+{
+    return message.fromFirstOccurrenceOf ("patch:value ", false, false).upToFirstOccurrenceOf (" .", false, false).trim();
+}
+
 double valueOf (const juce::String& message)
 {
-    return message.fromFirstOccurrenceOf ("patch:value \"", false, false).upToFirstOccurrenceOf ("\"", false, false).getDoubleValue();
+    const auto text = valueTextOf (message);
+    if (text == "true" || text == "false")
+        return text == "true" ? 1.0 : 0.0;
+    return text.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false).getDoubleValue();
+}
+
+// The value's type as the dump writes it, in the host's atom terms: xsd:float is atom:Float,
+// xsd:int atom:Int, a bare true or false atom:Bool.
+juce::String atomTypeOf (const juce::String& message)
+{
+    const auto text = valueTextOf (message);
+    if (text == "true" || text == "false")
+        return "atom:Bool";
+    const auto datatype = text.fromFirstOccurrenceOf ("^^xsd:", false, false);
+    if (datatype == "float")
+        return "atom:Float";
+    if (datatype == "int")
+        return "atom:Int";
+    return "an unexpected " + text;
+}
+
+// The value type the bundle's description gives each parameter (its rdfs:range), by parameter ID.
+std::map<std::string, juce::String> declaredTypes (const juce::File& description)
+{
+    std::map<std::string, juce::String> types;
+    juce::String parameter;
+    for (const auto& line : juce::StringArray::fromLines (description.loadFileAsString()))
+    {
+        if (line.startsWith ("plug:"))
+            parameter = line.fromFirstOccurrenceOf ("plug:", false, false).trim();
+        else if (! line.startsWithChar ('\t'))
+            parameter.clear();
+        else if (parameter.isNotEmpty() && line.trim().startsWith ("rdfs:range "))
+            types[parameter.toStdString()] = line.fromFirstOccurrenceOf ("rdfs:range ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    }
+    return types;
+}
+
+juce::File bundleDescription() { return lv2Bundle().getChildFile ("dsp.ttl"); }
+
+// Each message carries its value in the type the description promises the host for that parameter.
+void expectDeclaredTypes (const juce::StringArray& messages)
+{
+    const auto declared = declaredTypes (bundleDescription());
+    ASSERT_EQ (declared.size(), 33u) << bundleDescription().getFullPathName();
+    for (const auto& message : messages)
+    {
+        const auto id = propertyOf (message).toStdString();
+        ASSERT_EQ (declared.count (id), 1u) << id;
+        EXPECT_EQ (atomTypeOf (message), declared.at (id)) << id << " is declared " << declared.at (id) << " but sent as:\n" << message;
+    }
 }
 
 template <typename Condition>
@@ -344,10 +404,14 @@ protected:
             transcript += jalv.readUntilClosed (2s);
 
             std::map<std::string, double> values;
-            for (const auto& message : parameterMessagesFromPlugin (transcript))
+            const auto messages = parameterMessagesFromPlugin (transcript);
+            for (const auto& message : messages)
                 values[propertyOf (message).toStdString()] = valueOf (message);
             if (values.size() > 1)
+            {
+                expectDeclaredTypes (messages);
                 return values;
+            }
         }
         ADD_FAILURE() << "jalv received no more than one value:\n" << transcript.substr (0, 4000);
         return {};
@@ -630,6 +694,51 @@ TEST_F (JalvEditorHost, TheEditorsBypassMakesTheOutputDryAndAnIdlePluginSendsNot
     ASSERT_GT (after.getNumSamples(), 24000);
     EXPECT_GT (shareOfSameSamples (after, 0, 1), 0.9) << "left output is not the dry input";
     EXPECT_GT (shareOfSameSamples (after, 2, 3), 0.9) << "right output is not the dry input";
+}
+
+namespace
+{
+// Where a segment of one of the editor's selectors lies at the opening size, in editor
+// coordinates: a selector of the same labels at the layout's place shares its cells. (An
+// editor of our own would open a connection to the test's display, not jalv's.)
+juce::Point<int> segmentCentre (const juce::String& parameterId, const juce::StringArray& labels, juce::Rectangle<int> area, int segment)
+{
+    NimbReverbAudioProcessor processor;
+    plexa::glass::SegmentSelector selector (*processor.getParameterTree().getParameter (parameterId), labels);
+    selector.setBounds (area);
+    return area.getPosition() + selector.getSegmentBounds (segment).getCentre().roundToInt();
+}
+} // namespace
+
+// A change made in the editor reaches the host at once, as the value the editor shows, in the
+// type the bundle's description declares for it. The wrapper sends every value as a float, and
+// the description called the switches booleans and the choices integers.
+TEST_F (JalvEditorHost, EditorChangesReachTheHostInTheirDeclaredTypes)
+{
+    const auto layout = nimb::ui::EditorLayout::forSize (1100, 740);
+    struct Change { const char* id; juce::Point<int> where; double value; };
+    const Change changes[] {
+        { "freeze", layout.freeze.getCentre(), 1.0 },
+        { "space", segmentCentre (nimb::param::space, nimb::theme::spaceShort, layout.spaceSelector, 2), 2.0 }, // Plate
+        { "era", segmentCentre (nimb::param::era, nimb::ui::text::eraLabels, layout.eraSelector, 2), 2.0 },     // Vintage
+        { "bypass", layout.bypass.getCentre(), 1.0 },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.id);
+        const auto before = messagesFromPlugin();
+        run ({ "/usr/bin/xdotool", "mousemove", "--window", editorArea().toStdString(), std::to_string (change.where.x),
+               std::to_string (change.where.y), "click", "1" });
+        ASSERT_TRUE (waitUntil ([&] { return messagesFromPlugin() > before; }, 20s)) << "the plug-in told jalv nothing";
+        std::this_thread::sleep_for (300ms);
+
+        const auto messages = parameterMessagesFromPlugin (dump->text());
+        ASSERT_EQ (messages.size(), before + 1) << messages[messages.size() - 1];
+        EXPECT_EQ (propertyOf (messages[before]), change.id);
+        EXPECT_EQ (valueOf (messages[before]), change.value);
+        expectDeclaredTypes ({ messages[before] });
+    }
 }
 
 // The editor keeps its proportions. Asked for a window of others, it used to grow
