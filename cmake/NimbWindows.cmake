@@ -10,14 +10,20 @@
 #   then know no files: loading such an image gives a null image and writing
 #   one returns false (source/windows/ImageFormatsWithoutCodecs.cpp). The
 #   plug-ins draw everything themselves and load no image files.
-# Only the plug-ins are built; the tools, tests and benchmarks read and write
-# files in ways that stay Linux-only (the top-level CMakeLists.txt skips them).
+# Only the plug-ins and the tests in tests/windows are built; the tools, the
+# other tests and the benchmarks read and write files in ways that stay
+# Linux-only (the top-level CMakeLists.txt skips them).
 
 if(NOT WIN32)
     return()
 endif()
 
 target_link_libraries(juce_core INTERFACE z)
+
+# The tests' JUCE library goes without the codecs too, and without the LV2
+# host: there is no LV2 build for Windows to load.
+list(APPEND NIMB_HOSTING_DEFINITIONS ${NIMB_SHIPPED_ONLY_DEFINITIONS})
+list(REMOVE_ITEM NIMB_HOSTING_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
 
 function(nimb_graphics_without_image_codecs)
     get_target_property(module_path juce_graphics INTERFACE_JUCE_MODULE_PATH)

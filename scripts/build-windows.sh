@@ -4,7 +4,10 @@
 # cmake/NimbClap.cmake) and the standalone application, in
 # BUILD_DIR/NimbReverb_artefacts/Release/ (BUILD_DIR is build-windows/ unless given).
 #
-#   scripts/build-windows.sh [BUILD_DIR]
+#   scripts/build-windows.sh [--tests] [BUILD_DIR]
+#
+#   --tests  also build the tests that run on Windows (tests/windows; they run
+#            under Wine with scripts/test-windows.sh)
 #
 # Installs the cross compiler and MinGW-w64's zlib with apt where missing.
 # Each binary carries its C and C++ runtimes and imports only DLLs that come
@@ -23,8 +26,10 @@ usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' 
 refuse() { echo "build-windows.sh: $1 (see --help)" >&2; exit 2; }
 
 positional=()
+tests=OFF
 while (($#)); do
     case "$1" in
+        --tests) tests=ON ;;
         -h|--help) usage; exit 0 ;;
         --) shift; positional+=("$@"); break ;;
         -*) refuse "unknown option $1" ;;
@@ -38,6 +43,7 @@ jobs="${NIMB_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 source "$here/scripts/lib/packages.sh"
 ensure_packages cmake ccache juce-modules-source g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip
+[ "$tests" = OFF ] || ensure_packages googletest
 
 juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/cmake/JUCE-[^/]*/JUCEConfig.cmake$')")"
 
@@ -45,12 +51,13 @@ cmake -S "$here" -B "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DJUCE_DIR="$juce_dir" \
-    -DNIMB_BUILD_TESTS=OFF -DNIMB_BUILD_BENCHMARKS=OFF
+    -DNIMB_BUILD_TESTS=$tests -DNIMB_BUILD_BENCHMARKS=OFF
 
 targets=(nimb_engine_vector_check NimbReverb_VST3 NimbReverb_Standalone)
 if grep -q "/NimbReverb_CLAP.dir$" "$build_dir/CMakeFiles/TargetDirectories.txt"; then
     targets+=(NimbReverb_CLAP)
 fi
+[ "$tests" = OFF ] || targets+=(nimb_engine_tests kalder_preset_tests nimb_processor_tests)
 cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 
 echo
