@@ -502,7 +502,9 @@ void NimbEngine::publishLight (int n, BlockLevels& levels) noexcept
         const float heard = (scratch.wetL[i] + scratch.wetR[i]) * 0.5f;
         levels.wetEnergy += static_cast<double> (heard) * heard;
     }
-    lightFifo.push (scratch.tail, n, feedPeak (n), tailWatch.advance (n));
+    for (int i = 0; i < n; ++i)
+        scratch.tankFeed[i] = (scratch.sendL[i] + scratch.sendR[i]) * 0.5f;
+    lightFifo.push (scratch.tail, scratch.tankFeed, n, feedPeak (n), tailWatch.advance (n));
 }
 
 void NimbEngine::publishRestingLight (int n) noexcept

@@ -116,6 +116,9 @@ private:
         float wetL[kChunk], wetR[kChunk];
         // The tail as the tank rings it, before the ducker: what the display measures.
         float tail[kChunk];
+        // What entered the tank with it (the mid of the send after the predelay): what the
+        // display holds the tail against.
+        float tankFeed[kChunk];
     };
 
     void processChunk (float* left, float* right, int n, BlockLevels& levels) noexcept;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace nimb;
@@ -19,16 +21,17 @@ namespace
 // The ring drained run by run: each sample's marks.
 struct Drained
 {
-    std::vector<float> tail, feed;
+    std::vector<float> tail, tankFeed, feed;
     std::vector<Marks> marks;
 
     void from (dsp::LightFifo& fifo)
     {
-        std::vector<float> t (4096), f (4096);
+        std::vector<float> t (4096), tf (4096), f (4096);
         Marks m;
-        for (int got; (got = fifo.popRun (t.data(), f.data(), (int) t.size(), m)) > 0;)
+        for (int got; (got = fifo.popRun (t.data(), tf.data(), f.data(), (int) t.size(), m)) > 0;)
         {
             tail.insert (tail.end(), t.begin(), t.begin() + got);
+            tankFeed.insert (tankFeed.end(), tf.begin(), tf.begin() + got);
             feed.insert (feed.end(), f.begin(), f.begin() + got);
             marks.insert (marks.end(), (size_t) got, m);
         }
@@ -110,6 +113,45 @@ TEST (TailRing, AHostBlockLongerThanPreparedReachesTheRingWhole)
     EXPECT_EQ (engine.lightFifo.getBreakCount(), breaks);
     for (size_t i = 0; i < drained.tail.size(); ++i)
         ASSERT_NEAR (drained.tail[i], (left[i] + right[i]) * 0.5f, 1.0e-6f) << i;
+}
+
+// Beside each sample of the tail goes what entered the tank with it: the input after the
+// predelay, with nothing of the tail before it arrives. Held against each other they tell what
+// the tank made of its input.
+TEST (TailRing, CarriesWhatEnteredTheTankBesideTheTail)
+{
+    for (const auto predelayMs : { 20.0f, 300.0f })
+    {
+        dsp::NimbEngine engine;
+        engine.prepare (48000.0, 512);
+        dsp::BlockParameters params;
+        params.mix = 100.0f;
+        params.predelayMs = predelayMs;
+        std::vector<float> left (16384), right (16384);
+        constexpr int impulseAt = 100;
+        left[impulseAt] = 0.5f;
+        right[impulseAt] = 0.25f;
+        Drained drained;
+        for (size_t at = 0; at < left.size(); at += 512)
+        {
+            engine.process (params, left.data() + at, right.data() + at, 512);
+            drained.from (engine.lightFifo);
+        }
+        ASSERT_EQ (drained.tankFeed.size(), left.size());
+
+        const auto arrives = impulseAt + (int) std::lround (predelayMs * 48.0f);
+        const auto loudest = std::max_element (drained.tankFeed.begin(), drained.tankFeed.end(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_NEAR (loudest - drained.tankFeed.begin(), arrives, 2) << predelayMs;
+        EXPECT_NEAR (*loudest, 0.375f, 0.06f) << predelayMs; // the mid of the two inputs
+        for (int i = 0; i < arrives - 2; ++i)
+            ASSERT_EQ (drained.tankFeed[(size_t) i], 0.0f) << predelayMs << " ms, sample " << i;
+        double tailBefore = 0.0, tailAfter = 0.0;
+        for (size_t i = 0; i < drained.tail.size(); ++i)
+            ((int) i < arrives ? tailBefore : tailAfter) += drained.tail[i] * drained.tail[i];
+        EXPECT_EQ (tailBefore, 0.0) << predelayMs;
+        EXPECT_GT (tailAfter, 0.0) << predelayMs;
+    }
 }
 
 // Which changes start a new decay to measure (the settings mark moves), which only disturb the

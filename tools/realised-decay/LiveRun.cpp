@@ -75,18 +75,19 @@ Timeline playThroughDisplay (const Setting& setting, const Program& program, dou
 
     const auto samplesPerFrame = setting.rate / timeline.framesPerSecond;
     std::vector<float> left ((size_t) setting.hostBlock), right (left.size());
-    std::vector<float> tail ((size_t) nimb::dsp::LightFifo::capacity), feed (tail.size());
+    std::vector<float> tail ((size_t) nimb::dsp::LightFifo::capacity), feed (tail.size()), tankFeed (tail.size());
     auto& fifo = rig.processor().getLightFifo();
     std::array<int, numBands> fitsSeen {};
 
     const auto drainFrame = [&] {
         Marks marks;
-        for (int got; (got = fifo.popRun (tail.data(), feed.data(), (int) tail.size(), marks)) > 0;)
+        for (int got; (got = fifo.popRun (tail.data(), tankFeed.data(), feed.data(), (int) tail.size(), marks)) > 0;)
         {
             measure.append (tail.data(), feed.data(), got, marks);
             if (keepRing)
             {
                 timeline.tail.insert (timeline.tail.end(), tail.begin(), tail.begin() + got);
+                timeline.tankFeed.insert (timeline.tankFeed.end(), tankFeed.begin(), tankFeed.begin() + got);
                 log.follow (tail.data(), feed.data(), got, marks);
             }
         }

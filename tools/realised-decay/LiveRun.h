@@ -35,9 +35,9 @@ struct Timeline
     double programSeconds = 0.0; // where the program's last sound ends
     std::vector<std::array<nimb::ui::RealisedDecayMeasure::Reading, numBands>> frames;
 
-    // The ring as it came, when asked for: the tail, the feed level and the start of each free
+    // The ring as it came, when asked for: the tail, what entered the tank with it and the start of each free
     // decay the measure's own let-go rule found (in samples).
-    std::vector<float> tail;
+    std::vector<float> tail, tankFeed;
     std::vector<int> freeDecayStarts, freeDecayEnds;
 
     double secondsAt (int frame) const { return (frame + 1) / framesPerSecond; }

@@ -31,7 +31,7 @@ enum class Mode
 struct Request
 {
     Mode mode = Mode::file;
-    std::string input, output, only;
+    std::string input, output, only, ring;
     std::vector<std::string> settings;
     bool csv = false, fits = false;
 };
@@ -56,7 +56,7 @@ Parsed parse (const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto takesValue = arg == "--set" || arg == "-o" || arg == "--only";
+        const auto takesValue = arg == "--set" || arg == "-o" || arg == "--only" || arg == "--ring";
         if (takesValue && i + 1 >= args.size())
             return refuse (arg + " needs a value");
 
@@ -77,6 +77,8 @@ Parsed parse (const std::vector<std::string>& args)
             request.only = args[++i];
         else if (arg == "--fits")
             request.fits = true;
+        else if (arg == "--ring")
+            request.ring = args[++i];
         else if (arg == "--csv")
             request.csv = true;
         else if (arg == "--quick" || arg == "--grid" || arg == "--demo" || arg == "--survey")
@@ -94,8 +96,8 @@ Parsed parse (const std::vector<std::string>& args)
             request.input = arg;
     }
 
-    if ((! request.only.empty() || request.fits) && survey != Mode::survey)
-        return refuse ("--only and --fits go with --survey");
+    if ((! request.only.empty() || request.fits || ! request.ring.empty()) && survey != Mode::survey)
+        return refuse ("--only, --fits and --ring go with --survey");
     if (survey)
     {
         if (! request.input.empty() || ! request.settings.empty() || request.csv)
@@ -194,7 +196,7 @@ std::string openOutput (const std::string& path, OutputFile& file)
     return {};
 }
 
-std::string runSurvey (const std::string& only, bool withFits)
+std::string runSurvey (const std::string& only, bool withFits, const std::string& ringFolder, std::ostream& err)
 {
     std::vector<CaseFigures> all;
     std::ostringstream table, summary;
@@ -205,7 +207,10 @@ std::string runSurvey (const std::string& only, bool withFits)
     {
         if (c.label.find (only) == std::string::npos)
             continue;
-        const auto figures = runSurveyCase (c);
+        std::string ringError;
+        const auto figures = runSurveyCase (c, ringFolder, &ringError);
+        if (! ringError.empty())
+            err << "nimb-realised-decay: " << ringError << "\n";
         all.push_back (figures);
         table << caseRow (figures);
         auto kind = std::find_if (kinds.begin(), kinds.end(), [&] (const auto& k) { return k.first == c.kind; });
@@ -226,7 +231,7 @@ std::string runSurvey (const std::string& only, bool withFits)
 std::string usage()
 {
     return "usage: nimb-realised-decay IN [--set ID=VALUE]... [-o OUT] [--csv]\n"
-           "       nimb-realised-decay --quick | --grid | --demo | --survey [--only TEXT] [--fits] [-o OUT]\n"
+           "       nimb-realised-decay --quick | --grid | --demo | --survey [--only TEXT] [--fits] [--ring DIR] [-o OUT]\n"
            "\n"
            "Plays IN (WAV, AIFF or FLAC) and its tail through the plug-in and prints, per decay band, what\n"
            "the display's realised decay shows at the end and when it first showed it, beside the node decay\n"
@@ -235,7 +240,8 @@ std::string usage()
            "band,node_hz,shown_s,first_shown_at_s,node_decay_s instead of the table.\n"
            "--quick and --grid compare the live and the offline measure after noise bursts (quick: 48 kHz,\n"
            "DECAY 2 s), --demo after the demo phrase, --survey every kind of program against impulse responses\n"
-           "(--only: the cases whose description contains TEXT; --fits: every single decay fitted, as CSV).\n"
+           "(--only: the cases whose description contains TEXT; --fits: every single decay fitted, as CSV;\n"
+           "--ring: each case's tail and what entered the tank, as raw 32-bit floats, into the folder DIR).\n"
            "-o writes into a new file OUT instead of standard output; an existing file is never replaced.\n";
 }
 
@@ -280,7 +286,7 @@ int runCommandLine (const std::vector<std::string>& args, std::ostream& out, std
         case Mode::quick:
         case Mode::grid: writeNoiseBurstGrid (result, err, request.mode == Mode::quick); break;
         case Mode::demo: writeDemoComparisons (result); break;
-        case Mode::survey: result << runSurvey (request.only, request.fits); break;
+        case Mode::survey: result << runSurvey (request.only, request.fits, request.ring, err); break;
         case Mode::file:
         {
             std::string error;

@@ -1,6 +1,7 @@
 #include "realised-decay/SurveyCases.h"
 
 #include "realised-decay/ImpulseTruth.h"
+#include "realised-decay/RingRecording.h"
 
 #include "engine/spaces/SpaceIndex.h"
 
@@ -127,11 +128,14 @@ Program surveyProgram (const SurveyCase& c, double& programSeconds)
     return program;
 }
 
-CaseFigures runSurveyCase (const SurveyCase& c)
+CaseFigures runSurveyCase (const SurveyCase& c, const std::string& ringFolder, std::string* ringError)
 {
     double programSeconds = 0.0;
     const auto program = surveyProgram (c, programSeconds);
-    const auto timeline = playThroughDisplay (c.setting, program, programSeconds, c.changes);
+    const auto timeline = playThroughDisplay (c.setting, program, programSeconds, c.changes, ! ringFolder.empty());
+    if (! ringFolder.empty())
+        if (auto error = recordRing (ringFolder, c, timeline, impulseTruth (c.setting)); ! error.empty() && ringError != nullptr)
+            *ringError = std::move (error);
 
     // Each stretch between changes against the impulse responses of its own settings.
     std::vector<TruthSpan> truths { { 0.0, impulseTruth (c.setting) } };

@@ -40,6 +40,8 @@ std::vector<SurveyCase> surveyCases();
     60 dB) and its floor under both. Sets `programSeconds` to where the material ends. */
 Program surveyProgram (const SurveyCase& c, double& programSeconds);
 
-/** Plays the case through the display's measure and holds it against its impulse responses. */
-CaseFigures runSurveyCase (const SurveyCase& c);
+/** Plays the case through the display's measure and holds it against its impulse responses.
+    With a `ringFolder` the ring is also written there (see recordRing); what went wrong with
+    that goes into `ringError`. */
+CaseFigures runSurveyCase (const SurveyCase& c, const std::string& ringFolder = {}, std::string* ringError = nullptr);
 } // namespace nimb::realised

@@ -8,7 +8,9 @@ namespace nimb::dsp
 {
 
 // Single-producer single-consumer ring carrying the mono wet signal from the
-// audio thread to the display. The storage exists from construction, so a
+// audio thread to the display, and beside each wet sample the mono signal that
+// entered the tank with it, so that a reader can hold what came out against
+// what went in. The storage exists from construction, so a
 // reader may attach at any time; only the consumer ever moves the read index.
 //
 // With each block of wet samples goes a record (the producer pays a store,
@@ -45,6 +47,7 @@ public:
 
     LightFifo()
         : storage (static_cast<std::size_t> (capacity), 0.0f),
+          feedStorage (static_cast<std::size_t> (capacity), 0.0f),
           records (static_cast<std::size_t> (capacity))
     {
     }
@@ -54,6 +57,13 @@ public:
     int push (const float* values, int count, float level = 0.0f) noexcept { return push (values, count, level, tailState); }
 
     int push (const float* values, int count, float level, TailState state) noexcept
+    {
+        return push (values, nullptr, count, level, state);
+    }
+
+    // The same with what entered the tank beside each value (`feeds` may be
+    // null: nothing entered).
+    int push (const float* values, const float* feeds, int count, float level, TailState state) noexcept
     {
         tailState = state;
         const int write = writeIndex.load (std::memory_order_relaxed);
@@ -66,6 +76,8 @@ public:
         const int toWrite = count < free ? count : free;
         for (int i = 0; i < toWrite; ++i)
             storage[static_cast<std::size_t> ((write + i) & (capacity - 1))] = values[i];
+        for (int i = 0; i < toWrite; ++i)
+            feedStorage[static_cast<std::size_t> ((write + i) & (capacity - 1))] = feeds != nullptr ? feeds[i] : 0.0f;
         if (toWrite > 0)
             recordBlock (toWrite, level, state);
         if (toWrite < count)
@@ -99,7 +111,7 @@ public:
     int pop (float* destination, float* levelDestination, int maxCount) noexcept
     {
         const int toRead = beginRead (maxCount);
-        return finishRead (destination, levelDestination, toRead);
+        return finishRead (destination, nullptr, levelDestination, toRead);
     }
 
     // Consumer: the same, but only as far as the samples share their marks,
@@ -107,12 +119,18 @@ public:
     // tail's state meets it exactly where it lies in the stream.
     int popRun (float* destination, float* levelDestination, int maxCount, TailMarks& marks) noexcept
     {
+        return popRun (destination, nullptr, levelDestination, maxCount, marks);
+    }
+
+    // The same with what entered the tank beside each value (into `feedDestination`, may be null).
+    int popRun (float* destination, float* feedDestination, float* levelDestination, int maxCount, TailMarks& marks) noexcept
+    {
         const int toRead = beginRead (maxCount);
         if (toRead <= 0)
             return 0;
         advanceRecordsTo (samplesRead);
         marks = current.marks;
-        return finishRead (destination, levelDestination, runLength (toRead));
+        return finishRead (destination, feedDestination, levelDestination, runLength (toRead));
     }
 
     // How often the stream has broken so far: a restart asked for, values
@@ -170,11 +188,14 @@ private:
         return maxCount < ready ? maxCount : ready;
     }
 
-    int finishRead (float* destination, float* levelDestination, int toRead) noexcept
+    int finishRead (float* destination, float* feedDestination, float* levelDestination, int toRead) noexcept
     {
         const int read = readIndex.load (std::memory_order_relaxed);
         for (int i = 0; i < toRead; ++i)
             destination[i] = storage[static_cast<std::size_t> ((read + i) & (capacity - 1))];
+        if (feedDestination != nullptr)
+            for (int i = 0; i < toRead; ++i)
+                feedDestination[i] = feedStorage[static_cast<std::size_t> ((read + i) & (capacity - 1))];
         readLevels (levelDestination, toRead);
 
         readIndex.store ((read + toRead) & (capacity - 1), std::memory_order_release);
@@ -252,7 +273,7 @@ private:
 
     static_assert ((capacity & (capacity - 1)) == 0, "capacity must be a power of two");
 
-    std::vector<float> storage;
+    std::vector<float> storage, feedStorage;
     std::vector<BlockRecord> records;
     std::atomic<std::uint32_t> blocksWritten { 0 };
     std::uint32_t samplesWritten = 0;              // the producer's
