@@ -776,6 +776,20 @@ TEST_F (JalvEditorHost, AfterEachResizeTheEditorLiesWhollyInsideTheWindow)
     }
 }
 
+// From its frame the host's window shrinks as far as the editor does: to 922 x 620 below jalv's
+// menu. The window around the editor had no limits of its own, and GTK took the size the editor
+// opened at as the smallest (1100 x 765 with the menu).
+TEST_F (JalvEditorHost, TheHostsFrameShrinksToTheEditorsSmallestSize)
+{
+    const auto id = window();
+    const auto menuHeight = screenArea (editorArea()).getY() - screenArea (id).getY();
+    const juce::Point<int> smallest { 922, 620 + menuHeight };
+
+    run ({ "/usr/bin/xdotool", "windowsize", id.toStdString(), "700", "500" });
+    EXPECT_TRUE (waitUntil ([&] { const auto area = screenArea (id); return juce::Point<int> (area.getWidth(), area.getHeight()) == smallest; }, 10s))
+        << "asked for 700 x 500, the window is " << screenArea (id).toString();
+}
+
 namespace
 {
 // The processor as JUCE 7.0.5's LV2 wrapper drives it: processBlock while the host

@@ -136,6 +136,7 @@ void NimbReverbAudioProcessorEditor::visibilityChanged()
 void NimbReverbAudioProcessorEditor::parentHierarchyChanged()
 {
     firstTab.windowChanged();
+    frameLimits.windowChanged();
 
     if (rendererApplied)
         return;

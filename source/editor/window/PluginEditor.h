@@ -24,6 +24,7 @@
 #include "glass/FlatMeter.h"
 #include "glass/RendererPolicy.h"
 #include "ui/FrameWatchdog.h"
+#include "ui/HostFrameLimits.h"
 #include "ui/InteractionCoordinator.h"
 #include "ui/Settings.h"
 #include "ui/ShortcutSet.h"
@@ -187,6 +188,7 @@ private:
 
     plexa::ui::ShortcutSet shortcuts;
     nimb::ui::FirstTabStop firstTab { *this };
+    plexa::ui::HostFrameLimits frameLimits { *this, sizeConstrainer };
     std::unique_ptr<plexa::ui::ShortcutSheet> shortcutSheet;
     plexa::ui::Settings settings;
 
