@@ -57,7 +57,7 @@ targets=(nimb_engine_vector_check NimbReverb_VST3 NimbReverb_Standalone)
 if grep -q "/NimbReverb_CLAP.dir$" "$build_dir/CMakeFiles/TargetDirectories.txt"; then
     targets+=(NimbReverb_CLAP)
 fi
-[ "$tests" = OFF ] || targets+=(nimb_engine_tests kalder_preset_tests nimb_processor_tests)
+[ "$tests" = OFF ] || targets+=(nimb_engine_tests kalder_preset_tests nimb_processor_tests nimb_windows_ui_tests)
 cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 
 echo

@@ -5,8 +5,8 @@
 # Windows, with -e on the Windows VST3. Any failure fails the script.
 #
 # Wine runs in a prefix of its own in a temporary folder, removed at the end,
-# with its debug output off and no display: only the programs' exit codes
-# count, never what Wine itself prints.
+# with its debug output off, on a virtual display of its own (a test opens a
+# window): only the programs' exit codes count, never what Wine itself prints.
 #
 # The validator is built once, from the VST3 SDK in ../shared/vendor beside the
 # project (see its README; nothing of it enters the project), through the
@@ -42,7 +42,7 @@ build_dir="$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)"
 
 source "$here/scripts/lib/packages.sh"
 # Wine first: the build finds it and runs the tests through it.
-ensure_packages wine wine64
+ensure_packages wine wine64 xvfb
 
 # Objects compiled in another clone of the project are reused.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
@@ -67,12 +67,22 @@ cmake --build "$validator_build" --target validator --parallel "$jobs" > "$logs/
 # for download).
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/nimb-wine.XXXXXX")"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+xvfb_pid=""
 finish() {
     wineserver -k > /dev/null 2>&1 || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2> /dev/null || true
     rm -rf -- "$prefix"
 }
 trap finish EXIT
+
+# The whole Wine session, from its first start, sees this display only: Wine
+# keeps the display its first process found for the prefix's desktop.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$prefix/display" 2> "$logs/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$prefix/display" ] && break; sleep 0.1; done
+[ -s "$prefix/display" ] || { echo "test-windows.sh: Xvfb did not start (see $logs/xvfb.log)" >&2; exit 1; }
+export DISPLAY=":$(cat "$prefix/display")"
+unset WAYLAND_DISPLAY
 
 started=$SECONDS
 wineboot --init > "$logs/wineboot.log" 2>&1 || true

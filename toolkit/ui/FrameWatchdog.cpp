@@ -1,5 +1,7 @@
 #include "FrameWatchdog.h"
 
+#include "PaintWithoutVBlank.h"
+
 namespace plexa::ui
 {
 void FrameWatchdog::checkAt (double nowSec)
@@ -30,5 +32,8 @@ void FrameWatchdog::checkAt (double nowSec)
 
     if (onFrame)
         onFrame ((float) frameMs);
+
+    // The frame's repaints would otherwise wait for a vertical blank that is not coming.
+    paintPendingWithoutVBlank();
 }
 } // namespace plexa::ui
