@@ -14,6 +14,13 @@
 //   keeps FREEZE's state itself, from the parameter events that pass through
 //   it both ways and from state loads.
 //
+// - The window's resize hints: it resizes both ways at the editor's aspect
+//   ratio. The wrapper offers none, and a host that sizes the window from its
+//   own frame (qtractor) then leaves the frame fixed.
+// - A size the host asks for follows the side it moved most. The wrapper
+//   derives the width from the height alone, so a frame dragged sideways
+//   snapped back to its width.
+//
 // and refuses what the wrapper would take without a word:
 //
 // - A value that is not a number (NaN or infinite) in a host's parameter
@@ -28,6 +35,7 @@
 
 #include "Parameters.h"
 #include "SessionState.h"
+#include "editor/window/EditorScale.h"
 #include "toolkit/ui/ParseNumber.h"
 
 #include <clap/clap.h>
@@ -58,6 +66,8 @@ struct PluginFront
     const clap_plugin_params* wrappedParams = nullptr;
     const clap_plugin_tail* wrappedTail = nullptr;
     const clap_plugin_state* wrappedState = nullptr;
+    const clap_plugin_gui* wrappedGui = nullptr;
+    clap_plugin_gui gui {}; // the wrapper's, with the resize hints
     decltype (clap_plugin::process) wrappedProcess = nullptr;
     std::atomic<bool> frozen { false };
 
@@ -353,8 +363,39 @@ bool saveState (const clap_plugin* plugin, const clap_ostream* stream)
 
 constexpr clap_plugin_state stateFront { saveState, loadState };
 
+bool resizeHints (const clap_plugin* plugin, clap_gui_resize_hints* hints)
+{
+    if (hints == nullptr || ! PluginFront::of (plugin).wrappedGui->can_resize (plugin))
+        return false;
+
+    hints->can_resize_horizontally = true;
+    hints->can_resize_vertically = true;
+    hints->preserve_aspect_ratio = true;
+    hints->aspect_ratio_width = nimb::ui::designWidth;
+    hints->aspect_ratio_height = nimb::ui::designHeight;
+    return true;
+}
+
+bool adjustSize (const clap_plugin* plugin, uint32_t* width, uint32_t* height)
+{
+    const auto* gui = PluginFront::of (plugin).wrappedGui;
+    uint32_t nowWidth = 0, nowHeight = 0;
+
+    if (width != nullptr && height != nullptr && gui->get_size (plugin, &nowWidth, &nowHeight) && nowWidth > 0 && nowHeight > 0)
+    {
+        const auto widthMoved = std::abs ((double) *width / nowWidth - 1.0);
+        const auto heightMoved = std::abs ((double) *height / nowHeight - 1.0);
+
+        // The wrapper keeps the height it is given, within the limits, and fits the width to it.
+        if (widthMoved > heightMoved)
+            *height = (uint32_t) std::lround (*width * (double) nimb::ui::designHeight / nimb::ui::designWidth);
+    }
+
+    return gui->adjust_size (plugin, width, height);
+}
+
 // Extensions may be asked for only once the plug-in is initialised, so the
-// front looks up the two it corrects there, on the host's main thread.
+// front looks up those it corrects there, on the host's main thread.
 bool init (const clap_plugin* plugin)
 {
     auto& front = PluginFront::of (plugin);
@@ -364,6 +405,13 @@ bool init (const clap_plugin* plugin)
     front.wrappedParams = static_cast<const clap_plugin_params*> (front.wrapped->get_extension (plugin, CLAP_EXT_PARAMS));
     front.wrappedTail = static_cast<const clap_plugin_tail*> (front.wrapped->get_extension (plugin, CLAP_EXT_TAIL));
     front.wrappedState = static_cast<const clap_plugin_state*> (front.wrapped->get_extension (plugin, CLAP_EXT_STATE));
+    front.wrappedGui = static_cast<const clap_plugin_gui*> (front.wrapped->get_extension (plugin, CLAP_EXT_GUI));
+    if (front.wrappedGui != nullptr)
+    {
+        front.gui = *front.wrappedGui;
+        front.gui.get_resize_hints = resizeHints;
+        front.gui.adjust_size = adjustSize;
+    }
     front.readFreezeFromPlugin();
     return true;
 }
@@ -380,6 +428,9 @@ const void* extension (const clap_plugin* plugin, const char* id)
 
     if (std::strcmp (id, CLAP_EXT_STATE) == 0 && front.wrappedState != nullptr)
         return &stateFront;
+
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0 && front.wrappedGui != nullptr)
+        return &front.gui;
 
     return front.wrapped->get_extension (plugin, id);
 }

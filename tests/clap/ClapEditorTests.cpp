@@ -117,6 +117,14 @@ TEST_F (ClapEditor, OpensInTheHostsX11WindowResizesWithinItsLimitsAndCloses)
     EXPECT_EQ (height, 740u);
     EXPECT_TRUE (gui->can_resize (plugin));
 
+    // Hosts that size the window from their own frame (qtractor) ask how it may change first.
+    clap_gui_resize_hints hints {};
+    ASSERT_TRUE (gui->get_resize_hints (plugin, &hints)) << "the host is told nothing of how the window resizes";
+    EXPECT_TRUE (hints.can_resize_horizontally);
+    EXPECT_TRUE (hints.can_resize_vertically);
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 740, hints.aspect_ratio_height * 1100);
+
     clap_window window {};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
@@ -135,6 +143,11 @@ TEST_F (ClapEditor, OpensInTheHostsX11WindowResizesWithinItsLimitsAndCloses)
     uint32_t dragWidth = 1400, dragHeight = 800;
     ASSERT_TRUE (gui->adjust_size (plugin, &dragWidth, &dragHeight));
     EXPECT_NEAR ((double) dragWidth / dragHeight, 1100.0 / 740.0, 0.01);
+    // A frame dragged sideways keeps the new width: the height follows it.
+    uint32_t sidewaysWidth = 1400, sidewaysHeight = 740;
+    ASSERT_TRUE (gui->adjust_size (plugin, &sidewaysWidth, &sidewaysHeight));
+    EXPECT_NEAR (sidewaysWidth, 1400, 2) << "the width snapped back";
+    EXPECT_NEAR ((double) sidewaysWidth / sidewaysHeight, 1100.0 / 740.0, 0.01);
     uint32_t hugeWidth = 5000, hugeHeight = 5000;
     ASSERT_TRUE (gui->adjust_size (plugin, &hugeWidth, &hugeHeight));
     EXPECT_LE (hugeWidth, 1650u);
