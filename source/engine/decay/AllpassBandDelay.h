@@ -135,6 +135,18 @@ void wanderedLoopDelays (double omegaFirst, double spread, int longestAllpass, i
         delays[i] = 1.0 / rates[i];
 }
 
+// The variance, in squared samples, that a sine of `amplitude` samples at
+// `cyclesPerSample` shows over a window of `windowSamples`: what a mode
+// riding on it wanders across while its band is measured. A window of many
+// cycles sees the whole swing (half the squared amplitude); a short one sees
+// only the part of a cycle it holds.
+inline double sineWanderVariance (double amplitude, double cyclesPerSample, double windowSamples) noexcept
+{
+    const double x = 3.14159265358979323846 * cyclesPerSample * windowSamples;
+    const double sinc = x > 1.0e-9 ? std::sin (x) / x : 1.0;
+    return 0.5 * amplitude * amplitude * (1.0 - sinc * sinc);
+}
+
 // The band a decay node is measured over: a third of an octave around it,
 // a twelfth at the top node, where the response above and below decays at
 // different rates.

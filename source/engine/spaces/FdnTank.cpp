@@ -535,17 +535,12 @@ double FdnTank::meanLengthWander (double decaySeconds) const noexcept
     // that window a line's sine sweeps all of its range once the window
     // holds a cycle; the wander, a glide to a new draw per hold, moves on
     // average a third of a hold's share of its range per window.
-    constexpr double kPi = 3.141592653589793;
     const double window = 0.5 * decaySeconds;
     double variance = 0.0;
     for (int k = 0; k < kLines; ++k)
     {
         if (spaceTuning.modulationKind == ModulationKind::chorus)
-        {
-            const double x = kPi * chorus.increment[k] * sampleRate * window;
-            const double sinc = x > 1.0e-9 ? std::sin (x) / x : 1.0;
-            variance += 0.5 * excursion * excursion * (1.0 - sinc * sinc);
-        }
+            variance += sineWanderVariance (excursion, chorus.increment[k], window * sampleRate);
         else
         {
             const double seen = std::min (1.0, window * sampleRate / (3.0 * wander.hold[k]));

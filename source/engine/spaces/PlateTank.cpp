@@ -154,6 +154,8 @@ void PlateTank::update (const TankControl& newControl) noexcept
                           largestExcursion);
     frozen = control.freeze > kFreezeStopsMotion;
     settleGlides();
+    for (int j = 0; j < 6; ++j)
+        bandWander[static_cast<size_t> (j)] = modeWander (control.bandDecay[static_cast<size_t> (j)]);
 
     const int elapsed = samplesSinceUpdate;
     samplesSinceUpdate = 0;
@@ -270,9 +272,13 @@ void PlateTank::updateBandStretch() noexcept
     for (int k = 0; k < 2; ++k)
         moved = moved || std::abs (halves[k].modulated.target - stretchGains[k][0]) > 0.005f
              || std::abs (halves[k].diffusion.target - stretchGains[k][1]) > 0.005f;
+    for (int j = 0; j < 6 && ! moved; ++j)
+        moved = std::abs (bandWander[static_cast<size_t> (j)] - stretchWander[static_cast<size_t> (j)])
+              > 0.02 * stretchWander[static_cast<size_t> (j)] + 1.0e-6;
     if (moved)
     {
         stretchExcursion = excursion;
+        stretchWander = bandWander;
         for (int k = 0; k < 2; ++k)
         {
             stretchGains[k][0] = halves[k].modulated.target;
@@ -299,11 +305,33 @@ double PlateTank::bandStretchOf (int j, int points) const noexcept
                 + schroederBandDelay (h.modulated.length + 1, h.modulated.target, band.low, band.high)
                 + schroederBandDelay (h.diffusion.length + 1, h.diffusion.target, band.low, band.high);
     }
+    // The modulated reads move the loop's length, and every mode's
+    // frequency with it: over a long decay a mode crosses the diffusion
+    // allpasses' peaks and troughs of delay and decays at their average
+    // (Plate at 14 to 23 s: 5.3 kHz came out 6 to 8 % short without this).
+    const double spread = std::sqrt (band.low * band.high) * stretchWander[static_cast<size_t> (j)] / solved;
+    const int longestAllpass = std::max (halves[0].diffusion.length, halves[1].diffusion.length) + 1;
     const double step = (band.high - band.low) / points;
     StretchDelays delays {};
-    for (int k = 0; k < 2; ++k)
-        addPassDelays (k, band.low + 0.5 * step, step, points, delays);
+    wanderedLoopDelays<kStretchPoints> (band.low + 0.5 * step, spread, longestAllpass, points, delays.data(),
+                                        [&] (double omegaFirst, double* loop) {
+                                            StretchDelays pass {};
+                                            for (int k = 0; k < 2; ++k)
+                                                addPassDelays (k, omegaFirst, step, points, pass);
+                                            std::copy (pass.begin(), pass.begin() + points, loop);
+                                        });
     return bandT30Stretch (delays.data(), points, solved);
+}
+
+double PlateTank::modeWander (double decaySeconds) const noexcept
+{
+    // A band's T30 is read from -5 to -35 dB, over half its decay time; the
+    // two halves' sines move independently and a mode runs through both.
+    const double window = 0.5 * std::max (static_cast<double> (decaySeconds), static_cast<double> (kShortestBandDecay)) * sampleRate;
+    double variance = 0.0;
+    for (const auto& half : halves)
+        variance += sineWanderVariance (excursion, half.increment, window);
+    return std::sqrt (variance);
 }
 
 void PlateTank::resolveHalvesWhoseAllpassesMoved() noexcept

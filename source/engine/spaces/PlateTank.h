@@ -109,6 +109,7 @@ private:
     double readTravel (int half) const noexcept;
     void updateBandStretch() noexcept;
     double bandStretchOf (int band, int points) const noexcept;
+    double modeWander (double decaySeconds) const noexcept;
     // More frequencies per band than this do not bring the plate's nodes closer.
     static constexpr int kStretchPoints = 32;
     using StretchDelays = std::array<double, kStretchPoints>;
@@ -145,6 +146,9 @@ private:
     BandStretches bandStretches { kStretchPoints, kStretchPoints };
     float stretchGains[2][2] { { 2.0f, 2.0f }, { 2.0f, 2.0f } };
     float stretchExcursion = -1.0f;
+    // How far a mode wanders, in samples of loop delay, while each band is
+    // measured; and what the stretches were worked out for.
+    std::array<double, 6> bandWander {}, stretchWander {};
     int samplesSinceUpdate = 0;
     int nonFiniteResets = 0;
 };
