@@ -16,6 +16,7 @@ constexpr float kLongestDelaySeconds = 0.373f;
 constexpr float kLongestAllpassSeconds = 0.0413f;
 constexpr float kMaxSizeFactor = 2.0f;
 constexpr float kMinSizeFactor = 0.35f;
+constexpr float kBloomFadeBelowSeconds = 0.4f;
 constexpr float kCrossfadeSeconds = 0.06f;
 constexpr float kCrossfadeThresholdSamples = 32.0f;
 constexpr float kShortestBandDecay = 0.05f;
@@ -358,6 +359,11 @@ void FdnTank::checkHealth() noexcept
     ++nonFiniteResets;
 }
 
+float FdnTank::shortestBandDecay() const noexcept
+{
+    return std::max (*std::min_element (control.bandDecay.begin(), control.bandDecay.end()), kShortestBandDecay);
+}
+
 float FdnTank::midBandDecay() const noexcept
 {
     // Band 2, 400 Hz to 1.2 kHz, sets the character of the whole tank.
@@ -367,13 +373,17 @@ float FdnTank::midBandDecay() const noexcept
 void FdnTank::updateSizeFactor() noexcept
 {
     // Short decays shrink the network so at least four mean loop times fit
-    // into the decay; otherwise a short tail would sound like a few echoes.
+    // into the shortest band's decay; otherwise a short tail would sound like
+    // a few echoes, and a band much shorter than the mid band would be gone
+    // within a pass or two, leaving its T30 to the shape of the first echoes
+    // (DECAY 0.3 to 1 s, random contours of 0.5 to 2: worst node median 8.9 %,
+    // largest 64 % when fitted to the mid band; 6.0 % and 27 % now).
     float meanSeconds = 0.0f;
     for (int k = 0; k < kLines; ++k)
         meanSeconds += baseLen[k];
     meanSeconds = static_cast<float> (meanSeconds / (kLines * sampleRate));
 
-    const float fitting = midBandDecay() / (4.0f * std::max (meanSeconds, 0.001f));
+    const float fitting = shortestBandDecay() / (4.0f * std::max (meanSeconds, 0.001f));
     effectiveSize = std::max (kMinSizeFactor, std::min (control.size, fitting));
 }
 
@@ -603,7 +613,12 @@ void FdnTank::updateBloomWeights() noexcept
         tapGainL[k] = 0.4f * norm * weights[k] * fdn_detail::kTapL[k];
         tapGainR[k] = 0.4f * norm * weights[k] * fdn_detail::kTapR[k];
     }
-    bloomMix = 0.85f * b;
+    // The bloom diffuser smears the input over about a tenth of a second;
+    // a band that falls 35 dB in not much more than that would take the
+    // smear for its decay (Room at DECAY 0.33 s: 5.3 kHz 21 % long), so its
+    // share fades out as the shortest band falls below 0.4 s.
+    const float fitsBloom = std::min (1.0f, shortestBandDecay() / kBloomFadeBelowSeconds);
+    bloomMix = 0.85f * b * fitsBloom * fitsBloom;
 }
 
 void FdnTank::chooseReadMode() noexcept
