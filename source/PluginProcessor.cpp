@@ -183,6 +183,7 @@ void NimbReverbAudioProcessor::chooseProgram (int index)
     // After the values, so the settings they left are what the shown program is compared with.
     recordedPreset.showProgram (index);
     announceStateChange (true);
+    programNotice.programChanged (index);
 }
 
 void NimbReverbAudioProcessor::announceStateChange (bool programChanged)

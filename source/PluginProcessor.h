@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompareSlots.h"
+#include "HostProgramNotice.h"
 #include "ParameterSnapshot.h"
 #include "ParameterTreeRebuilder.h"
 #include "ProcessorPresetParameters.h"
@@ -13,7 +14,8 @@
 
 #include <atomic>
 
-class NimbReverbAudioProcessor : public juce::AudioProcessor
+class NimbReverbAudioProcessor : public juce::AudioProcessor,
+                                 public juce::VST3ClientExtensions
 {
 public:
     NimbReverbAudioProcessor();
@@ -48,6 +50,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The VST3 host's component handler, through which a program picked in the
+    // editor is announced (see HostProgramNotice).
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { programNotice.setComponentHandler (handler); }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
@@ -123,6 +129,7 @@ private:
     nimb::ParameterTreeRebuilder rebuilder;
     nimb::CompareSlots slots;
     nimb::RecordedPreset recordedPreset;
+    nimb::HostProgramNotice programNotice;
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> parameterValuesAnnounced { false };
     nimb::ProcessorPresetParameters presetParameters { *this };
