@@ -46,6 +46,9 @@ ensure_packages cmake ccache juce-modules-source g++-mingw-w64-x86-64-posix libz
 [ "$tests" = OFF ] || ensure_packages googletest
 
 juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/cmake/JUCE-[^/]*/JUCEConfig.cmake$')")"
+# ccache hashes paths below the project's parent folder as relative ones, so
+# another clone beside it (CI's) reuses what this one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
 
 cmake -S "$here" -B "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/mingw-w64-x86_64.cmake" \

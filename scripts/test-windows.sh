@@ -44,8 +44,9 @@ source "$here/scripts/lib/packages.sh"
 # Wine first: the build finds it and runs the tests through it.
 ensure_packages wine wine64 xvfb
 
-# Objects compiled in another clone of the project are reused.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# As in build-windows.sh: the validator's objects compiled in another clone
+# beside the same vendor folder are reused.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
 jobs="${NIMB_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 NIMB_BUILD_JOBS="$jobs" "$here/scripts/build-windows.sh" --tests "$build_dir"
 
@@ -86,7 +87,8 @@ unset WAYLAND_DISPLAY
 
 started=$SECONDS
 wineboot --init > "$logs/wineboot.log" 2>&1 || true
-wineserver -w
+# Waits for the prefix to settle; a Wine that never settles shows in the tests.
+timeout 120 wineserver -w || true
 echo "Wine prefix ready in $((SECONDS - started)) s"
 
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
