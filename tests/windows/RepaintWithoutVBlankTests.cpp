@@ -1,7 +1,10 @@
+#include "PluginProcessor.h"
 #include "ui/FrameWatchdog.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace juce
 {
@@ -48,6 +51,24 @@ public:
     } };
     int paints = 0;
 };
+// A host's window around the editor, counting the paints that reach it.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Component& content)
+    {
+        setOpaque (true);
+        setBounds (content.getLocalBounds().withPosition (60, 40));
+        addAndMakeVisible (content);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
 } // namespace
 
 // Windows holds a window's repaints until the display's next vertical blank;
@@ -62,4 +83,15 @@ TEST (WindowWithoutVerticalBlank, PaintsEveryFrameItsAnimationAsksFor)
 
     // The watchdog alone drives 30 frames a second; vertical blanks add more.
     EXPECT_GE (window.paints - before, 15) << "painted " << before << " times before";
+}
+
+// The editor fades its controls in as it opens, a frame at a time: each frame must reach the screen.
+TEST (WindowWithoutVerticalBlank, EditorPaintsItsOpeningFrames)
+{
+    NimbReverbAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    HostWindow window (*editor);
+    pumpMessagesFor (2000);
+
+    EXPECT_GE (window.paints, 8); // two without the watchdog's paints
 }
