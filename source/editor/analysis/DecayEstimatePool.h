@@ -17,8 +17,9 @@ class DecayEstimatePool
 {
 public:
     static constexpr int capacity = 8;
-    /** Decays whose shared spread is more than this many times the smallest are left out. */
-    static constexpr double comparableShare = 2.0;
+    /** Decays whose shared spread is more than this many times the smallest are left out: beside
+        a decay read over 25 dB or more, those read over less than about 22 dB. */
+    static constexpr double comparableShare = 3.0;
 
     struct Pooled
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace nimb::ui
 {
@@ -127,14 +128,41 @@ double fluctuationExcess (const double* level, int from, int to, double bandwidt
     return squares / std::max (1, to - from - 2) / (dbPerNeper * dbPerNeper * trigamma (0.5 * dof));
 }
 
-// What the fit cannot see of the decay beyond its range: a range short of 25 dB reads the early
-// decay, and a band already fallen before the stretch began only a later part of it, and a
-// tail's build-up and its neighbouring bands bend each away from the rest; the same program
-// excites every decay of a run alike, so no number of them averages this away.
+// How far a decay read over a short range from 5 dB down strays from the one over 30 dB, as a
+// share of it (root mean square): impulse responses of every space with a tail, at DECAY 1, 2.5
+// and 6 s, flat and with a dark contour, each band's energy decay curve read both ways. The
+// first 10 to 20 dB hold the early reflections and the tail's build-up, which bend it either
+// way by a fifth and more, in wide bands as much as in narrow ones.
+struct ShortRangeStray
+{
+    double spanDb, share;
+};
+constexpr ShortRangeStray shortRangeStrays[] = { { 10.0, 0.25 }, { 12.0, 0.20 }, { 15.0, 0.16 }, { 20.0, 0.08 }, { 25.0, 0.02 } };
+
+double shortRangeStray (double spanDb) noexcept
+{
+    const auto* const first = std::begin (shortRangeStrays);
+    const auto* const last = std::end (shortRangeStrays) - 1;
+    if (spanDb <= first->spanDb)
+        return first->share;
+    if (spanDb >= last->spanDb)
+        return last->share;
+    const auto* upper = first + 1;
+    while (upper->spanDb < spanDb)
+        ++upper;
+    const auto* lower = upper - 1;
+    const auto t = (spanDb - lower->spanDb) / (upper->spanDb - lower->spanDb);
+    return lower->share + t * (upper->share - lower->share);
+}
+
+// What the fit cannot see of the decay beyond its range: a short range reads the early decay,
+// and a band already fallen before the stretch began only a later part of it, and a tail's
+// build-up and its neighbouring bands bend each away from the rest; the same program excites
+// every decay of a run alike, so no number of them averages this away.
 double systematicSpread (double spanDb, double fallenBeforeDb) noexcept
 {
-    const auto partial = std::max (std::clamp ((25.0 - spanDb) / 13.0, 0.0, 1.0), std::clamp ((fallenBeforeDb - 3.0) / 10.0, 0.0, 1.0));
-    return 0.02 + 0.075 * partial;
+    const auto fallen = 0.02 + 0.075 * std::clamp ((fallenBeforeDb - 3.0) / 10.0, 0.0, 1.0);
+    return std::max (shortRangeStray (spanDb), fallen);
 }
 } // namespace
 

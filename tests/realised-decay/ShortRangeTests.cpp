@@ -1,0 +1,159 @@
+// A free decay cut short (the next sound came) is read over a short range of its decay curve,
+// which holds the early reflections and the tail's build-up. Held against the node decay of the
+// same impulse responses, what such a reading claims must cover how far it strays: tails of
+// several spaces and contours, each band's response cut where it has fallen 20 and 25 dB, and
+// read over less than 22 dB.
+
+#include "realised-decay/ImpulseTruth.h"
+#include "realised-decay/ProcessorRig.h"
+
+#include "editor/analysis/FreeDecayFit.h"
+#include "editor/analysis/NodeBandFilter.h"
+#include "engine/decay/AllpassBandDelay.h"
+#include "engine/decay/DecayBands.h"
+#include "engine/publishing/LightFifo.h"
+#include "engine/spaces/SpaceIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace nimb;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double binSeconds = 0.004;
+
+// The tail the display receives after an impulse into the left input, then one into the right,
+// each as long as `seconds`.
+std::vector<std::vector<float>> ringResponses (const realised::Setting& setting, double seconds)
+{
+    auto wet = setting;
+    wet.extra.push_back ({ "mix", 100.0f });
+    realised::ProcessorRig rig (wet);
+    std::vector<float> left (512), right (512), tail (dsp::LightFifo::capacity);
+    auto& fifo = rig.processor().getLightFifo();
+    const auto run = [&] (float inLeft, float inRight, std::vector<float>* into) {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        left[0] = inLeft;
+        right[0] = inRight;
+        rig.process (left.data(), right.data(), 512);
+        for (int got; (got = fifo.pop (tail.data(), (int) tail.size())) > 0;)
+            if (into != nullptr)
+                into->insert (into->end(), tail.begin(), tail.begin() + got);
+    };
+
+    for (int b = 0; b < 94; ++b) // the ramps and the decay solver settle
+        run (0.0f, 0.0f, nullptr);
+    std::vector<std::vector<float>> responses (2);
+    for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < (int) (seconds * rate / 512); ++b)
+            run (b == 0 && side == 0 ? 1.0f : 0.0f, b == 0 && side == 1 ? 1.0f : 0.0f, &responses[(size_t) side]);
+    return responses;
+}
+
+// The band's energy in bins, both responses added, from where the tail arrives.
+std::vector<double> bandBins (const std::vector<std::vector<float>>& responses, int band, double& bandwidthHz)
+{
+    const auto node = dsp::nodeMeasurementBand (band, 2.0 * 3.14159265358979323846 * std::min (0.47 * rate, dsp::kSolverNodeHz[band]) / rate);
+    const auto lowHz = node.low * rate / (2.0 * 3.14159265358979323846), highHz = node.high * rate / (2.0 * 3.14159265358979323846);
+    bandwidthHz = highHz - lowHz;
+    const auto perBin = (size_t) std::lround (binSeconds * rate);
+    std::vector<double> bins (responses.front().size() / perBin, 0.0);
+    for (const auto& response : responses)
+    {
+        ui::NodeBandFilter filter;
+        filter.design (lowHz, highHz, rate);
+        for (size_t i = 0; i < bins.size() * perBin; ++i)
+        {
+            const auto y = filter.process (response[i]);
+            bins[i / perBin] += y * y / (double) perBin;
+        }
+    }
+    return bins;
+}
+} // namespace
+
+TEST (RealisedDecayTruth, ADecayReadOverAShortRangeClaimsHowFarItStrays)
+{
+    using namespace nimb::spaces;
+    const realised::Contour dark { 2.0f, 1.5f, 1.0f, 0.7f, 0.5f, 0.3f };
+    struct Case
+    {
+        int space;
+        float decay;
+        bool darkContour;
+    };
+    const Case cases[] = { { cathedral, 1.0f, true }, { hall, 1.0f, true },     { nimbSpace, 1.0f, true }, { room, 1.0f, false },
+                           { plate, 2.5f, false },    { chamber, 1.5f, false }, { ambience, 1.0f, true }, { hall, 2.5f, false } };
+
+    std::vector<double> pulls;
+    std::string table;
+    for (const auto& c : cases)
+    {
+        realised::Setting setting;
+        setting.space = c.space;
+        setting.decaySeconds = c.decay;
+        if (c.darkContour)
+        {
+            setting.contour = dark;
+            setting.contourName = "dark";
+        }
+        const auto truth = realised::impulseTruth (setting);
+        const auto responses = ringResponses (setting, 0.9 * setting.longestSeconds() + 0.3);
+
+        for (int band = 0; band < realised::numBands; ++band)
+        {
+            // Decays shorter than this hold too few bins to read over a short range at all.
+            const auto truthSeconds = realised::truthSeconds (truth, band);
+            if (truthSeconds < 0.5)
+                continue;
+            double bandwidthHz = 0.0;
+            const auto bins = bandBins (responses, band, bandwidthHz);
+            const auto peak = (size_t) (std::max_element (bins.begin(), bins.end()) - bins.begin());
+            for (const auto fallDb : { 20.0, 25.0 })
+            {
+                // Cut where the band's level, smoothed over 20 ms, has fallen that far for good.
+                auto cut = bins.size();
+                double level = bins[peak];
+                for (size_t i = peak; i < bins.size(); ++i)
+                {
+                    level += 0.2 * (bins[i] - level);
+                    if (level < bins[peak] * std::pow (10.0, -fallDb / 10.0))
+                    {
+                        cut = i;
+                        break;
+                    }
+                }
+                ui::FreeDecayStretch stretch;
+                stretch.bins = bins.data();
+                stretch.count = (int) cut;
+                stretch.binSeconds = binSeconds;
+                stretch.bandwidthHz = bandwidthHz;
+                std::vector<double> scratch (3 * cut);
+                const auto estimate = ui::fitFreeDecay (stretch, scratch.data());
+                if (! estimate || estimate->fittedSpanDb >= 22.0)
+                    continue;
+                const auto pull = (estimate->seconds() / truthSeconds - 1.0) / estimate->totalSpread();
+                pulls.push_back (pull);
+                table += realised::Setting { setting }.label() + ", band " + std::to_string (band) + ", cut at "
+                         + std::to_string ((int) fallDb) + " dB: span " + std::to_string (estimate->fittedSpanDb) + " dB, "
+                         + std::to_string (estimate->seconds()) + " s against " + std::to_string (truthSeconds) + " s, pull "
+                         + std::to_string (pull) + "\n";
+            }
+        }
+    }
+
+    SCOPED_TRACE (table);
+    ASSERT_GE (pulls.size(), 15u);
+    const auto over3 = std::count_if (pulls.begin(), pulls.end(), [] (double p) { return std::abs (p) > 3.0; });
+    const auto over2 = std::count_if (pulls.begin(), pulls.end(), [] (double p) { return std::abs (p) > 2.0; });
+    // The dark contours' third band (its neighbours ring longer below and shorter above) strays
+    // most, by up to half: two to three spreads, never more.
+    EXPECT_EQ (over3, 0);
+    EXPECT_LE ((double) over2 / (double) pulls.size(), 0.25);
+}
