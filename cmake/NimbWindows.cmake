@@ -20,10 +20,8 @@ endif()
 
 target_link_libraries(juce_core INTERFACE z)
 
-# The tests' JUCE library goes without the codecs too, and without the LV2
-# host: there is no LV2 build for Windows to load.
+# The tests' JUCE library goes without the codecs too.
 list(APPEND NIMB_HOSTING_DEFINITIONS ${NIMB_SHIPPED_ONLY_DEFINITIONS})
-list(REMOVE_ITEM NIMB_HOSTING_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
 
 function(nimb_graphics_without_image_codecs)
     get_target_property(module_path juce_graphics INTERFACE_JUCE_MODULE_PATH)
