@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-in for Windows with its tests (scripts/build-windows.sh
 # --tests) and runs them under Wine, as CI does: the engine's, the preset
-# store's and the processor's tests, then Steinberg's VST3 validator, built for
-# Windows, with -e on the Windows VST3. Any failure fails the script.
+# store's and the processor's tests and the window tests, then Steinberg's VST3
+# validator, built for Windows, with -e on the Windows VST3. Any failure fails
+# the script.
 #
 # Wine runs in a prefix of its own in a temporary folder, removed at the end,
 # with its debug output off, on a virtual display of its own (a test opens a

@@ -253,7 +253,7 @@ install_cases=(
 )
 
 # Options of every script: usage or refusal, and nothing started either way.
-script_names=(bench build-windows demo docs-pictures fuzz install package report sanitize setup test validate)
+script_names=(bench build-windows demo docs-pictures fuzz install package report sanitize setup test test-windows validate)
 
 help_prints_usage() {
     local script="$scripts/$2.sh" option line
@@ -300,6 +300,7 @@ accepted_cases=(
     "bench --benchmark_filter=Hall --benchmark_repetitions=1"
     "report @/report --tail-quality --threads 2"
     "package --build-dir @ --no-build --no-lintian"
+    "build-windows --tests @/build-windows"
 )
 
 failures=0
