@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 using namespace nimb;
 
@@ -124,6 +126,13 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // Lines at half their length beside allpasses that keep theirs: the
         // allpasses' ripple of loop delay held the 245 Hz band 12 % long.
         { "Room, 48 kHz, SIZE 50 %, flat 1 s", 3, 48000.0, 1.0f, flat, 50.0f },
+        // A short decay whose shortest band is a third of the longest: a
+        // network fitted to its mid band had loops too long for that band,
+        // which read the first echoes' shape instead (+21 % at 63 Hz).
+        { "Cathedral, 48 kHz, SIZE 149 %, short 0.56 s", 5, 48000.0, 0.56f, { 0.88f, 1.97f, 1.9f, 1.13f, 1.7f, 0.99f }, 149.0f },
+        // A long plate: over a long decay the modulation carries each mode
+        // across the diffusion allpasses' ripple (5.3 kHz once -5.9 %).
+        { "Plate, 48 kHz, SIZE 134 %, long 13.8 s", 2, 48000.0, 13.79f, { 1.03f, 1.61f, 1.09f, 0.77f, 0.85f, 1.61f }, 134.0f },
     };
 
     for (const auto& c : cases)
@@ -175,9 +184,11 @@ TEST (NodeAccuracy, ModulatedModesOfShortLinesKeepTheTopNodesDecay)
 // default setting's sounding tail, so the solves glide from the contour
 // that was there. A shaped contour once kept the old contour's shape at the
 // new gain and every band decayed about as fast as the shortest. The
-// distribution of each contour's worst node is printed; a seeded draw of
-// the ordinary range (each node 0.5 to 2 times DECAY) must keep it.
-// NIMB_CONTOUR_GRID=N measures N contours of each range instead.
+// distribution of each contour's worst node is printed; two seeded draws of
+// the ordinary range (each node 0.5 to 2 times DECAY), one near the default
+// setting and one over the whole parameter range, must keep theirs.
+// NIMB_CONTOUR_GRID=N measures N contours of the ordinary and N of the full
+// ratio range (0.25 to 4) over the whole parameter range instead.
 namespace
 {
 struct GridContour
@@ -186,23 +197,38 @@ struct GridContour
     double rate;
     float decay;
     std::array<float, 6> ratios;
+    float size = 100.0f;
 };
 
-std::vector<GridContour> randomContours (unsigned seed, int count, float lowestRatio, float highestRatio)
+// Where contours are drawn from. The default setting's neighbourhood (DECAY
+// 1 to 3.5 s at SIZE 100 %, 44.1 to 96 kHz) is cheap enough for every run;
+// the whole range (DECAY 0.3 to 30 s, SIZE 50 to 200 %, 44.1 to 192 kHz)
+// takes minutes per contour at its long end.
+struct GridRange
+{
+    float lowestRatio, highestRatio;
+    bool wholeParameterRange;
+};
+
+std::vector<GridContour> randomContours (unsigned seed, int count, GridRange range)
 {
     constexpr int kDecayingSpaces[] = { 0, 1, 2, 3, 4, 5, 7 };
-    constexpr double kRates[] = { 44100.0, 48000.0, 96000.0 };
+    constexpr double kRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+    const std::size_t rates = range.wholeParameterRange ? 4 : 3;
     std::mt19937 random (seed);
     const auto uniform = [&] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (random); };
+    const auto logUniform = [&] (double lo, double hi) { return std::exp2 (uniform (std::log2 (lo), std::log2 (hi))); };
     std::vector<GridContour> contours;
     for (int i = 0; i < count; ++i)
     {
         GridContour c {};
         c.space = kDecayingSpaces[random() % std::size (kDecayingSpaces)];
-        c.rate = kRates[random() % std::size (kRates)];
-        c.decay = static_cast<float> (uniform (1.0, 3.5));
+        c.rate = kRates[random() % rates];
+        c.decay = static_cast<float> (range.wholeParameterRange ? logUniform (0.3, 30.0) : uniform (1.0, 3.5));
         for (auto& r : c.ratios)
-            r = static_cast<float> (std::exp2 (uniform (std::log2 (lowestRatio), std::log2 (highestRatio))));
+            r = static_cast<float> (logUniform (range.lowestRatio, range.highestRatio));
+        if (range.wholeParameterRange)
+            c.size = static_cast<float> (uniform (50.0, 200.0));
         contours.push_back (c);
     }
     return contours;
@@ -210,7 +236,8 @@ std::vector<GridContour> randomContours (unsigned seed, int count, float lowestR
 
 double worstNodeErrorPercent (const GridContour& c, std::string& table)
 {
-    const auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+    auto params = lateFieldOnly (c.space, c.decay, c.ratios);
+    params.size = c.size;
     const auto requested = requestedTimes (params);
     const double longest = *std::max_element (requested.begin(), requested.end());
     dsp::BlockParameters before = params;
@@ -235,18 +262,37 @@ Distribution distributionOf (std::vector<double> magnitudes)
     return { at (0.5), at (0.95), magnitudes.back(), within, (int) magnitudes.size() };
 }
 
+// Each contour's worst node, measured on every core.
+std::vector<double> worstNodes (const std::vector<GridContour>& contours)
+{
+    std::vector<double> worst (contours.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&] {
+        std::string table;
+        for (std::size_t i = next++; i < contours.size(); i = next++)
+            worst[i] = worstNodeErrorPercent (contours[i], table);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < std::max (1u, std::thread::hardware_concurrency()); ++t)
+        workers.emplace_back (work);
+    work();
+    for (auto& w : workers)
+        w.join();
+    return worst;
+}
+
 Distribution measureGrid (const char* label, const std::vector<GridContour>& contours)
 {
     constexpr const char* kNames[] = { "Hall", "Chamber", "Plate", "Room", "Ambience", "Cathedral", "Nonlin", "Nimb" };
+    const auto worst = worstNodes (contours);
     std::vector<double> magnitudes;
-    for (const auto& c : contours)
+    for (std::size_t i = 0; i < contours.size(); ++i)
     {
-        std::string table;
-        const double worst = worstNodeErrorPercent (c, table);
-        magnitudes.push_back (std::abs (worst));
-        std::printf ("[ contour  ] %s %s %.0f Hz DECAY %.2f s x %.2f %.2f %.2f %.2f %.2f %.2f: worst node %+.1f %%\n", label,
-                     kNames[c.space], c.rate, c.decay, c.ratios[0], c.ratios[1], c.ratios[2], c.ratios[3], c.ratios[4],
-                     c.ratios[5], worst);
+        const auto& c = contours[i];
+        magnitudes.push_back (std::abs (worst[i]));
+        std::printf ("[ contour  ] %s %s %.0f Hz DECAY %.2f s SIZE %.0f %% x %.2f %.2f %.2f %.2f %.2f %.2f: worst node %+.1f %%\n",
+                     label, kNames[c.space], c.rate, c.decay, c.size, c.ratios[0], c.ratios[1], c.ratios[2], c.ratios[3],
+                     c.ratios[4], c.ratios[5], worst[i]);
     }
     const auto d = distributionOf (magnitudes);
     std::printf ("[ measured ] %s: %d contours, worst node median %.1f %%, 95th percentile %.1f %%, largest %.1f %%; "
@@ -259,14 +305,25 @@ Distribution measureGrid (const char* label, const std::vector<GridContour>& con
 TEST (NodeAccuracy, RandomContoursDrawnOverASoundingTailAreMet)
 {
     const char* requested = std::getenv ("NIMB_CONTOUR_GRID");
-    const int count = requested != nullptr ? std::max (1, std::atoi (requested)) : 12;
-    const auto ordinary = measureGrid ("0.5-2", randomContours (2026u, count, 0.5f, 2.0f));
     if (requested != nullptr)
-        (void) measureGrid ("0.25-4", randomContours (4052u, count, 0.25f, 4.0f));
+    {
+        // The whole parameter range, the ordinary and the full ratio range
+        // reported apart.
+        const int count = std::max (1, std::atoi (requested));
+        const auto ordinary = measureGrid ("0.5-2, whole range", randomContours (2027u, count, { 0.5f, 2.0f, true }));
+        const auto full = measureGrid ("0.25-4, whole range", randomContours (4053u, count, { 0.25f, 4.0f, true }));
+        (void) ordinary;
+        (void) full;
+        return;
+    }
 
-    // The seeded draw as measured when this test was written; before the
-    // gain glide landed, 8 of 10 such contours missed 5 % and the worst by
-    // over 100 %.
-    EXPECT_LE (ordinary.median, 5.0);
-    EXPECT_LE (ordinary.largest, 15.0);
+    // The seeded draws as measured when this test was written; before the
+    // gain glide landed, 8 of 10 contours near the default missed 5 % and
+    // the worst by over 100 %.
+    const auto nearDefault = measureGrid ("0.5-2", randomContours (2026u, 12, { 0.5f, 2.0f, false }));
+    EXPECT_LE (nearDefault.median, 5.0);
+    EXPECT_LE (nearDefault.largest, 15.0);
+    const auto whole = measureGrid ("0.5-2, whole range", randomContours (2027u, 8, { 0.5f, 2.0f, true }));
+    EXPECT_LE (whole.median, 3.0);
+    EXPECT_LE (whole.largest, 8.0);
 }
