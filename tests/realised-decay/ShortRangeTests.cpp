@@ -26,6 +26,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double binSeconds = 0.004;
+constexpr double hzPerRadian = rate / (2.0 * 3.14159265358979323846);
 
 // The tail the display receives after an impulse into the left input, then one into the right,
 // each as long as `seconds`.
@@ -59,8 +60,9 @@ std::vector<std::vector<float>> ringResponses (const realised::Setting& setting,
 // The band's energy in bins, both responses added, from where the tail arrives.
 std::vector<double> bandBins (const std::vector<std::vector<float>>& responses, int band, double& bandwidthHz)
 {
-    const auto node = dsp::nodeMeasurementBand (band, 2.0 * 3.14159265358979323846 * std::min (0.47 * rate, dsp::kSolverNodeHz[band]) / rate);
-    const auto lowHz = node.low * rate / (2.0 * 3.14159265358979323846), highHz = node.high * rate / (2.0 * 3.14159265358979323846);
+    // Where the display's measure puts the band: around the solver's node.
+    const auto node = dsp::nodeMeasurementBand (band, std::min (0.47 * rate, dsp::kSolverNodeHz[band]) / hzPerRadian);
+    const auto lowHz = node.low * hzPerRadian, highHz = node.high * hzPerRadian;
     bandwidthHz = highHz - lowHz;
     const auto perBin = (size_t) std::lround (binSeconds * rate);
     std::vector<double> bins (responses.front().size() / perBin, 0.0);
@@ -140,7 +142,7 @@ TEST (RealisedDecayTruth, ADecayReadOverAShortRangeClaimsHowFarItStrays)
                     continue;
                 const auto pull = (estimate->seconds() / truthSeconds - 1.0) / estimate->totalSpread();
                 pulls.push_back (pull);
-                table += realised::Setting { setting }.label() + ", band " + std::to_string (band) + ", cut at "
+                table += setting.label() + ", band " + std::to_string (band) + ", cut at "
                          + std::to_string ((int) fallDb) + " dB: span " + std::to_string (estimate->fittedSpanDb) + " dB, "
                          + std::to_string (estimate->seconds()) + " s against " + std::to_string (truthSeconds) + " s, pull "
                          + std::to_string (pull) + "\n";
