@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 
 namespace nimb::ui
@@ -128,41 +129,58 @@ double fluctuationExcess (const double* level, int from, int to, double bandwidt
     return squares / std::max (1, to - from - 2) / (dbPerNeper * dbPerNeper * trigamma (0.5 * dof));
 }
 
-// How far a decay read over a short range from 5 dB down strays from the one over 30 dB, as a
-// share of it (root mean square): impulse responses of every space with a tail, at DECAY 1, 2.5
-// and 6 s, flat and with a dark contour, each band's energy decay curve read both ways. The
-// first 10 to 20 dB hold the early reflections and the tail's build-up, which bend it either
-// way by a fifth and more, in wide bands as much as in narrow ones.
-struct ShortRangeStray
+// A share of the decay that a table of measured points gives at `x`, straight between them and
+// held beyond the first and the last.
+struct StrayPoint
 {
-    double spanDb, share;
+    double x, share;
 };
-constexpr ShortRangeStray shortRangeStrays[] = { { 10.0, 0.25 }, { 12.0, 0.20 }, { 15.0, 0.16 }, { 20.0, 0.08 }, { 25.0, 0.02 } };
 
-double shortRangeStray (double spanDb) noexcept
+template <std::size_t N>
+double strayAt (const StrayPoint (&points)[N], double x) noexcept
 {
-    const auto* const first = std::begin (shortRangeStrays);
-    const auto* const last = std::end (shortRangeStrays) - 1;
-    if (spanDb <= first->spanDb)
+    const auto* const first = std::begin (points);
+    const auto* const last = std::end (points) - 1;
+    if (x <= first->x)
         return first->share;
-    if (spanDb >= last->spanDb)
+    if (x >= last->x)
         return last->share;
     const auto* upper = first + 1;
-    while (upper->spanDb < spanDb)
+    while (upper->x < x)
         ++upper;
     const auto* lower = upper - 1;
-    const auto t = (spanDb - lower->spanDb) / (upper->spanDb - lower->spanDb);
+    const auto t = (x - lower->x) / (upper->x - lower->x);
     return lower->share + t * (upper->share - lower->share);
 }
 
+// How far a decay read over a short range from 5 dB down strays from the one over 30 dB, as a
+// share of it (root mean square), against the range in dB: impulse responses of every space with
+// a tail, at DECAY 1, 2.5 and 6 s, flat and with a dark contour, each band's energy decay curve
+// read both ways. The first 10 to 20 dB hold the early reflections and the tail's build-up,
+// which bend it either way by a fifth and more, in wide bands as much as in narrow ones.
+constexpr StrayPoint shortRangeStrays[] = { { 10.0, 0.25 }, { 12.0, 0.20 }, { 15.0, 0.16 }, { 20.0, 0.08 }, { 25.0, 0.02 } };
+
+// How far the pooled decays of a short tail stray from its impulse responses' node decay, as a
+// share of it, against the decay in seconds: 30 ms bursts 0.5 and 1.2 s apart through every
+// space with a tail, flat and dark contours, at 44.1 and 192 kHz, eight decays pooled. Under
+// half a second the whole decay passes within the early reflections and the network's first few
+// loops, and the free decay after a sound reads another part of that uneven stretch than the
+// impulse responses' 30 dB do: each space and band strays its own way, by about 5 % (root mean
+// square; the Hall 10 to 16 % short, the Plate's middle bands up to 20 % long), every decay of
+// the run alike. From half a second on they stray no more than longer decays do.
+constexpr StrayPoint shortDecayStrays[] = { { 0.4, 0.06 }, { 0.45, 0.05 }, { 0.5, 0.0 } };
+
 // What the fit cannot see of the decay beyond its range: a short range reads the early decay,
-// and a band already fallen before the stretch began only a later part of it, and a tail's
-// build-up and its neighbouring bands bend each away from the rest; the same program excites
-// every decay of a run alike, so no number of them averages this away.
-double systematicSpread (double spanDb, double fallenBeforeDb) noexcept
+// a band already fallen before the stretch began only a later part of it, and a tail's build-up
+// and its neighbouring bands bend each away from the rest; a short tail is all early part,
+// whatever range it is read over. The same program excites every decay of a run alike, so no
+// number of them averages this away.
+double systematicSpread (double spanDb, double fallenBeforeDb, double seconds) noexcept
 {
     const auto fallen = 0.02 + 0.075 * std::clamp ((fallenBeforeDb - 3.0) / 10.0, 0.0, 1.0);
-    return std::max (shortRangeStray (spanDb), fallen);
+    const auto early = std::max (strayAt (shortRangeStrays, spanDb), fallen);
+    const auto shortTail = strayAt (shortDecayStrays, seconds);
+    return std::sqrt (early * early + shortTail * shortTail);
 }
 } // namespace
 
@@ -289,7 +307,7 @@ std::optional<FreeDecayEstimate> fitFreeDecay (const FreeDecayStretch& stretch, 
     const auto bend = std::isfinite (upperSlope) && std::isfinite (lowerSlope) ? std::abs (upperSlope - lowerSlope) / -slope : 1.0;
     const auto excessBend = std::max (0.0, bend - ordinaryBend - 3.0 * spread);
     estimate.relativeSpread = std::sqrt (spread * spread + 0.0625 * excessBend * excessBend);
-    estimate.systematicSpread = systematicSpread (estimate.fittedSpanDb, stretch.fallenBeforeDb);
+    estimate.systematicSpread = systematicSpread (estimate.fittedSpanDb, stretch.fallenBeforeDb, estimate.seconds());
     return estimate;
 }
 } // namespace nimb::ui
