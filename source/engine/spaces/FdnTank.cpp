@@ -19,7 +19,6 @@ constexpr float kMinSizeFactor = 0.15f;
 constexpr float kBloomFadeBelowSeconds = 0.4f;
 constexpr float kCrossfadeSeconds = 0.06f;
 constexpr float kCrossfadeThresholdSamples = 32.0f;
-constexpr float kShortestBandDecay = 0.05f;
 constexpr double kGainGlideSeconds = 0.002;
 constexpr float kFreezeHoldsLengths = 0.5f;
 constexpr float kFreezeStopsMotion = 0.999f;
@@ -359,11 +358,6 @@ void FdnTank::checkHealth() noexcept
     ++nonFiniteResets;
 }
 
-float FdnTank::shortestBandDecay() const noexcept
-{
-    return std::max (*std::min_element (control.bandDecay.begin(), control.bandDecay.end()), kShortestBandDecay);
-}
-
 float FdnTank::midBandDecay() const noexcept
 {
     // Band 2, 400 Hz to 1.2 kHz, sets the character of the whole tank.
@@ -383,7 +377,7 @@ void FdnTank::updateSizeFactor() noexcept
         meanSeconds += baseLen[k];
     meanSeconds = static_cast<float> (meanSeconds / (kLines * sampleRate));
 
-    const float fitting = shortestBandDecay() / (4.0f * std::max (meanSeconds, 0.001f));
+    const float fitting = shortestBandDecay (control) / (4.0f * std::max (meanSeconds, 0.001f));
     effectiveSize = std::max (kMinSizeFactor, std::min (control.size, fitting));
 }
 
@@ -617,7 +611,7 @@ void FdnTank::updateBloomWeights() noexcept
     // a band that falls 35 dB in not much more than that would take the
     // smear for its decay (Room at DECAY 0.33 s: 5.3 kHz 21 % long), so its
     // share fades out as the shortest band falls below 0.4 s.
-    const float fitsBloom = std::min (1.0f, shortestBandDecay() / kBloomFadeBelowSeconds);
+    const float fitsBloom = std::min (1.0f, shortestBandDecay (control) / kBloomFadeBelowSeconds);
     bloomMix = 0.85f * b * fitsBloom * fitsBloom;
 }
 

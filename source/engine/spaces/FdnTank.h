@@ -131,7 +131,6 @@ private:
     void snapControlsOnce() noexcept;
     NIMB_INLINE_IN_CLONES void glideControls() noexcept;
 
-    float shortestBandDecay() const noexcept;
     float midBandDecay() const noexcept;
     void solveTargetsFor (int line, Cascade::BandGains& targets) const noexcept;
     void resolveLinesWhoseAllpassMoved() noexcept;

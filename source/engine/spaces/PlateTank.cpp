@@ -17,7 +17,6 @@ constexpr double kReferenceRate = 29761.0;
 constexpr float kLargestModDepth = 100.0f / 35.0f;
 // Modulation excursion in samples at 48 kHz and the default depth.
 constexpr float kExcursionAt48k = 12.0f;
-constexpr float kShortestBandDecay = 0.05f;
 constexpr double kGainGlideSeconds = 0.002;
 constexpr float kFreezeStopsMotion = 0.999f;
 
@@ -205,7 +204,7 @@ void PlateTank::updateAllpassCoefficients() noexcept
     // loss per pass, so sized on the mid band it held every band well
     // below the mid band's decay long (the low band at 0.55 times the mid
     // band's came out 14 % long).
-    const double t = std::max (*std::min_element (control.bandDecay.begin(), control.bandDecay.end()), kShortestBandDecay) * 0.35;
+    const double t = shortestBandDecay (control) * 0.35;
     const float d = control.diffusion;
     const auto ringing = [this, t] (int length) {
         return static_cast<float> (std::pow (10.0, -3.0 * length / (sampleRate * t)));

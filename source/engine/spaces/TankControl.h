@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
@@ -33,6 +34,16 @@ struct TankControl
     };
     Regeneration regeneration;
 };
+
+// The shortest band decay a tank solves for: shorter requests are held here.
+inline constexpr float kShortestBandDecay = 0.05f;
+
+// The shortest of the band decays, held at kShortestBandDecay: what sizes
+// anything that must ring out within every band.
+inline float shortestBandDecay (const TankControl& c) noexcept
+{
+    return std::max (*std::min_element (c.bandDecay.begin(), c.bandDecay.end()), kShortestBandDecay);
+}
 
 // Every field equal. A field added above must be added here too.
 inline bool sameSettings (const TankControl& a, const TankControl& b) noexcept
