@@ -133,6 +133,12 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // A long plate: over a long decay the modulation carries each mode
         // across the diffusion allpasses' ripple (5.3 kHz once -5.9 %).
         { "Plate, 48 kHz, SIZE 134 %, long 13.8 s", 2, 48000.0, 13.79f, { 1.03f, 1.61f, 1.09f, 0.77f, 0.85f, 1.61f }, 134.0f },
+        // Long bands between much shorter ones: the response still rises
+        // through the node, the band's slowest modes outlast the rest, and
+        // the band rang a quarter longer than its node (+26 % at 5.3 kHz,
+        // +23 % at 2 kHz).
+        { "Hall, 96 kHz, SIZE 145 %, peak at 5.3 kHz", 0, 96000.0, 2.5f, { 0.91f, 0.33f, 0.32f, 0.27f, 2.57f, 0.93f }, 145.0f },
+        { "Chamber, 48 kHz, SIZE 189 %, peaks at 245 Hz and 2 kHz", 1, 48000.0, 0.93f, { 0.45f, 2.12f, 0.26f, 3.44f, 1.21f, 1.01f }, 189.0f },
     };
 
     for (const auto& c : cases)

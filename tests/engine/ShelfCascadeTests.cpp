@@ -300,7 +300,7 @@ TEST (ShelfCascade, FitsEveryLoopLengthToItsDecayTimesAndReportsWhatItMisses)
         float miss = -1.0f;
         const auto result = cascade.solveDb (targets, x, true, &miss);
         SCOPED_TRACE (::testing::Message() << c.rate << " Hz, loop " << c.loopSamples << ", result " << result << ", miss " << miss);
-        EXPECT_NEAR (miss, cascade.worstRelativeMiss (targets, x), 1.0e-6f);
+        EXPECT_NEAR (miss, cascade.worstHeardMiss (targets, x), 1.0e-6f);
         if (c.reachable)
         {
             EXPECT_EQ (result, Cascade::solved);
@@ -342,11 +342,13 @@ TEST (ShelfCascade, FitsSmoothContoursAtTheBandCentres)
             ASSERT_EQ (cascade.solveDb (targets, x, true), Cascade::solved);
             cascade.applySolution (x);
 
+            // A node may give a little where its band's response slopes,
+            // so that the band as a whole decays as asked.
             for (int j = 0; j < 6; ++j)
             {
                 const double w = 2.0 * 3.14159265358979 * std::min (bandCentreHz[j], 0.47 * rate) / rate;
                 const double power = CascadeProbe::powerAt (cascade, w);
-                EXPECT_NEAR (CascadeProbe::toDb (power), targets[j], 0.1) << "band " << j << " decay " << c.decay;
+                EXPECT_NEAR (CascadeProbe::toDb (power), targets[j], 0.015 * std::abs (targets[j])) << "band " << j << " decay " << c.decay;
             }
         }
 }

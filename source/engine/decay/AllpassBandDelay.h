@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/decay/BandMixture.h"
+#include "engine/decay/DecayBands.h"
+
 #include <cmath>
 
 namespace nimb::dsp
@@ -50,54 +53,16 @@ inline void addSchroederDelays (int length, double g, double omegaFirst, double 
 
 // A band's modes do not all stay in a loop equally long: where the allpasses
 // hold a frequency longer, its modes lie closer together and lose less per
-// second. The band's energy decay is then a sum of exponentials whose slower
-// members take over as it falls, and its T30 comes out longer than the
-// mean delay promises. Given the loop delay at `points` equally spaced
-// frequencies across a band (the modes' density follows it) and the delay
-// the loss was solved for, returns how much longer the band's T30 (-5 to
-// -35 dB of its backward integral) is than asked.
+// second, and the band's T30 comes out longer than the mean delay promises.
+// Given the loop delay at `points` equally spaced frequencies across a band
+// (the modes' density follows it) and the delay the loss was solved for,
+// returns how much longer the band's T30 is than asked.
 inline double bandT30Stretch (const double* loopDelay, int points, double solvedDelay) noexcept
 {
-    constexpr double kLn1e6 = 13.815510557964274; // 60 dB in nepers of power
-    // The backward integral at time t (in requested decay times) and its slope.
-    const auto integralAt = [&] (double t, double& slope) {
-        double sum = 0.0;
-        slope = 0.0;
-        for (int i = 0; i < points; ++i)
-        {
-            const double time = loopDelay[i] / solvedDelay; // decay time per requested one
-            const double term = loopDelay[i] * time * std::exp (-kLn1e6 * t / time);
-            sum += term;
-            slope -= term * kLn1e6 / time;
-        }
-        return sum;
-    };
-    double unused = 0.0;
-    const double total = integralAt (0.0, unused);
-
-    // The integral falls monotonically and its logarithm almost linearly, so
-    // Newton's method on the logarithm lands in a few steps; the bracket
-    // catches a step that overshoots.
-    const auto timeAtDb = [&] (double db) {
-        const double logLevel = std::log (total) + db * (std::log (10.0) / 10.0);
-        double lo = 0.0, hi = 4.0;
-        double t = -db / 60.0;
-        for (int i = 0; i < 60; ++i)
-        {
-            double slope = 0.0;
-            const double value = integralAt (t, slope);
-            const double error = std::log (value) - logLevel;
-            const double next = t - error * value / slope;
-            // Converged: a step this small is taken whatever the bracket says
-            // (at an exact hit the bracket closes on t itself).
-            if (std::abs (next - t) < 1e-12)
-                return next;
-            (error > 0.0 ? lo : hi) = t;
-            t = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
-        }
-        return t;
-    };
-    return 2.0 * (timeAtDb (-35.0) - timeAtDb (-5.0));
+    double time[kMostMixturePoints];
+    for (int i = 0; i < points; ++i)
+        time[i] = loopDelay[i] / solvedDelay; // decay time per requested one
+    return mixtureT30 (loopDelay, time, points);
 }
 
 // Modulation moves every mode of a loop along with the loop's length, so a
@@ -145,21 +110,6 @@ inline double sineWanderVariance (double amplitude, double cyclesPerSample, doub
     const double x = 3.14159265358979323846 * cyclesPerSample * windowSamples;
     const double sinc = x > 1.0e-9 ? std::sin (x) / x : 1.0;
     return 0.5 * amplitude * amplitude * (1.0 - sinc * sinc);
-}
-
-// The band a decay node is measured over: a third of an octave around it,
-// a twelfth at the top node, where the response above and below decays at
-// different rates.
-struct NodeBand
-{
-    double low, high;
-};
-
-inline NodeBand nodeMeasurementBand (int node, double omega) noexcept
-{
-    const double halfWidthOctaves = node == 5 ? 1.0 / 24.0 : 1.0 / 6.0;
-    const double ratio = std::exp2 (halfWidthOctaves);
-    return { omega / ratio, std::fmin (omega * ratio, 3.14159265358979323846) };
 }
 
 } // namespace nimb::dsp

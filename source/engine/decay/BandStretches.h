@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/decay/BandMixture.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,7 +23,7 @@ public:
     // ripple many times across a band, too few of them misjudge its slowest
     // modes; the pass before a loop's first solves takes
     // `pointsBeforeFirstSolve`, and the following steps refine each band.
-    static constexpr int kMostPoints = 128;
+    static constexpr int kMostPoints = kMostMixturePoints;
     explicit BandStretches (int points = kMostPoints, int pointsBeforeFirstSolve = 32) noexcept
         : fullPoints (std::min (points, kMostPoints)), quickPoints (std::min (pointsBeforeFirstSolve, fullPoints))
     {

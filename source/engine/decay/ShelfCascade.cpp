@@ -1,5 +1,6 @@
 #include "engine/decay/ShelfCascade.h"
 
+#include "engine/decay/BandMixture.h"
 #include "engine/decay/DecayBands.h"
 
 #include "engine/primitives/CookbookShelf.h"
@@ -58,6 +59,16 @@ constexpr float kLoudestTargetFloorDb = -1000.0f;
 constexpr float kUnityHeadroomDb = -0.001f;
 constexpr double kUpperMargin = 1.0001;
 constexpr double kLowerMargin = 0.9999;
+// A band's decay is heard (and measured) over a third of an octave around
+// its node, through a filter whose skirts also pass its neighbours' modes a
+// little: eighth-order Butterworth edges, followed a quarter of an octave
+// beyond them, where they are 16 dB down. Seventeen points across that span
+// put the band's mixture within a few tenths of a percent of a finer grid.
+constexpr double kHeardSkirtOctaves = 0.25;
+constexpr int kHeardEdgeOrder = 8;
+// Passes of the heard-decay fit: the secant it runs per band lands within
+// kFitTolerance in two or three where the response slopes steeply.
+constexpr int kHeardPasses = 4;
 constexpr double kGoldenRatio = 0.6180339887498949;
 constexpr int kGoldenIterations = 24;
 
@@ -71,6 +82,12 @@ double sOfOmega (double omega) noexcept
 double powerToDb (double power) noexcept
 {
     return 10.0 * std::log10 (std::max (power, 1e-300));
+}
+
+// A miss of a loss relative to it: about the relative miss of its decay time.
+float relativeMiss (double lossDb, double targetDb) noexcept
+{
+    return static_cast<float> (std::abs (lossDb - targetDb) / std::max (std::abs (targetDb), (double) kSmallestWeightedLossDb));
 }
 
 float clampf (float x, float lo, float hi) noexcept
@@ -159,6 +176,8 @@ void ShelfCascade<Bands>::prepare (double sampleRate, bool splitInnerShelves) no
         nodeSin2[j] = static_cast<float> (std::sin (2.0 * omega));
         nodeSValue[j] = sOfOmega (omega);
     }
+
+    prepareHeardBands();
 
     // Dense grid: DC, 94 log-spaced frequencies from 1 Hz up, Nyquist.
     const double nyquist = 0.5 * sampleRate;
@@ -356,17 +375,6 @@ void ShelfCascade<Bands>::weightedStep (const Solution& x, const std::array<floa
 }
 
 template <int Bands>
-float ShelfCascade<Bands>::worstRelativeMiss (const BandGains& targets, const Solution& solution) const noexcept
-{
-    std::array<float, Bands> residuals;
-    residualsDb (targets, solution, residuals);
-    float worst = 0.0f;
-    for (int i = 0; i < Bands; ++i)
-        worst = std::max (worst, std::abs (residuals[i]) / std::max (std::abs (targets[i]), kSmallestWeightedLossDb));
-    return worst;
-}
-
-template <int Bands>
 float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) const noexcept
 {
     // A node's decay time is inversely proportional to its loss per pass, so
@@ -524,12 +532,117 @@ void ShelfCascade<Bands>::gaussNewtonStep (const Solution& x, const std::array<f
 }
 
 template <int Bands>
+void ShelfCascade<Bands>::prepareHeardBands() noexcept
+{
+    // Log-spaced points across each band and its skirts; each point stands
+    // for the modes of its stretch of frequency (as many per hertz anywhere)
+    // as the band's filter weighs them.
+    for (int j = 0; j < Bands; ++j)
+    {
+        const auto band = nodeMeasurementBand (j, nodeOmega[j]);
+        const double low = band.low * std::exp2 (-kHeardSkirtOctaves);
+        const double high = std::min (band.high * std::exp2 (kHeardSkirtOctaves), kPi);
+        for (int i = 0; i < kHeardPoints; ++i)
+        {
+            const double omega = low * std::pow (high / low, static_cast<double> (i) / (kHeardPoints - 1));
+            const double belowLow = std::pow (band.low / omega, kHeardEdgeOrder);
+            const double aboveHigh = band.high < kPi ? std::pow (omega / band.high, kHeardEdgeOrder) : 0.0;
+            heardS[j][i] = sOfOmega (omega);
+            heardShare[j][i] = omega / ((1.0 + belowLow * belowLow) * (1.0 + aboveHigh * aboveHigh));
+        }
+    }
+}
+
+template <int Bands>
+double ShelfCascade<Bands>::heardLossDb (const PowerPolys& polys, int band) const noexcept
+{
+    const double nodeDb = powerToDb (exactPower (polys, nodeSValue[band])) + polys.overallDb;
+    if (! (nodeDb < 0.0))
+        return nodeDb;
+
+    // Each point's decay time relative to the node's: inversely as its loss.
+    double time[kHeardPoints];
+    double shortest = std::numeric_limits<double>::max(), longest = 0.0;
+    for (int i = 0; i < kHeardPoints; ++i)
+    {
+        const double db = powerToDb (exactPower (polys, heardS[band][i])) + polys.overallDb;
+        if (! (db < 0.0))
+            return nodeDb; // a point that does not decay on its own: the loop's other losses hold it
+        time[i] = nodeDb / db;
+        shortest = std::min (shortest, time[i]);
+        longest = std::max (longest, time[i]);
+    }
+    // Times within a percent of each other mix to within a tenth of one.
+    if (longest < 1.01 * shortest)
+        return nodeDb;
+    return nodeDb / mixtureT30 (heardShare[band].data(), time, kHeardPoints);
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::worstHeardMiss (const BandGains& targets, const Solution& solution) const noexcept
+{
+    const PowerPolys polys = powerPolys (solution);
+    float worst = 0.0f;
+    for (int j = 0; j < Bands; ++j)
+        worst = std::max (worst, relativeMiss (heardLossDb (polys, j), targets[j]));
+    return worst;
+}
+
+template <int Bands>
+float ShelfCascade<Bands>::fitAsHeard (const BandGains& targets, Solution& x) const noexcept
+{
+    // A band's modes decay at the rates of every frequency in it, and where
+    // the response slopes across the band the slowest of them outlast the
+    // rest: between two much shorter neighbours a long band's response is
+    // still rising through its node, and the band rang a quarter longer than
+    // its node. The fit therefore asks each node for the loss that makes its
+    // band's mixture decay as requested, found by a secant per band on the
+    // fitted responses.
+    fitRelative (targets, x);
+    BandGains asked = targets;
+    std::array<double, Bands> lastAsked {}, lastHeard {};
+    std::array<bool, Bands> stepped {};
+    for (int pass = 0;; ++pass)
+    {
+        const PowerPolys polys = powerPolys (x);
+        float heardMiss = 0.0f;
+        bool moved = false;
+        for (int j = 0; j < Bands; ++j)
+        {
+            const double heard = heardLossDb (polys, j);
+            const double target = targets[j];
+            heardMiss = std::max (heardMiss, relativeMiss (heard, target));
+            if (! (target < 0.0 && heard < 0.0))
+                continue; // a band that keeps its energy: nothing decays to be heard
+            const double now = asked[j];
+            double next = now * target / heard;
+            if (stepped[j] && std::abs (heard - lastHeard[j]) > 1e-9 * std::abs (heard))
+                next = now + (target - heard) * (now - lastAsked[j]) / (heard - lastHeard[j]);
+            // A node is asked for 0.7 to 1.5 times its band's loss, no
+            // further: a step beyond is the secant overshooting.
+            next = std::min (std::max (next, 1.5 * target), 0.7 * target);
+            lastAsked[j] = now;
+            lastHeard[j] = heard;
+            stepped[j] = true;
+            if (std::abs (next - now) > 0.5 * kFitTolerance * std::abs (now))
+            {
+                asked[j] = static_cast<float> (next);
+                moved = true;
+            }
+        }
+        if (! moved || pass == kHeardPasses)
+            return heardMiss;
+        fitRelative (asked, x);
+    }
+}
+
+template <int Bands>
 typename ShelfCascade<Bands>::SolveResult
     ShelfCascade<Bands>::solveDb (const BandGains& targets, Solution& solution, bool urgent,
                                   float* worstMiss) const noexcept
 {
     Solution x = naturalStart (targets);
-    const float miss = fitRelative (targets, x);
+    const float miss = fitAsHeard (targets, x);
     if (! ringsTooLong (targets, x))
     {
         solution = x;
@@ -548,7 +661,7 @@ typename ShelfCascade<Bands>::SolveResult
     {
         solution = x;
         if (worstMiss != nullptr)
-            *worstMiss = worstRelativeMiss (targets, x);
+            *worstMiss = worstHeardMiss (targets, x);
         return closestReachable;
     }
     if (! urgent)
@@ -601,7 +714,7 @@ typename ShelfCascade<Bands>::SolveResult
     {
         solution = x;
         if (worstMiss != nullptr)
-            *worstMiss = worstRelativeMiss (targets, x);
+            *worstMiss = worstHeardMiss (targets, x);
         return solvedWithFallback;
     }
     bandBoundsDb (polys, true, upper, nullptr);
@@ -609,7 +722,7 @@ typename ShelfCascade<Bands>::SolveResult
     {
         solution = x;
         if (worstMiss != nullptr)
-            *worstMiss = worstRelativeMiss (targets, x);
+            *worstMiss = worstHeardMiss (targets, x);
         return solvedWithFallback;
     }
 
@@ -618,7 +731,7 @@ typename ShelfCascade<Bands>::SolveResult
         x[kShelves] -= peak - ceiling;
     solution = x;
     if (worstMiss != nullptr)
-        *worstMiss = worstRelativeMiss (targets, x);
+        *worstMiss = worstHeardMiss (targets, x);
     return solvedWithFallback;
 }
 

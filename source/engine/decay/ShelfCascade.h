@@ -41,6 +41,7 @@ public:
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
+    static constexpr int kHeardPoints = 17;
 
     // Five shelf gains in dB (shelf e at edge e) and the overall gain in dB.
     using Solution = std::array<float, Bands>;
@@ -52,7 +53,7 @@ public:
 
     enum SolveResult
     {
-        solved = 0,             // every node within kFitTolerance of its request, proven safe
+        solved = 0,             // every band, as heard, within kFitTolerance of its request, proven safe
         solvedWithFallback = 1, // proven safe only after the fallback
         notProven = 2,          // nothing to apply; try again later
         closestReachable = 3    // proven safe; the fit stalled short of some node (see the miss)
@@ -129,12 +130,13 @@ public:
     void clear() noexcept;
     bool stateIsFinite() const noexcept;
 
-    // `worstMiss`, when given, receives the largest relative miss of a node's
-    // loss (about the relative error of its decay time) of the solution.
+    // `worstMiss`, when given, receives the largest relative miss of a band's
+    // loss as heard (about the relative error of its decay time) of the
+    // solution.
     SolveResult solveDb (const BandGains& targets, Solution& solution, bool urgent,
                          float* worstMiss = nullptr) const noexcept;
-    // The largest relative miss of a node's loss by a solution.
-    float worstRelativeMiss (const BandGains& targets, const Solution& solution) const noexcept;
+    // The largest relative miss of a band's loss as heard (see heardLossDb).
+    float worstHeardMiss (const BandGains& targets, const Solution& solution) const noexcept;
     float glideCutDb (const Solution& applied, const Solution& solved) const noexcept;
     bool ringsTooLong (const BandGains& targets, const Solution& solution) const noexcept;
     // How far (dB, 0 or positive) a cheap bound over the whole range puts the
@@ -149,6 +151,11 @@ public:
     void bandBoundsDb (const PowerPolys& polys, bool fine, BandLevels& upper, BandLevels* lower) const noexcept;
     void bandPeaksDb (const Solution& solution, BandLevels& peaks) const noexcept;
     static void invert (const Matrix& matrix, Matrix& inverse) noexcept;
+    // The loss per pass (dB) that band j's modes decay with as the band is
+    // heard: a third of an octave around its node, its filter's skirts
+    // included. Where the response slopes across the band its slowest modes
+    // take over the band's decay, and the band loses less than at its node.
+    double heardLossDb (const PowerPolys& polys, int band) const noexcept;
 
     // Guaranteed upper bound (linear power, without the overall gain) of the
     // cascade on [sa, sb]: the product of each shelf's exact maximum there.
@@ -181,6 +188,10 @@ private:
                        const std::array<float, Bands>& weights, float lambda,
                        std::array<float, Bands>& step) const noexcept;
     float fitRelative (const BandGains& targets, Solution& x) const noexcept;
+    // Fits each band's loss as the band is heard, not only at its node;
+    // returns the worst heard miss.
+    float fitAsHeard (const BandGains& targets, Solution& x) const noexcept;
+    void prepareHeardBands() noexcept;
     bool tryEasedRequests (const BandGains& targets, const Solution& fitted, Solution& x) const noexcept;
     // The level each band's response may reach before it counts as ringing too long.
     static BandLevels ringLimitsDb (const BandGains& targets) noexcept;
@@ -203,6 +214,8 @@ private:
     std::array<float, Bands> nodeOmega {}, nodeCos {}, nodeSin {}, nodeCos2 {}, nodeSin2 {};
     std::array<double, kShelves> edgeOmega {}, edgeSValue {};
     std::array<double, Bands> nodeSValue {};
+    // Where each band's heard decay is sampled, and each point's share of the band.
+    std::array<std::array<double, kHeardPoints>, Bands> heardS {}, heardShare {};
     std::array<double, kGridPoints> grid {};
     // The same points in ascending order, for the peak search.
     std::array<double, kGridPoints> searchGrid {};
