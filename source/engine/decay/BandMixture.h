@@ -18,13 +18,16 @@ inline double mixtureT30 (const double* share, const double* time, int points) n
 {
     constexpr double kLn1e6 = 13.815510557964274; // 60 dB in nepers of power
     double longest = 0.0, total = 0.0, weightedTime = 0.0;
+    double weight[kMostMixturePoints], rate[kMostMixturePoints];
     for (int i = 0; i < points; ++i)
     {
         longest = std::fmax (longest, time[i]);
-        total += share[i] * time[i];
-        weightedTime += share[i] * time[i] * time[i];
+        weight[i] = share[i] * time[i]; // each group's whole energy
+        rate[i] = kLn1e6 / time[i];
+        total += weight[i];
+        weightedTime += weight[i] * time[i];
     }
-    // Where the integral starts the search: the energy's mean decay time.
+    // Where the searches start: the energy's mean decay time.
     const double meanTime = weightedTime / total;
 
     // The backward integral at time t and its slope.
@@ -33,22 +36,23 @@ inline double mixtureT30 (const double* share, const double* time, int points) n
         slope = 0.0;
         for (int i = 0; i < points; ++i)
         {
-            const double term = share[i] * time[i] * std::exp (-kLn1e6 * t / time[i]);
+            const double term = weight[i] * std::exp (-rate[i] * t);
             sum += term;
-            slope -= term * kLn1e6 / time[i];
+            slope -= term * rate[i];
         }
         return sum;
     };
 
     // The integral falls monotonically and its logarithm almost linearly, so
-    // Newton's method on the logarithm lands in a few steps; the bracket
-    // catches a step that overshoots. By the longest decay time every member
-    // has fallen 60 dB, so the level sought lies before it.
-    const double resolution = 1e-8 * longest;
-    const auto timeAtDb = [&] (double db) {
-        const double logLevel = std::log (total) + db * (std::log (10.0) / 10.0);
+    // Newton's method on the logarithm lands in a few steps, from the left
+    // (the logarithm is convex); the bracket catches a step that overshoots.
+    // By the longest decay time every member has fallen 60 dB, so the level
+    // sought lies before it.
+    const double resolution = 1e-7 * longest;
+    const double logTotal = std::log (total);
+    const auto timeAtDb = [&] (double db, double t) {
+        const double logLevel = logTotal + db * (std::log (10.0) / 10.0);
         double lo = 0.0, hi = longest;
-        double t = -db / 60.0 * meanTime;
         for (int i = 0; i < 60; ++i)
         {
             double slope = 0.0;
@@ -64,7 +68,10 @@ inline double mixtureT30 (const double* share, const double* time, int points) n
         }
         return t;
     };
-    return 2.0 * (timeAtDb (-35.0) - timeAtDb (-5.0));
+    // The -35 dB search starts where the decay at -5 dB would take it; the
+    // slower members only push it later.
+    const double at5 = timeAtDb (-5.0, 5.0 / 60.0 * meanTime);
+    return 2.0 * (timeAtDb (-35.0, at5 + 0.5 * meanTime) - at5);
 }
 
 } // namespace nimb::dsp

@@ -62,8 +62,8 @@ constexpr double kLowerMargin = 0.9999;
 // A band's decay is heard (and measured) over a third of an octave around
 // its node, through a filter whose skirts also pass its neighbours' modes a
 // little: eighth-order Butterworth edges, followed a quarter of an octave
-// beyond them, where they are 16 dB down. Seventeen points across that span
-// put the band's mixture within a few tenths of a percent of a finer grid.
+// beyond them, where they are 16 dB down. Nine points across that span met
+// random contours as well as seventeen did.
 constexpr double kHeardSkirtOctaves = 0.25;
 constexpr int kHeardEdgeOrder = 8;
 // Passes of the heard-decay fit: the secant it runs per band lands within
@@ -560,6 +560,13 @@ double ShelfCascade<Bands>::heardLossDb (const PowerPolys& polys, int band) cons
     if (! (nodeDb < 0.0))
         return nodeDb;
 
+    // Where the response is as flat across the span's ends as at its node,
+    // the band mixes to its node's decay: most bands of most contours.
+    const auto timeAt = [&] (int i) { return nodeDb / (powerToDb (exactPower (polys, heardS[band][i])) + polys.overallDb); };
+    const double first = timeAt (0), last = timeAt (kHeardPoints - 1);
+    if (std::abs (first - 1.0) < 0.004 && std::abs (last - 1.0) < 0.004)
+        return nodeDb;
+
     // Each point's decay time relative to the node's: inversely as its loss.
     double time[kHeardPoints];
     double shortest = std::numeric_limits<double>::max(), longest = 0.0;
@@ -598,8 +605,10 @@ float ShelfCascade<Bands>::fitAsHeard (const BandGains& targets, Solution& x) co
     // its node. The fit therefore asks each node for the loss that makes its
     // band's mixture decay as requested, found by a secant per band on the
     // fitted responses.
-    fitRelative (targets, x);
     BandGains asked = targets;
+    // Where the nodes themselves are out of the shelves' reach, the bands'
+    // mixtures are beside the point: such fits end after their first pass.
+    bool nodesMet = fitRelative (asked, x) < kFitTolerance;
     std::array<double, Bands> lastAsked {}, lastHeard {};
     std::array<bool, Bands> stepped {};
     for (int pass = 0;; ++pass)
@@ -613,7 +622,10 @@ float ShelfCascade<Bands>::fitAsHeard (const BandGains& targets, Solution& x) co
             const double target = targets[j];
             heardMiss = std::max (heardMiss, relativeMiss (heard, target));
             if (! (target < 0.0 && heard < 0.0))
-                continue; // a band that keeps its energy: nothing decays to be heard
+            {
+                asked[j] = targets[j]; // a band that keeps its energy: nothing decays to be heard
+                continue;
+            }
             const double now = asked[j];
             double next = now * target / heard;
             if (stepped[j] && std::abs (heard - lastHeard[j]) > 1e-9 * std::abs (heard))
@@ -630,9 +642,9 @@ float ShelfCascade<Bands>::fitAsHeard (const BandGains& targets, Solution& x) co
                 moved = true;
             }
         }
-        if (! moved || pass == kHeardPasses)
+        if (! moved || ! nodesMet || pass == kHeardPasses)
             return heardMiss;
-        fitRelative (asked, x);
+        nodesMet = fitRelative (asked, x) < kFitTolerance;
     }
 }
 

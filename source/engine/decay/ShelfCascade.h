@@ -41,7 +41,7 @@ public:
     static constexpr int kDensePoints = 96;
     static constexpr int kProbePoints = 4 * Bands + 1;
     static constexpr int kGridPoints = kDensePoints + kProbePoints;
-    static constexpr int kHeardPoints = 17;
+    static constexpr int kHeardPoints = 9;
 
     // Five shelf gains in dB (shelf e at edge e) and the overall gain in dB.
     using Solution = std::array<float, Bands>;
