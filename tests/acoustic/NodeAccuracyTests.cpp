@@ -318,13 +318,15 @@ TEST (NodeAccuracy, RandomContoursDrawnOverASoundingTailAreMet)
         const int count = std::max (1, std::atoi (requested));
         const auto ordinary = measureGrid ("0.5-2, whole range", randomContours (2027u, count, { 0.5f, 2.0f, true }));
         const auto full = measureGrid ("0.25-4, whole range", randomContours (4053u, count, { 0.25f, 4.0f, true }));
-        // As measured over the first 100 of each draw when this was written
-        // (ordinary: median 2.9 %, 73 within 5 %; full: median 5.4 %, 45);
-        // meant for grids of 100 or more, where one contour moves little.
-        EXPECT_LE (ordinary.median, 3.5);
-        EXPECT_GE (ordinary.withinFivePercent, 0.68 * ordinary.count);
-        EXPECT_LE (full.median, 6.5);
-        EXPECT_GE (full.withinFivePercent, 0.40 * full.count);
+        // As measured over the first 250 of each draw once each band was
+        // fitted as heard (ordinary: median 2.6 %, 79 % within 5 %; full:
+        // median 4.0 %, 59 %; the first 100 of the full draw had 45 within
+        // 5 % before); meant for grids of 100 or more, where one contour
+        // moves little.
+        EXPECT_LE (ordinary.median, 3.2);
+        EXPECT_GE (ordinary.withinFivePercent, 0.73 * ordinary.count);
+        EXPECT_LE (full.median, 5.0);
+        EXPECT_GE (full.withinFivePercent, 0.54 * full.count);
         return;
     }
 
