@@ -84,10 +84,11 @@ double powerToDb (double power) noexcept
     return 10.0 * std::log10 (std::max (power, 1e-300));
 }
 
-// A miss of a loss relative to it: about the relative miss of its decay time.
-float relativeMiss (double lossDb, double targetDb) noexcept
+// A miss of a loss (dB) relative to the loss asked: about the relative miss
+// of its decay time.
+float relativeMiss (double missDb, double targetDb) noexcept
 {
-    return static_cast<float> (std::abs (lossDb - targetDb) / std::max (std::abs (targetDb), (double) kSmallestWeightedLossDb));
+    return static_cast<float> (std::abs (missDb) / std::max (std::abs (targetDb), (double) kSmallestWeightedLossDb));
 }
 
 float clampf (float x, float lo, float hi) noexcept
@@ -402,7 +403,7 @@ float ShelfCascade<Bands>::fitRelative (const BandGains& targets, Solution& x) c
         {
             const float relative = residuals[i] * weights[i];
             cost += relative * relative;
-            worst = std::max (worst, std::abs (residuals[i]) / std::max (std::abs (targets[i]), kSmallestWeightedLossDb));
+            worst = std::max (worst, relativeMiss (residuals[i], targets[i]));
         }
         return cost;
     };
@@ -560,22 +561,28 @@ double ShelfCascade<Bands>::heardLossDb (const PowerPolys& polys, int band) cons
     if (! (nodeDb < 0.0))
         return nodeDb;
 
+    // Each point's decay time relative to the node's: inversely as its loss.
+    // A point that does not decay on its own is held by the loop's other
+    // losses, and the band is left to its node.
+    double time[kHeardPoints];
+    const auto decays = [&] (int i) {
+        const double db = powerToDb (exactPower (polys, heardS[band][i])) + polys.overallDb;
+        time[i] = nodeDb / db;
+        return db < 0.0;
+    };
+    constexpr int last = kHeardPoints - 1;
+    if (! decays (0) || ! decays (last))
+        return nodeDb;
     // Where the response is as flat across the span's ends as at its node,
     // the band mixes to its node's decay: most bands of most contours.
-    const auto timeAt = [&] (int i) { return nodeDb / (powerToDb (exactPower (polys, heardS[band][i])) + polys.overallDb); };
-    const double first = timeAt (0), last = timeAt (kHeardPoints - 1);
-    if (std::abs (first - 1.0) < 0.004 && std::abs (last - 1.0) < 0.004)
+    if (std::abs (time[0] - 1.0) < 0.004 && std::abs (time[last] - 1.0) < 0.004)
         return nodeDb;
 
-    // Each point's decay time relative to the node's: inversely as its loss.
-    double time[kHeardPoints];
-    double shortest = std::numeric_limits<double>::max(), longest = 0.0;
-    for (int i = 0; i < kHeardPoints; ++i)
+    double shortest = std::min (time[0], time[last]), longest = std::max (time[0], time[last]);
+    for (int i = 1; i < last; ++i)
     {
-        const double db = powerToDb (exactPower (polys, heardS[band][i])) + polys.overallDb;
-        if (! (db < 0.0))
-            return nodeDb; // a point that does not decay on its own: the loop's other losses hold it
-        time[i] = nodeDb / db;
+        if (! decays (i))
+            return nodeDb;
         shortest = std::min (shortest, time[i]);
         longest = std::max (longest, time[i]);
     }
@@ -591,7 +598,7 @@ float ShelfCascade<Bands>::worstHeardMiss (const BandGains& targets, const Solut
     const PowerPolys polys = powerPolys (solution);
     float worst = 0.0f;
     for (int j = 0; j < Bands; ++j)
-        worst = std::max (worst, relativeMiss (heardLossDb (polys, j), targets[j]));
+        worst = std::max (worst, relativeMiss (heardLossDb (polys, j) - targets[j], targets[j]));
     return worst;
 }
 
@@ -620,7 +627,7 @@ float ShelfCascade<Bands>::fitAsHeard (const BandGains& targets, Solution& x) co
         {
             const double heard = heardLossDb (polys, j);
             const double target = targets[j];
-            heardMiss = std::max (heardMiss, relativeMiss (heard, target));
+            heardMiss = std::max (heardMiss, relativeMiss (heard - target, target));
             if (! (target < 0.0 && heard < 0.0))
             {
                 asked[j] = targets[j]; // a band that keeps its energy: nothing decays to be heard

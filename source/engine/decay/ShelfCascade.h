@@ -56,7 +56,7 @@ public:
         solved = 0,             // every band, as heard, within kFitTolerance of its request, proven safe
         solvedWithFallback = 1, // proven safe only after the fallback
         notProven = 2,          // nothing to apply; try again later
-        closestReachable = 3    // proven safe; the fit stalled short of some node (see the miss)
+        closestReachable = 3    // proven safe; the fit stalled short of some band (see the miss)
     };
 
     // How far a fit may leave a node's per-pass loss, relative to it: the
