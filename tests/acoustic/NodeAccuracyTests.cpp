@@ -139,6 +139,11 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // +23 % at 2 kHz).
         { "Hall, 96 kHz, SIZE 145 %, peak at 5.3 kHz", 0, 96000.0, 2.5f, { 0.91f, 0.33f, 0.32f, 0.27f, 2.57f, 0.93f }, 145.0f },
         { "Chamber, 48 kHz, SIZE 189 %, peaks at 245 Hz and 2 kHz", 1, 48000.0, 0.93f, { 0.45f, 2.12f, 0.26f, 3.44f, 1.21f, 1.01f }, 189.0f },
+        // A short band shrinks the Hall's lines to a fraction of their size;
+        // inner taps left where the full-size lines had them read passes
+        // back and replayed the early tail with those passes' loss missing
+        // (+20 % at 693 Hz, +22 % at 19 kHz).
+        { "Hall, 192 kHz, SIZE 84 %, short 0.66 s", 0, 192000.0, 0.66f, { 1.38f, 2.58f, 0.31f, 3.02f, 0.61f, 0.33f }, 84.0f },
     };
 
     for (const auto& c : cases)

@@ -25,8 +25,13 @@ constexpr float kFreezeStopsMotion = 0.999f;
 // How far beyond its delay a read may touch a line (see kAllpassReadMargin);
 // the cubic reads of the allpass lines reach less far.
 constexpr int kReadMargin = kAllpassReadMargin;
-// Where each line's inner tap stands, as a share of its length at SIZE
-// 100 %: spread so the inner arrivals fall between the lines' own passes.
+// Where each line's inner tap stands, as a share of the line's length:
+// spread so the inner arrivals fall between the lines' own passes. The taps
+// keep their share as SIZE or a short band shrinks the lines; left where the
+// full-size lines had them, they read one to four passes back once the lines
+// shrank and replayed the early tail with those passes' loss missing (Hall
+// at DECAY 0.33 s, lines at 0.17 of their size: 5.3 kHz +217 %, every node
+// but the mid band's +80 % or more).
 constexpr float kInnerTapFraction[8] = { 0.42f, 0.55f, 0.38f, 0.61f, 0.47f, 0.35f, 0.58f, 0.44f };
 // The inner taps' level against the lines' outputs, by space. Only the Hall
 // needs them: its shortest line is 83 ms, so its late field alone took about
@@ -37,6 +42,12 @@ constexpr std::array<float, 8> kInnerShare { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
 float roundHalfAwayFromZero (float x) noexcept
 {
     return std::round (x);
+}
+
+// The whole sample a line's inner tap stands on at a line length.
+float innerTapFor (int line, float lineLength) noexcept
+{
+    return std::max (1.0f, std::round (kInnerTapFraction[line] * lineLength));
 }
 
 } // namespace
@@ -117,7 +128,7 @@ void FdnTank::setSpace (int space) noexcept
         apTarget[k] = apCurrent[k] = static_cast<float> (apLen[k]);
         baseLen[k] = static_cast<float> (oddLength (spaceTuning.delayMs[k] * 0.001 * sr));
         activeLen[k] = requestedLen[k] = oldLen[k] = baseLen[k];
-        innerTapDelay[k] = std::max (1, static_cast<int> (kInnerTapFraction[k] * baseLen[k]));
+        innerCurrent[k] = innerTarget[k] = innerOld[k] = innerTapFor (k, baseLen[k]);
         xfade[k] = 1.0f;
         holdLine[k] = 0.0f;
     }
@@ -206,8 +217,7 @@ int FdnTank::lineReach (int k) const noexcept
     if (xfade[k] < 1.0f)
         longest = std::max (longest, oldLen[k]);
     longest = std::min (longest + modulationReach(), maxReadDelay);
-    if (innerShare > 0.0f)
-        longest = std::max (longest, static_cast<float> (innerTapDelay[k]));
+    // The inner taps stand inside the line, short of its read.
     return std::min (static_cast<int> (longest) + kReadMargin, lines.size());
 }
 
@@ -220,7 +230,12 @@ int FdnTank::lineNearestRead (int k) const noexcept
         shortest = std::min (shortest, oldLen[k]);
     shortest = std::max (1.0f, shortest - modulationReach());
     if (innerShare > 0.0f)
-        shortest = std::min (shortest, static_cast<float> (innerTapDelay[k]));
+    {
+        float innerTap = std::min (innerCurrent[k], innerTarget[k]);
+        if (xfade[k] < 1.0f)
+            innerTap = std::min (innerTap, innerOld[k]);
+        shortest = std::min (shortest, innerTap);
+    }
     return std::max (0, static_cast<int> (shortest) - 2 - updateHorizon);
 }
 
@@ -395,10 +410,12 @@ void FdnTank::updateLineLengths() noexcept
             continue;
 
         requestedLen[k] = length;
+        innerTarget[k] = innerTapFor (k, length);
         // A cleared line has nothing to glide or fade from.
         if (snapControls)
         {
             activeLen[k] = length;
+            innerCurrent[k] = innerTarget[k];
             continue;
         }
         // Small changes glide; a glide over more than 32 samples would be
@@ -410,6 +427,8 @@ void FdnTank::updateLineLengths() noexcept
             xfade[k] = 0.0f;
             // The old read carries on where the line's read was.
             staleRead.copyLane (lineRead, k);
+            innerOld[k] = innerCurrent[k];
+            innerCurrent[k] = innerTarget[k];
         }
     }
 }
@@ -620,8 +639,10 @@ void FdnTank::chooseReadMode() noexcept
     frozen = control.freeze > kFreezeStopsMotion;
     bool anyFading = false;
     bool allpassesSettled = true;
+    innerIntegerReads = true;
     for (int k = 0; k < kLines; ++k)
     {
+        innerIntegerReads = innerIntegerReads && innerCurrent[k] == innerTarget[k];
         anyFading = anyFading || xfade[k] < 1.0f;
         frozenDelay[k] = std::max (1, static_cast<int> (activeLen[k]));
         apIntegerDelay[k] = std::max (1, static_cast<int> (apCurrent[k]));

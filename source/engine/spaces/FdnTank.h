@@ -148,6 +148,7 @@ private:
     lanes::F8 bloomInjection (float inL, float inR) noexcept;
     lanes::F8 modulationOffsets() noexcept;
     lanes::F8 readLines() noexcept;
+    lanes::F8 readInnerTaps() noexcept;
     void writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept;
 
     double sampleRate = 48000.0;
@@ -228,10 +229,17 @@ private:
 
     float lineGain[kLines] {};
     float tapGainL[kLines] {}, tapGainR[kLines] {};
-    // Taps inside the lines, at fixed points of the tuning's lengths: each
-    // line then sounds twice per pass, so the late field thickens sooner.
-    std::int32_t innerTapDelay[kLines] {};
+    // Taps inside the lines (see readInnerTaps()): each line then sounds
+    // twice per pass, so the late field thickens sooner. Where each tap
+    // stands, the whole sample it heads for, and where a fading line's tap
+    // stood before the fade.
     float innerShare = 0.0f;
+    float innerCurrent[kLines] {}, innerTarget[kLines] {}, innerOld[kLines] {};
+    // Every inner tap on its target: whole-sample reads.
+    bool innerIntegerReads = true;
+    // Each line's crossfade weight of the current sample, which its inner
+    // tap follows.
+    float fadeWeight[kLines] {};
 
     DecaySolver<kLines> solver;
     float allpassGainSolvedFor[kLines] {};
@@ -422,6 +430,7 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
         const lanes::F8 s = lanes::load (xfade);
         lanes::store (xfade, lanes::minOf (s + xfadeInc, one));
         const lanes::F8 weight = (3.0f - 2.0f * s) * s * s;
+        lanes::store (fadeWeight, weight);
         const lanes::F8 hold = lanes::load (holdLine);
         const lanes::F8 live = 1.0f - hold;
         // A fading line has reached its requested length, so only the
@@ -439,6 +448,30 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
     active += lanes::clampOf (requested - active, -glideLimit, glideLimit);
     lanes::store (activeLen, active);
     return lineRead.read (lines, lanes::clampOf (active + m, one, longest));
+}
+
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readInnerTaps() noexcept
+{
+    // Like the allpasses: whole-sample reads at rest, a glide of cubic
+    // reads towards a moved target, and a fading line's tap fades with it
+    // from where it stood.
+    lanes::F8 fresh;
+    if (innerIntegerReads)
+    {
+        fresh = lines.read (lanes::truncateToInt (lanes::load (innerCurrent)));
+    }
+    else
+    {
+        const lanes::F8 glideLimit = lanes::splat (0.02f);
+        lanes::F8 current = lanes::load (innerCurrent);
+        current += lanes::clampOf (lanes::load (innerTarget) - current, -glideLimit, glideLimit);
+        lanes::store (innerCurrent, current);
+        fresh = lines.readCubic (current);
+    }
+    if (readMode != ReadMode::crossfading)
+        return fresh;
+    const lanes::F8 stale = lines.readCubic (lanes::load (innerOld));
+    return stale + (fresh - stale) * lanes::load (fadeWeight);
 }
 
 NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept
@@ -512,7 +545,7 @@ NIMB_INLINE_IN_CLONES void FdnTank::processSample (float inL, float inR, float& 
     if (innerShare > 0.0f)
     {
         // The inner taps reach each side with the other side's signs.
-        const lanes::F8 inner = innerShare * lines.read (lanes::load (innerTapDelay));
+        const lanes::F8 inner = innerShare * readInnerTaps();
         lanes::sumPair (o * gainL + inner * gainR, o * gainR + inner * gainL, outL, outR);
     }
     else
