@@ -194,7 +194,9 @@ void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
     setupSendFilters (params);
     setupToneShelves (params);
     setupEra (params);
-    diffusers.setDiffusion (params.diffusion);
+    // The diffusers feed only the network tanks, and fade with the tail's
+    // shortest band as the tanks' own diffusers do.
+    diffusers.setDiffusion (params.diffusion * FdnTank::smearThatFits (makeTankControl (params, 0.0f)));
     ducker.configure (params.duckAmount, params.duckAttack, params.duckRelease, sampleRate);
 }
 

@@ -144,6 +144,12 @@ TEST (NodeAccuracy, EveryNodeDecaysWithinFivePercentOfItsRequest)
         // back and replayed the early tail with those passes' loss missing
         // (+20 % at 693 Hz, +22 % at 19 kHz).
         { "Hall, 192 kHz, SIZE 84 %, short 0.66 s", 0, 192000.0, 0.66f, { 1.38f, 2.58f, 0.31f, 3.02f, 0.61f, 0.33f }, 84.0f },
+        // Short bands beside a tenth of a second of input diffusion, which
+        // they took for part of their decay (the Chamber: 245 Hz +13.6 %;
+        // the Halls, their taps mended: 5.3 kHz +6.8 %, 19 kHz +12.9 %).
+        { "Chamber, 96 kHz, SIZE 165 %, short low bands 0.49 s", 1, 96000.0, 0.49f, { 0.36f, 0.29f, 1.02f, 3.17f, 3.07f, 1.25f }, 165.0f },
+        { "Hall, 96 kHz, SIZE 73 %, short 0.53 s", 0, 96000.0, 0.53f, { 1.16f, 0.46f, 0.82f, 0.8f, 0.28f, 0.33f }, 73.0f },
+        { "Hall, 44.1 kHz, SIZE 158 %, short 0.52 s", 0, 44100.0, 0.52f, { 3.4f, 1.98f, 0.5f, 3.04f, 0.31f, 0.28f }, 158.0f },
     };
 
     for (const auto& c : cases)

@@ -16,7 +16,7 @@ constexpr float kLongestDelaySeconds = 0.373f;
 constexpr float kLongestAllpassSeconds = 0.0413f;
 constexpr float kMaxSizeFactor = 2.0f;
 constexpr float kMinSizeFactor = 0.15f;
-constexpr float kBloomFadeBelowSeconds = 0.4f;
+constexpr float kSmearFadeBelowSeconds = 0.4f;
 constexpr float kCrossfadeSeconds = 0.06f;
 constexpr float kCrossfadeThresholdSamples = 32.0f;
 constexpr double kGainGlideSeconds = 0.002;
@@ -626,12 +626,18 @@ void FdnTank::updateBloomWeights() noexcept
         tapGainL[k] = 0.4f * norm * weights[k] * fdn_detail::kTapL[k];
         tapGainR[k] = 0.4f * norm * weights[k] * fdn_detail::kTapR[k];
     }
-    // The bloom diffuser smears the input over about a tenth of a second;
-    // a band that falls 35 dB in not much more than that would take the
-    // smear for its decay (Room at DECAY 0.33 s: 5.3 kHz 21 % long), so its
-    // share fades out as the shortest band falls below 0.4 s.
-    const float fitsBloom = std::min (1.0f, shortestBandDecay (control) / kBloomFadeBelowSeconds);
-    bloomMix = 0.85f * b * fitsBloom * fitsBloom;
+    bloomMix = 0.85f * b * smearThatFits (control);
+}
+
+float FdnTank::smearThatFits (const TankControl& control) noexcept
+{
+    // A diffuser smears what enters over about a tenth of a second; a band
+    // that falls 35 dB in not much more than that takes the smear for its
+    // decay (the bloom's: Room at DECAY 0.33 s, 5.3 kHz 21 % long; the input
+    // diffusers': Chamber at 0.195 s, 2 kHz 14.5 %, 4.5 % without them), so
+    // the smear fades out as the shortest band falls below 0.4 s.
+    const float fits = std::min (1.0f, shortestBandDecay (control) / kSmearFadeBelowSeconds);
+    return fits * fits;
 }
 
 void FdnTank::chooseReadMode() noexcept

@@ -53,6 +53,11 @@ public:
     // same whether or not it was skipped.
     void advanceClocks (int n) noexcept;
 
+    // How much of a diffuser's smear a tail with these band decays keeps, 0
+    // to 1: the bloom's diffusers inside the tank and the input diffusers in
+    // front of it.
+    static float smearThatFits (const TankControl& control) noexcept;
+
     // Inspection and diagnostics.
     const Cascade& cascade (int line) const noexcept { return cascades[line]; }
     const Solution& appliedSolution (int line) const noexcept { return solver.applied (line); }
