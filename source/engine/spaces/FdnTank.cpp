@@ -25,13 +25,16 @@ constexpr float kFreezeStopsMotion = 0.999f;
 // How far beyond its delay a read may touch a line (see kAllpassReadMargin);
 // the cubic reads of the allpass lines reach less far.
 constexpr int kReadMargin = kAllpassReadMargin;
-// Where each line's inner tap stands, as a share of the line's length:
-// spread so the inner arrivals fall between the lines' own passes. The taps
-// keep their share as SIZE or a short band shrinks the lines; left where the
-// full-size lines had them, they read one to four passes back once the lines
-// shrank and replayed the early tail with those passes' loss missing (Hall
-// at DECAY 0.33 s, lines at 0.17 of their size: 5.3 kHz +217 %, every node
-// but the mid band's +80 % or more).
+// Where each line's inner tap stands, as a share of the line's length at
+// SIZE 100 %: spread so the inner arrivals fall between the lines' own
+// passes. The taps keep their share as SIZE or a short band shrinks the
+// lines; left where the full-size lines had them, they read one to four
+// passes back once the lines shrank and replayed the early tail with those
+// passes' loss missing (Hall at DECAY 0.33 s, lines at 0.17 of their size:
+// 5.3 kHz +217 %, every node but the mid band's +80 % or more). Lines longer
+// than that keep their taps where the Hall was voiced: moving them there
+// mends nothing and re-deals which low modes the Hall's few lowest ones
+// are (63 Hz moved by up to 4 % either way).
 constexpr float kInnerTapFraction[8] = { 0.42f, 0.55f, 0.38f, 0.61f, 0.47f, 0.35f, 0.58f, 0.44f };
 // The inner taps' level against the lines' outputs, by space. Only the Hall
 // needs them: its shortest line is 83 ms, so its late field alone took about
@@ -410,7 +413,7 @@ void FdnTank::updateLineLengths() noexcept
             continue;
 
         requestedLen[k] = length;
-        innerTarget[k] = innerTapFor (k, length);
+        innerTarget[k] = innerTapFor (k, std::min (length, baseLen[k]));
         // A cleared line has nothing to glide or fade from.
         if (snapControls)
         {
