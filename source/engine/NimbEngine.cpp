@@ -188,7 +188,7 @@ TankControl NimbEngine::makeTankControl (const BlockParameters& params, float fr
     return control;
 }
 
-void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
+void NimbEngine::setupWetPath (const BlockParameters& params, const TankControl& control) noexcept
 {
     predelay.setTargetMs (Predelay::effectiveMs (params.predelayMs, params.predelayQuarters, params.hostBpm));
     setupSendFilters (params);
@@ -196,7 +196,7 @@ void NimbEngine::setupWetPath (const BlockParameters& params) noexcept
     setupEra (params);
     // The diffusers feed only the network tanks, and fade with the tail's
     // shortest band as the tanks' own diffusers do.
-    diffusers.setDiffusion (params.diffusion * FdnTank::smearThatFits (makeTankControl (params, 0.0f)));
+    diffusers.setDiffusion (params.diffusion * FdnTank::smearThatFits (control));
     ducker.configure (params.duckAmount, params.duckAttack, params.duckRelease, sampleRate);
 }
 
@@ -321,7 +321,7 @@ void NimbEngine::runControl (const BlockParameters& params) noexcept
         return;
 
     reflections.setupBlock (params.space, control.size);
-    setupWetPath (params);
+    setupWetPath (params, control);
     setupOutputRamps (params);
     configured = params;
     configuredValid = true;

@@ -82,7 +82,7 @@ private:
         void include (const BlockLevels& part) noexcept;
     };
 
-    void setupWetPath (const BlockParameters& params) noexcept;
+    void setupWetPath (const BlockParameters& params, const TankControl& control) noexcept;
     void setupSendFilters (const BlockParameters& params) noexcept;
     void setupToneShelves (const BlockParameters& params) noexcept;
     void setupEra (const BlockParameters& params) noexcept;

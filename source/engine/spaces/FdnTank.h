@@ -153,6 +153,7 @@ private:
     lanes::F8 bloomInjection (float inL, float inR) noexcept;
     lanes::F8 modulationOffsets() noexcept;
     lanes::F8 readLines() noexcept;
+    NIMB_INLINE_IN_CLONES static lanes::F8 glideReadTowardsTarget (float* current, const float* target) noexcept;
     lanes::F8 readInnerTaps() noexcept;
     void writeLines (lanes::F8 injection, lanes::F8 feedback, float regen) noexcept;
 
@@ -455,6 +456,18 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readLines() noexcept
     return lineRead.read (lines, lanes::clampOf (active + m, one, longest));
 }
 
+// Moves eight read positions a fiftieth of a sample towards their targets
+// and returns where they now stand: slow enough that a moving read never
+// bends the pitch audibly.
+NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::glideReadTowardsTarget (float* current, const float* target) noexcept
+{
+    const lanes::F8 glideLimit = lanes::splat (0.02f);
+    lanes::F8 now = lanes::load (current);
+    now += lanes::clampOf (lanes::load (target) - now, -glideLimit, glideLimit);
+    lanes::store (current, now);
+    return now;
+}
+
 NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readInnerTaps() noexcept
 {
     // Like the allpasses: whole-sample reads at rest, a glide of cubic
@@ -467,11 +480,7 @@ NIMB_INLINE_IN_CLONES lanes::F8 FdnTank::readInnerTaps() noexcept
     }
     else
     {
-        const lanes::F8 glideLimit = lanes::splat (0.02f);
-        lanes::F8 current = lanes::load (innerCurrent);
-        current += lanes::clampOf (lanes::load (innerTarget) - current, -glideLimit, glideLimit);
-        lanes::store (innerCurrent, current);
-        fresh = lines.readCubic (current);
+        fresh = lines.readCubic (glideReadTowardsTarget (innerCurrent, innerTarget));
     }
     if (readMode != ReadMode::crossfading)
         return fresh;
@@ -488,11 +497,7 @@ NIMB_INLINE_IN_CLONES void FdnTank::writeLines (lanes::F8 injection, lanes::F8 f
     }
     else
     {
-        const lanes::F8 glideLimit = lanes::splat (0.02f);
-        lanes::F8 current = lanes::load (apCurrent);
-        current += lanes::clampOf (lanes::load (apTarget) - current, -glideLimit, glideLimit);
-        lanes::store (apCurrent, current);
-        v = allpasses.readCubic (lanes::maxOf (current, lanes::splat (1.0f)));
+        v = allpasses.readCubic (lanes::maxOf (glideReadTowardsTarget (apCurrent, apTarget), lanes::splat (1.0f)));
     }
 
     const lanes::F8 g = lanes::load (apGainNow);
