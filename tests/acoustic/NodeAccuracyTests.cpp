@@ -30,46 +30,77 @@ constexpr int kBlock = 256;
 // modulation barely moves, beat differently in each. With `before`, the
 // engine first plays half a second of noise through those settings and then
 // runs the measured ones over the sounding tail for five seconds, as a user
-// who changes a setting while the reverb rings.
+// who changes a setting while the reverb rings. That tail rings on under the
+// new setting, as long as its longest band (a 20 s contour keeps it near the
+// impulses' own level), and a band's filter would read a long neighbour's
+// noise in a short band: a twin engine plays the same noise without the
+// impulses, and the difference of the two is the impulses' response alone.
 std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, double rate, double seconds, int impulses,
                                            const dsp::BlockParameters* before = nullptr)
 {
-    auto engine = std::make_unique<dsp::NimbEngine>();
-    engine->prepare (rate, kBlock);
-    std::vector<float> left (kBlock), right (kBlock);
-    const auto run = [&] (float inL, float inR) {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        left[0] = inL;
-        right[0] = inR;
-        engine->process (params, left.data(), right.data(), kBlock);
+    struct Channel
+    {
+        std::unique_ptr<dsp::NimbEngine> engine = std::make_unique<dsp::NimbEngine>();
+        std::vector<float> left = std::vector<float> (kBlock), right = std::vector<float> (kBlock);
     };
+    std::vector<Channel> channels (before != nullptr ? 2 : 1);
+    for (auto& c : channels)
+        c.engine->prepare (rate, kBlock);
+    auto& measured = channels.front();
+    const auto runBlock = [&] (float inL, float inR) {
+        for (std::size_t k = 0; k < channels.size(); ++k)
+        {
+            auto& c = channels[k];
+            std::fill (c.left.begin(), c.left.end(), 0.0f);
+            std::fill (c.right.begin(), c.right.end(), 0.0f);
+            if (k == 0)
+            {
+                c.left[0] = inL;
+                c.right[0] = inR;
+            }
+            c.engine->process (params, c.left.data(), c.right.data(), kBlock);
+        }
+        if (channels.size() > 1)
+            for (int i = 0; i < kBlock; ++i)
+            {
+                measured.left[(size_t) i] -= channels[1].left[(size_t) i];
+                measured.right[(size_t) i] -= channels[1].right[(size_t) i];
+            }
+    };
+
     double settleSeconds = 1.0;
     if (before != nullptr)
     {
         std::mt19937 random (5);
         std::normal_distribution<float> noise (0.0f, 0.1f);
+        std::vector<float> block (kBlock);
         for (int b = static_cast<int> (0.5 * rate / kBlock); b > 0; --b)
         {
-            for (int i = 0; i < kBlock; ++i)
-                left[(size_t) i] = right[(size_t) i] = noise (random);
-            engine->process (*before, left.data(), right.data(), kBlock);
+            for (auto& x : block)
+                x = noise (random);
+            for (auto& c : channels)
+            {
+                c.left = c.right = block;
+                c.engine->process (*before, c.left.data(), c.right.data(), kBlock);
+            }
         }
         settleSeconds = 5.0;
     }
     for (int b = static_cast<int> (settleSeconds * rate / kBlock); b > 0; --b)
-        run (0.0f, 0.0f);
+        runBlock (0.0f, 0.0f);
 
     std::vector<std::vector<float>> out;
     const int blocks = static_cast<int> (std::ceil (seconds * rate / kBlock));
     for (int i = 0; i < impulses; ++i)
     {
         std::vector<float> l, r;
+        for (auto b = std::lround (analysis::ensemblePauseSeconds (i) * rate / kBlock); b > 0; --b)
+            runBlock (0.0f, 0.0f);
         for (int b = 0; b < blocks; ++b)
         {
-            run (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
-            l.insert (l.end(), left.begin(), left.end());
-            r.insert (r.end(), right.begin(), right.end());
+            runBlock (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
+            l.insert (l.end(), measured.left.begin(), measured.left.end());
+            r.insert (r.end(), measured.right.begin(), measured.right.end());
         }
         out.push_back (std::move (l));
         out.push_back (std::move (r));

@@ -66,10 +66,13 @@ TEST (FactoryPresetNodes, EveryPresetsContourIsMetOrKeepsItsRecordedMiss)
     // Toms, 1.4 s asked at 63 Hz: 1.56, 1.38, 1.57 and 1.27 s from -5 to
     // -45 dB), so a T30 through them misses by more than the promise on
     // either side. The plate's low band rings the same way, and the 245 Hz
-    // band of the shortest chamber nearly so. Recorded as measured.
+    // band of the shortest chamber nearly so. Recorded as measured, with the
+    // ensemble's impulses spread over the modulation's phases (the plate's
+    // 63 Hz band at 1.5 to 2.2 s reads about 7 % long in every ensemble; one
+    // whose impulses all met the sines in one phase read Ballad Plate 3.7 %).
     const std::map<std::string, double> recordedMiss {
-        { "Lead Vocal Plate", 6.4 }, { "Drum Room 1.0", 5.4 }, { "Snare Plate 1.2", 8.3 }, { "Kick Chamber", 5.3 },
-        { "Big Room Toms", 9.5 },    { "Guitar Plate", 5.4 },  { "Drum Bus Room", 5.7 },
+        { "Lead Vocal Plate", 7.4 }, { "Ballad Plate", 7.1 },  { "Drum Room 1.0", 5.2 }, { "Snare Plate 1.2", 5.4 },
+        { "Kick Chamber", 5.7 },     { "Big Room Toms", 9.1 }, { "Drum Bus Room", 5.6 },
     };
     constexpr double kPromise = 5.0;
     // Room for the last digit and for a compiler's rounding (every run

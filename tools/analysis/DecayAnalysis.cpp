@@ -523,6 +523,11 @@ double decayNodeHz (int node, double sampleRate)
     return std::min (kDecayNodeHz[static_cast<std::size_t> (node)], kHighestNodeFraction * sampleRate);
 }
 
+double ensemblePauseSeconds (int impulse)
+{
+    return impulse <= 0 ? 0.0 : 2.0 * std::fmod (impulse * 0.6180339887498949, 1.0);
+}
+
 NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate, std::size_t curvePoints)
 {
     if (responses.empty())

@@ -128,6 +128,17 @@ struct NodeDecays
     std::array<BandDecay, kNumDecayBands> nodes;
 };
 
+// How long the given impulse of an ensemble waits after the response before
+// it has had its time, in seconds. Responses that follow back to back start
+// a whole number of blocks apart, which at some lengths is close to a whole
+// number of modulation periods: every impulse then meets the sines in the
+// same phase, and a space with few low modes reads one draw of them instead
+// of an ensemble (a Plate contour at 10.9 s read its 63 Hz band 13 % short
+// from one start and 6 % short from another). A golden-ratio share of two
+// seconds, longer than a period of the modulation at the default MOD RATE,
+// spreads the phases.
+double ensemblePauseSeconds (int impulse);
+
 // Throws std::invalid_argument for no responses or an invalid one (as analyseDecay).
 NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate,
                               std::size_t curvePoints = 400);

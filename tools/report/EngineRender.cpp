@@ -1,5 +1,7 @@
 #include "EngineRender.h"
 
+#include "analysis/DecayAnalysis.h"
+
 #include "engine/NimbEngine.h"
 #include "engine/spaces/NonlinEngine.h"
 
@@ -116,6 +118,8 @@ std::vector<std::vector<float>> renderResponses (const dsp::BlockParameters& par
         // modulation barely moves, beat differently in each response.
         const Feed impulse = ! eachSide ? Feed::impulse : (r % 2 == 0 ? Feed::leftImpulse : Feed::rightImpulse);
         std::vector<float> mid, leftOut, rightOut;
+        for (auto b = std::lround (analysis::ensemblePauseSeconds (r) * sampleRate / kBlockSize); b > 0; --b)
+            runBlock (Feed::silence);
         for (int b = 0; b < blocks; ++b)
         {
             runBlock (b == 0 ? impulse : Feed::silence);
