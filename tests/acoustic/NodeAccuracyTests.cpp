@@ -360,15 +360,14 @@ TEST (NodeAccuracy, RandomContoursDrawnOverASoundingTailAreMet)
         const int count = std::max (1, std::atoi (requested));
         const auto ordinary = measureGrid ("0.5-2, whole range", randomContours (2027u, count, { 0.5f, 2.0f, true }));
         const auto full = measureGrid ("0.25-4, whole range", randomContours (4053u, count, { 0.25f, 4.0f, true }));
-        // As measured over the first 250 of each draw once each band was
-        // fitted as heard (ordinary: median 2.6 %, 79 % within 5 %; full:
-        // median 4.0 %, 59 %; the first 100 of the full draw had 45 within
-        // 5 % before); meant for grids of 100 or more, where one contour
-        // moves little.
-        EXPECT_LE (ordinary.median, 3.2);
+        // As measured over the first 250 of each draw on the impulses'
+        // response alone (ordinary: median 2.4 %, 78 % within 5 %; full:
+        // median 3.5 %, 68 %; the first 100 of each: 75 % and 68 %); meant
+        // for grids of 100 or more, where one contour moves little.
+        EXPECT_LE (ordinary.median, 3.0);
         EXPECT_GE (ordinary.withinFivePercent, 0.73 * ordinary.count);
-        EXPECT_LE (full.median, 5.0);
-        EXPECT_GE (full.withinFivePercent, 0.54 * full.count);
+        EXPECT_LE (full.median, 4.5);
+        EXPECT_GE (full.withinFivePercent, 0.62 * full.count);
         return;
     }
 
