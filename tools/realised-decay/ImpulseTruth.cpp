@@ -48,6 +48,8 @@ nimb::analysis::NodeDecays impulseTruth (const Setting& setting)
     for (int i = 0; i < impulses; ++i)
     {
         std::vector<float> outLeft, outRight;
+        for (auto b = std::lround (nimb::analysis::ensemblePauseSeconds (i) * setting.rate / block); b > 0; --b)
+            run (0.0f, 0.0f);
         for (int b = 0; b < blocks; ++b)
         {
             run (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
