@@ -282,7 +282,14 @@ std::vector<GridContour> randomContours (unsigned seed, int count, GridRange ran
     return contours;
 }
 
-double worstNodeErrorPercent (const GridContour& c, std::string& table)
+// A contour's worst node: its error in percent and which node it is.
+struct WorstNode
+{
+    double errorPercent = 1000.0;
+    int node = -1;
+};
+
+WorstNode worstNodeOf (const GridContour& c, std::string& table)
 {
     auto params = lateFieldOnly (c.space, c.decay, c.ratios);
     params.size = c.size;
@@ -293,7 +300,16 @@ double worstNodeErrorPercent (const GridContour& c, std::string& table)
     before.bandRatio = { 1, 1, 1, 1, 1, 1 };
     const auto nodes = analysis::analyseNodeDecays (responses (params, c.rate, longest * 0.9 + 0.4, 4, &before), c.rate);
     table = analysis::formatNodeTable (nodes, requested);
-    return analysis::worstNodeErrorPercent (nodes, requested).value_or (1000.0);
+    WorstNode worst;
+    for (int node = 0; node < 6; ++node)
+    {
+        const auto error = analysis::nodeErrorPercent (nodes, requested, node);
+        if (! error)
+            return { 1000.0, node };
+        if (worst.node < 0 || std::abs (*error) > std::abs (worst.errorPercent))
+            worst = { *error, node };
+    }
+    return worst;
 }
 
 struct Distribution
@@ -311,14 +327,14 @@ Distribution distributionOf (std::vector<double> magnitudes)
 }
 
 // Each contour's worst node, measured on every core.
-std::vector<double> worstNodes (const std::vector<GridContour>& contours)
+std::vector<WorstNode> worstNodes (const std::vector<GridContour>& contours)
 {
-    std::vector<double> worst (contours.size());
+    std::vector<WorstNode> worst (contours.size());
     std::atomic<std::size_t> next { 0 };
     const auto work = [&] {
         std::string table;
         for (std::size_t i = next++; i < contours.size(); i = next++)
-            worst[i] = worstNodeErrorPercent (contours[i], table);
+            worst[i] = worstNodeOf (contours[i], table);
     };
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < std::max (1u, std::thread::hardware_concurrency()); ++t)
@@ -337,10 +353,12 @@ Distribution measureGrid (const char* label, const std::vector<GridContour>& con
     for (std::size_t i = 0; i < contours.size(); ++i)
     {
         const auto& c = contours[i];
-        magnitudes.push_back (std::abs (worst[i]));
-        std::printf ("[ contour  ] %s %s %.0f Hz DECAY %.2f s SIZE %.0f %% x %.2f %.2f %.2f %.2f %.2f %.2f: worst node %+.1f %%\n",
+        magnitudes.push_back (std::abs (worst[i].errorPercent));
+        const double nodeHz = worst[i].node >= 0 ? analysis::kDecayNodeHz[(std::size_t) worst[i].node] : 0.0;
+        std::printf ("[ contour  ] %s %s %.0f Hz DECAY %.2f s SIZE %.0f %% x %.2f %.2f %.2f %.2f %.2f %.2f: worst node %+.1f %% "
+                     "(%.0f Hz)\n",
                      label, kNames[c.space], c.rate, c.decay, c.size, c.ratios[0], c.ratios[1], c.ratios[2], c.ratios[3],
-                     c.ratios[4], c.ratios[5], worst[i]);
+                     c.ratios[4], c.ratios[5], worst[i].errorPercent, nodeHz);
     }
     const auto d = distributionOf (magnitudes);
     std::printf ("[ measured ] %s: %d contours, worst node median %.1f %%, 95th percentile %.1f %%, largest %.1f %%; "
