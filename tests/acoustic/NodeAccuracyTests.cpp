@@ -38,34 +38,29 @@ constexpr int kBlock = 256;
 std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, double rate, double seconds, int impulses,
                                            const dsp::BlockParameters* before = nullptr)
 {
-    struct Channel
-    {
-        std::unique_ptr<dsp::NimbEngine> engine = std::make_unique<dsp::NimbEngine>();
-        std::vector<float> left = std::vector<float> (kBlock), right = std::vector<float> (kBlock);
-    };
-    std::vector<Channel> channels (before != nullptr ? 2 : 1);
-    for (auto& c : channels)
-        c.engine->prepare (rate, kBlock);
-    auto& measured = channels.front();
-    const auto runBlock = [&] (float inL, float inR) {
-        for (std::size_t k = 0; k < channels.size(); ++k)
+    // The twin hears the same noise and blocks, never the impulses.
+    auto engine = std::make_unique<dsp::NimbEngine>();
+    auto twin = before != nullptr ? std::make_unique<dsp::NimbEngine>() : nullptr;
+    std::vector<float> left (kBlock), right (kBlock), twinLeft (kBlock), twinRight (kBlock);
+    engine->prepare (rate, kBlock);
+    if (twin != nullptr)
+        twin->prepare (rate, kBlock);
+    const auto run = [&] (float inL, float inR) {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        left[0] = inL;
+        right[0] = inR;
+        engine->process (params, left.data(), right.data(), kBlock);
+        if (twin == nullptr)
+            return;
+        std::fill (twinLeft.begin(), twinLeft.end(), 0.0f);
+        std::fill (twinRight.begin(), twinRight.end(), 0.0f);
+        twin->process (params, twinLeft.data(), twinRight.data(), kBlock);
+        for (int i = 0; i < kBlock; ++i)
         {
-            auto& c = channels[k];
-            std::fill (c.left.begin(), c.left.end(), 0.0f);
-            std::fill (c.right.begin(), c.right.end(), 0.0f);
-            if (k == 0)
-            {
-                c.left[0] = inL;
-                c.right[0] = inR;
-            }
-            c.engine->process (params, c.left.data(), c.right.data(), kBlock);
+            left[(size_t) i] -= twinLeft[(size_t) i];
+            right[(size_t) i] -= twinRight[(size_t) i];
         }
-        if (channels.size() > 1)
-            for (int i = 0; i < kBlock; ++i)
-            {
-                measured.left[(size_t) i] -= channels[1].left[(size_t) i];
-                measured.right[(size_t) i] -= channels[1].right[(size_t) i];
-            }
     };
 
     double settleSeconds = 1.0;
@@ -73,34 +68,32 @@ std::vector<std::vector<float>> responses (const dsp::BlockParameters& params, d
     {
         std::mt19937 random (5);
         std::normal_distribution<float> noise (0.0f, 0.1f);
-        std::vector<float> block (kBlock);
         for (int b = static_cast<int> (0.5 * rate / kBlock); b > 0; --b)
         {
-            for (auto& x : block)
-                x = noise (random);
-            for (auto& c : channels)
-            {
-                c.left = c.right = block;
-                c.engine->process (*before, c.left.data(), c.right.data(), kBlock);
-            }
+            for (int i = 0; i < kBlock; ++i)
+                left[(size_t) i] = right[(size_t) i] = noise (random);
+            twinLeft = left;
+            twinRight = right;
+            engine->process (*before, left.data(), right.data(), kBlock);
+            twin->process (*before, twinLeft.data(), twinRight.data(), kBlock);
         }
         settleSeconds = 5.0;
     }
     for (int b = static_cast<int> (settleSeconds * rate / kBlock); b > 0; --b)
-        runBlock (0.0f, 0.0f);
+        run (0.0f, 0.0f);
 
     std::vector<std::vector<float>> out;
     const int blocks = static_cast<int> (std::ceil (seconds * rate / kBlock));
     for (int i = 0; i < impulses; ++i)
     {
         std::vector<float> l, r;
-        for (auto b = std::lround (analysis::ensemblePauseSeconds (i) * rate / kBlock); b > 0; --b)
-            runBlock (0.0f, 0.0f);
+        for (auto b = analysis::ensemblePauseBlocks (i, rate, kBlock); b > 0; --b)
+            run (0.0f, 0.0f);
         for (int b = 0; b < blocks; ++b)
         {
-            runBlock (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
-            l.insert (l.end(), measured.left.begin(), measured.left.end());
-            r.insert (r.end(), measured.right.begin(), measured.right.end());
+            run (b == 0 && i % 2 == 0 ? 1.0f : 0.0f, b == 0 && i % 2 == 1 ? 1.0f : 0.0f);
+            l.insert (l.end(), left.begin(), left.end());
+            r.insert (r.end(), right.begin(), right.end());
         }
         out.push_back (std::move (l));
         out.push_back (std::move (r));
@@ -300,16 +293,10 @@ WorstNode worstNodeOf (const GridContour& c, std::string& table)
     before.bandRatio = { 1, 1, 1, 1, 1, 1 };
     const auto nodes = analysis::analyseNodeDecays (responses (params, c.rate, longest * 0.9 + 0.4, 4, &before), c.rate);
     table = analysis::formatNodeTable (nodes, requested);
-    WorstNode worst;
-    for (int node = 0; node < 6; ++node)
-    {
-        const auto error = analysis::nodeErrorPercent (nodes, requested, node);
-        if (! error)
-            return { 1000.0, node };
-        if (worst.node < 0 || std::abs (*error) > std::abs (worst.errorPercent))
-            worst = { *error, node };
-    }
-    return worst;
+    const auto node = analysis::worstNode (nodes, requested);
+    if (! node)
+        return {};
+    return { *analysis::nodeErrorPercent (nodes, requested, *node), *node };
 }
 
 struct Distribution

@@ -523,9 +523,10 @@ double decayNodeHz (int node, double sampleRate)
     return std::min (kDecayNodeHz[static_cast<std::size_t> (node)], kHighestNodeFraction * sampleRate);
 }
 
-double ensemblePauseSeconds (int impulse)
+long ensemblePauseBlocks (int impulse, double sampleRate, int blockSize)
 {
-    return impulse <= 0 ? 0.0 : 2.0 * std::fmod (impulse * 0.6180339887498949, 1.0);
+    const double seconds = impulse <= 0 ? 0.0 : 2.0 * std::fmod (impulse * 0.6180339887498949, 1.0);
+    return std::lround (seconds * sampleRate / blockSize);
 }
 
 NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate, std::size_t curvePoints)
@@ -612,18 +613,24 @@ std::optional<double> nodeErrorPercent (const NodeDecays& nodes, const BandTimes
     return 100.0 * (measured.rt60Seconds / requestedSeconds[static_cast<std::size_t> (node)] - 1.0);
 }
 
-std::optional<double> worstNodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds)
+std::optional<int> worstNode (const NodeDecays& nodes, const BandTimes& requestedSeconds)
 {
-    double worst = 0.0;
+    int worst = 0;
     for (int node = 0; node < kNumDecayBands; ++node)
     {
         const auto error = nodeErrorPercent (nodes, requestedSeconds, node);
         if (! error)
             return std::nullopt;
-        if (std::abs (*error) > std::abs (worst))
-            worst = *error;
+        if (std::abs (*error) > std::abs (*nodeErrorPercent (nodes, requestedSeconds, worst)))
+            worst = node;
     }
     return worst;
+}
+
+std::optional<double> worstNodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds)
+{
+    const auto node = worstNode (nodes, requestedSeconds);
+    return node ? nodeErrorPercent (nodes, requestedSeconds, *node) : std::nullopt;
 }
 
 std::string formatNodeTable (const NodeDecays& nodes, const std::optional<BandTimes>& requestedSeconds)

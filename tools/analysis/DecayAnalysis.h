@@ -128,8 +128,8 @@ struct NodeDecays
     std::array<BandDecay, kNumDecayBands> nodes;
 };
 
-// How long the given impulse of an ensemble waits after the response before
-// it has had its time, in seconds. Responses that follow back to back start
+// How many blocks the given impulse of an ensemble waits after the response
+// before it has had its time. Responses that follow back to back start
 // a whole number of blocks apart, which at some lengths is close to a whole
 // number of modulation periods: every impulse then meets the sines in the
 // same phase, and a space with few low modes reads one draw of them instead
@@ -137,7 +137,7 @@ struct NodeDecays
 // from one start and 6 % short from another). A golden-ratio share of two
 // seconds, longer than a period of the modulation at the default MOD RATE,
 // spreads the phases.
-double ensemblePauseSeconds (int impulse);
+long ensemblePauseBlocks (int impulse, double sampleRate, int blockSize);
 
 // Throws std::invalid_argument for no responses or an invalid one (as analyseDecay).
 NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, double sampleRate,
@@ -146,6 +146,9 @@ NodeDecays analyseNodeDecays (const std::vector<std::vector<float>>& responses, 
 // How far a node's decay lies from its request, in percent of the request;
 // nullopt where the node's decay was not reached.
 std::optional<double> nodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds, int node);
+// The node whose error has the largest magnitude; nullopt if any node was
+// not reached.
+std::optional<int> worstNode (const NodeDecays& nodes, const BandTimes& requestedSeconds);
 // The node error of the largest magnitude, with its sign; nullopt if any node
 // was not reached.
 std::optional<double> worstNodeErrorPercent (const NodeDecays& nodes, const BandTimes& requestedSeconds);

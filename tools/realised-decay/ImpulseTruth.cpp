@@ -48,7 +48,7 @@ nimb::analysis::NodeDecays impulseTruth (const Setting& setting)
     for (int i = 0; i < impulses; ++i)
     {
         std::vector<float> outLeft, outRight;
-        for (auto b = std::lround (nimb::analysis::ensemblePauseSeconds (i) * setting.rate / block); b > 0; --b)
+        for (auto b = nimb::analysis::ensemblePauseBlocks (i, setting.rate, block); b > 0; --b)
             run (0.0f, 0.0f);
         for (int b = 0; b < blocks; ++b)
         {

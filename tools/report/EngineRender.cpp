@@ -118,7 +118,7 @@ std::vector<std::vector<float>> renderResponses (const dsp::BlockParameters& par
         // modulation barely moves, beat differently in each response.
         const Feed impulse = ! eachSide ? Feed::impulse : (r % 2 == 0 ? Feed::leftImpulse : Feed::rightImpulse);
         std::vector<float> mid, leftOut, rightOut;
-        for (auto b = std::lround (analysis::ensemblePauseSeconds (r) * sampleRate / kBlockSize); b > 0; --b)
+        for (auto b = analysis::ensemblePauseBlocks (r, sampleRate, kBlockSize); b > 0; --b)
             runBlock (Feed::silence);
         for (int b = 0; b < blocks; ++b)
         {
